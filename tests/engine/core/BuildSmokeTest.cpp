@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+TEST(BuildSmoke, TestsRun) { EXPECT_EQ(2 + 2, 4); }
