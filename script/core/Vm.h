@@ -1,0 +1,29 @@
+// The virtual machine and the value operations shared with the embedding API.
+#pragma once
+
+#include "script/core/State.h"
+
+namespace script {
+
+// Converts a string or wide string to a number in n; returns n, or null.
+const Value* luaV_tonumber(const Value* obj, Value* n);
+// In-place conversion of a number to a string (or wide string); false for other types.
+bool luaV_tostring(lua_State* L, Value* obj);
+bool luaV_towstring(lua_State* L, Value* obj);
+void luaV_gettable(lua_State* L, const Value* t, Value* key, Value* res);
+void luaV_settable(lua_State* L, const Value* t, Value* key, const Value* val);
+bool luaV_equalval(lua_State* L, const Value* t1, const Value* t2);
+bool luaV_lessthan(lua_State* L, const Value* l, const Value* r);
+// Concatenates `total` values ending at base+last.
+void luaV_concat(lua_State* L, int total, int last);
+// Runs the current Lua frame until it returns to a C caller; returns the first
+// result (or null after a yield).
+Value* luaV_execute(lua_State* L);
+
+inline bool luaV_rawequal(const Value* a, const Value* b) { return luaO_rawequalObj(a, b); }
+inline bool equalobj(lua_State* L, const Value* a, const Value* b)
+{
+  return a->tt == b->tt && luaV_equalval(L, a, b);
+}
+
+} // namespace script
