@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/sys/Sys.h"
+
+namespace {
+
+// Points the XDG variables into a private temporary folder for one test.
+class ScopedHome {
+ public:
+  ScopedHome() {
+    char tmpl[] = "/tmp/vantorel-sys-XXXXXX";
+    mRoot = mkdtemp(tmpl);
+    setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (mRoot + "/run").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (mRoot + "/config").c_str(), 1);
+    unsetenv("XDG_DESKTOP_DIR");
+    setenv("HOME", mRoot.c_str(), 1);
+  }
+  ~ScopedHome() { std::system(("rm -rf '" + mRoot + "'").c_str()); }
+  const std::string& Root() const { return mRoot; }
+
+ private:
+  std::string mRoot;
+};
+
+TEST(SysFolders, XdgRootsAndFallbacks) {
+  ScopedHome home;
+  EXPECT_EQ(sys::UserDataRoot(), home.Root() + "/data");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(sys::UserDataRoot(), home.Root() + "/.local/share");
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  EXPECT_EQ(sys::UserDataRoot(), home.Root() + "/.local/share");
+
+  EXPECT_EQ(sys::DesktopFolder(), home.Root() + "/Desktop");
+  ASSERT_TRUE(sys::MakeFolders(home.Root() + "/config"));
+  std::ofstream(home.Root() + "/config/user-dirs.dirs") << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+  EXPECT_EQ(sys::DesktopFolder(), home.Root() + "/Schreibtisch");
+}
+
+TEST(SysFolders, MakeFoldersAndFullPath) {
+  ScopedHome home;
+  const std::string deep = home.Root() + "/a/b/c";
+  EXPECT_TRUE(sys::MakeFolders(deep));
+  struct stat st {};
+  ASSERT_EQ(stat(deep.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  ASSERT_TRUE(sys::SetCurrentFolder(home.Root() + "/a"));
+  const struct { const char* in; std::string out; } cases[] = {
+      {"b/c", home.Root() + "/a/b/c"}, {"./b/../b", home.Root() + "/a/b"}, {"/x//y/./z/..", "/x/y"},
+      {"/..", "/"},                    {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sys::FullPath(c.in), c.out) << c.in;
+}
+
+TEST(SysInstanceLock, SecondHolderIsRefusedUntilRelease) {
+  ScopedHome home;
+  sys::InstanceLock first, second;
+  EXPECT_EQ(sys::InstanceLock::LockPath("a/b:c"), home.Root() + "/run/a_b_c.lock");
+  ASSERT_TRUE(first.Acquire("vantorel_MUTEX"));
+  EXPECT_TRUE(first.Held());
+  EXPECT_FALSE(second.Acquire("vantorel_MUTEX"));
+  EXPECT_TRUE(second.Acquire("other_MUTEX"));
+  first.Release();
+  EXPECT_TRUE(second.Acquire("vantorel_MUTEX"));
+}
+
+TEST(SysIds, GuidsDifferAndCarryVersionBits) {
+  uint8_t a[16], b[16];
+  sys::NewGuid(a);
+  sys::NewGuid(b);
+  EXPECT_NE(memcmp(a, b, 16), 0);
+  EXPECT_EQ(a[6] >> 4, 4);
+  uint8_t mac[8];
+  if (sys::HardwareAddress(mac)) {
+    EXPECT_EQ(mac[6] | mac[7], 0);
+  }
+}
+
+TEST(SysLinks, OnlyWebLinksAreOpened) {
+  const struct { const char* url; bool ok; } cases[] = {
+      {"http://example.org/x", true}, {"HTTPS://example.org", true}, {"https://", false},
+      {"file:///etc/passwd", false},  {"javascript:alert(1)", false}, {"http://a\nb", false},
+      {"-rf http://x", false},        {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sys::IsWebLink(c.url), c.ok) << c.url;
+  EXPECT_FALSE(sys::OpenLink("ftp://example.org", "/bin/true"));
+}
+
+TEST(SysProcess, SpawnPassesOneArgumentWithoutAShell) {
+  ScopedHome home;
+  ASSERT_TRUE(sys::SetCurrentFolder(home.Root()));
+  const std::string odd = home.Root() + "/a b;touch injected";
+  const int pid = sys::Spawn("/usr/bin/touch", {odd});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(sys::WaitProcess(pid), 0);
+  EXPECT_EQ(access(odd.c_str(), F_OK), 0);
+  EXPECT_EQ(access((home.Root() + "/injected").c_str(), F_OK), -1);
+  EXPECT_EQ(sys::WaitProcess(sys::Spawn("/bin/sh", {"-c", "exit 3"})), 3);
+  EXPECT_EQ(sys::Spawn("/no/such/program", {}), -1);
+}
+
+TEST(SysLibrary, LoadsOnlyPlainNamesFromOneFolder) {
+  sys::Library lib;
+  EXPECT_FALSE(lib.Open("../libc.so.6", "/lib/x86_64-linux-gnu"));
+  EXPECT_FALSE(lib.Open("libm.so.6", "relative/folder"));
+  EXPECT_FALSE(lib.Open("znHarness.so"));  // not beside the test program
+  if (access("/lib/x86_64-linux-gnu/libm.so.6", F_OK) == 0) {
+    ASSERT_TRUE(lib.Open("libm.so.6", "/lib/x86_64-linux-gnu"));
+    EXPECT_NE(lib.Symbol("cos"), nullptr);
+  }
+}
+
+TEST(SysProgram, PathAndVersion) {
+  const std::string folder = sys::ProgramFolder();
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(sys::ProgramPath().rfind(folder, 0), 0u);
+  const sys::VersionInfo v = sys::ProgramVersion();
+  EXPECT_EQ(std::count(v.fileVersion.begin(), v.fileVersion.end(), '.'), 3);
+  const uint32_t t0 = sys::Ticks();
+  sys::SleepMs(2);
+  EXPECT_GE(sys::Ticks() - t0, 2u);
+}
+
+}  // namespace
