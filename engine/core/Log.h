@@ -1,0 +1,25 @@
+// The engine's diagnostic log: one text file, "logfile.txt" in the folder given
+// to SetLogFolder, replaced at every start and kept small by wrapping.
+//
+// Every line is opened, written, flushed and closed on its own, so it is on
+// disk even if the program dies right after it. Lines may come from any thread;
+// they are written whole and in order.
+#pragma once
+
+#include "engine/core/TString.h"
+
+// Sets the folder of the log. A folder that does not exist is created (one
+// level); an old log file there is deleted and writing starts at its top.
+// A null folder silences the log for good (no file at all, not even stderr).
+void SetLogFolder(const char* folder);
+
+// The full path of the log file; empty while the log is silent.
+TString GetLogPath();
+
+// Writes one line: the local time, ": ", the formatted message (cut to 29,999
+// characters) and a line feed. Never pass outside text as `format`; log it with
+// "%s". When the file cannot be opened the line goes to standard error.
+void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Same as LogMessage with an argument list.
+void LogMessageV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-
-TEST(BuildSmoke, TestsRun) { EXPECT_EQ(2 + 2, 4); }
