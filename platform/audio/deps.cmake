@@ -1,0 +1,2 @@
+pkg_check_modules(VANTOREL_AUDIO_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+target_link_libraries(platform PUBLIC PkgConfig::VANTOREL_AUDIO_SDL2)
