@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-namespace platform::net {
+namespace net {
 namespace {
 
 constexpr const char* kAgent = "zurod";
@@ -124,4 +124,4 @@ const char* ResultName(Result result) {
   return "unknown";
 }
 
-}  // namespace platform::net
+}  // namespace net

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-namespace platform::net {
+namespace net {
 
 struct Limits {
   long connectTimeoutMs = 15000;
@@ -49,4 +49,4 @@ Result Perform(const Request& request, const Sink& sink, const std::atomic<bool>
 // The text of a result, for log lines.
 const char* ResultName(Result result);
 
-}  // namespace platform::net
+}  // namespace net

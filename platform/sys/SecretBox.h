@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace platform::sys {
+namespace sys {
 
 // Folder of the key file. Until set, the user data folder
 // ($XDG_DATA_HOME, else ~/.local/share). Setting it forgets a loaded key.
@@ -25,4 +25,8 @@ bool ProtectSecret(const std::string& plain, std::string* sealed);
 // was sealed under another key, is damaged or was never sealed.
 bool UnprotectSecret(const std::string& sealed, std::string* plain);
 
-}  // namespace platform::sys
+// The same as text: the sealed bytes in standard base64, for XML attributes.
+bool ProtectSecretText(const std::string& plain, std::string* sealedText);
+bool UnprotectSecretText(const std::string& sealedText, std::string* plain);
+
+}  // namespace sys

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace platform::sys {
+namespace sys {
 namespace {
 
 constexpr char kMagic[4] = {'V', 'S', 'B', '1'};
@@ -143,4 +143,27 @@ bool UnprotectSecret(const std::string& sealed, std::string* plain) {
   return true;
 }
 
-}  // namespace platform::sys
+bool ProtectSecretText(const std::string& plain, std::string* sealedText) {
+  std::string sealed;
+  if (!ProtectSecret(plain, &sealed)) return false;
+  const int variant = sodium_base64_VARIANT_ORIGINAL;
+  std::string text(sodium_base64_encoded_len(sealed.size(), variant), '\0');
+  sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(sealed.data()),
+                    sealed.size(), variant);
+  text.resize(std::strlen(text.c_str()));
+  *sealedText = std::move(text);
+  return true;
+}
+
+bool UnprotectSecretText(const std::string& sealedText, std::string* plain) {
+  if (sodium_init() < 0) return false;
+  std::string sealed(sealedText.size(), '\0');
+  size_t length = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(sealed.data()), sealed.size(), sealedText.c_str(),
+                        sealedText.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+    return false;
+  sealed.resize(length);
+  return UnprotectSecret(sealed, plain);
+}
+
+}  // namespace sys

@@ -8,15 +8,15 @@
 #include "platform/sys/SecretBox.h"
 
 namespace fs = std::filesystem;
-using platform::sys::ProtectSecret;
-using platform::sys::UnprotectSecret;
+using sys::ProtectSecret;
+using sys::UnprotectSecret;
 
 class SecretBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("secretbox-" + std::to_string(getpid()));
     fs::remove_all(dir_);
-    platform::sys::SetSecretKeyFolder((dir_ / "user").string());
+    sys::SetSecretKeyFolder((dir_ / "user").string());
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
@@ -30,7 +30,7 @@ TEST_F(SecretBoxTest, RoundTripMakesPrivateKeyFile) {
   EXPECT_EQ(plain, std::string("pa\0ss", 5));
 
   struct stat st {};
-  ASSERT_EQ(stat(platform::sys::SecretKeyPath().c_str(), &st), 0);
+  ASSERT_EQ(stat(sys::SecretKeyPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // Two seals of the same text differ (fresh nonce) and both open.
@@ -52,18 +52,28 @@ TEST_F(SecretBoxTest, ForeignDamagedOrPlainValuesDoNotOpen) {
   }
 
   // Another user's key (another folder) cannot open it.
-  platform::sys::SetSecretKeyFolder((dir_ / "other").string());
+  sys::SetSecretKeyFolder((dir_ / "other").string());
   EXPECT_FALSE(UnprotectSecret(sealed, &plain));
-  platform::sys::SetSecretKeyFolder((dir_ / "user").string());
+  sys::SetSecretKeyFolder((dir_ / "user").string());
   EXPECT_TRUE(UnprotectSecret(sealed, &plain));
   EXPECT_EQ(plain, "secret");
 }
 
 TEST_F(SecretBoxTest, DamagedKeyFileIsNeitherUsedNorReplaced) {
   fs::create_directories(dir_ / "bad");
-  platform::sys::SetSecretKeyFolder((dir_ / "bad").string());
-  std::ofstream(platform::sys::SecretKeyPath()) << "short";
+  sys::SetSecretKeyFolder((dir_ / "bad").string());
+  std::ofstream(sys::SecretKeyPath()) << "short";
   std::string sealed;
   EXPECT_FALSE(ProtectSecret("x", &sealed));
-  EXPECT_EQ(fs::file_size(platform::sys::SecretKeyPath()), 5u);
+  EXPECT_EQ(fs::file_size(sys::SecretKeyPath()), 5u);
+}
+
+TEST_F(SecretBoxTest, TextFormRoundTripsAndRejectsPlainText) {
+  std::string text, plain;
+  ASSERT_TRUE(sys::ProtectSecretText("hunter2", &text));
+  EXPECT_EQ(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+            std::string::npos);
+  ASSERT_TRUE(sys::UnprotectSecretText(text, &plain));
+  EXPECT_EQ(plain, "hunter2");
+  for (const char* bad : {"hunter2", "", "aGVsbG8=", "!!!"}) EXPECT_FALSE(sys::UnprotectSecretText(bad, &plain)) << bad;
 }
