@@ -1,0 +1,318 @@
+// The SDL2 backend. On X11 it also carries messages to and from windows of other
+// processes (x11/XBridge) and embeds the program's window in a host window.
+#include "platform/sys/Sys.h"
+#include "platform/window/Backend.h"
+#include "platform/window/sdl/KeyMap.h"
+#include "platform/window/x11/XBridge.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <map>
+
+// X.h names an input-focus constant like the model's input call.
+#undef InputFocus
+
+namespace win {
+namespace {
+
+struct NativeRec {
+  SDL_Window* window = nullptr;
+  unsigned long embeddedX = 0;  // an X child window this backend made inside a host window
+};
+
+class SdlBackend final : public WindowBackend {
+ public:
+  bool Start();
+  ~SdlBackend() override;
+
+  HWND CreateNative(HWND foreignParent, const std::string& title, int w, int h, bool visible) override;
+  void DestroyNative(HWND hwnd) override;
+  void Pump() override;
+  void Wait(uint32_t ms) override;
+
+  bool IsForeignWindow(HWND h) override { return mDisplay && !mNative.count(h) && xbridge::WindowExists(mDisplay, h); }
+  HWND FirstForeignChild(HWND h) override { return mDisplay ? xbridge::FirstChild(mDisplay, h) : 0; }
+  bool ForeignClientSize(HWND h, int* w, int* hgt) override {
+    return mDisplay && xbridge::ClientSize(mDisplay, h, w, hgt);
+  }
+  bool PostForeign(HWND h, uint32_t m, WPARAM wp, LPARAM lp) override {
+    xbridge::Packet p{m, static_cast<uint32_t>(wp), static_cast<uint32_t>(lp), 0, 0};
+    return mDisplay && xbridge::Post(mDisplay, h, p);
+  }
+  bool SendForeign(HWND h, uint32_t m, WPARAM wp, LPARAM lp, uint32_t timeoutMs, LRESULT* result) override;
+
+  void SetTitle(HWND h, const std::string& t) override {
+    if (SDL_Window* w = SdlWindowOf(h)) SDL_SetWindowTitle(w, t.c_str());
+  }
+  void SetSize(HWND h, int w, int hgt) override {
+    if (SDL_Window* win = SdlWindowOf(h)) SDL_SetWindowSize(win, w, hgt);
+  }
+  void Show(HWND h, bool show) override {
+    if (SDL_Window* w = SdlWindowOf(h)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+  }
+  void Raise(HWND h) override {
+    if (SDL_Window* w = SdlWindowOf(h)) SDL_RaiseWindow(w);
+  }
+  bool SetFullScreen(HWND h, bool fs) override {
+    SDL_Window* w = SdlWindowOf(h);
+    return w && SDL_SetWindowFullscreen(w, fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+  }
+  bool Present(HWND h, const void* pixels, int width, int height, int pitch) override;
+  void* Native(HWND h) override { return SdlWindowOf(h); }
+  void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+  bool SetClipboard(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
+  bool GetClipboard(std::string* text) override;
+  void MessageBox(HWND owner, const std::string& text, const std::string& caption) override {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), text.c_str(), SdlWindowOf(owner));
+  }
+
+ private:
+  SDL_Window* SdlWindowOf(HWND h) {
+    auto it = mNative.find(h);
+    return it == mNative.end() ? nullptr : it->second.window;
+  }
+  HWND FromSdlId(uint32_t id) {
+    for (const auto& [h, rec] : mNative) {
+      if (rec.window && SDL_GetWindowID(rec.window) == id) return h;
+    }
+    return 0;
+  }
+  unsigned long XIdOf(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+  }
+  void HandleEvent(const SDL_Event& ev);
+  void HandleWindowEvent(const SDL_WindowEvent& ev);
+  // Answers true when the X event was a reply with `serial` (its result in *result).
+  bool HandleXEvent(const SDL_SysWMmsg* msg, uint32_t serial = 0, LRESULT* result = nullptr);
+
+  SDL_Window* mHelper = nullptr;  // hidden; gives SDL's X connection and receives replies
+  Display* mDisplay = nullptr;
+  unsigned long mHelperX = 0;
+  std::map<HWND, NativeRec> mNative;
+  HWND mNextId = 0x50000000;
+  uint32_t mSerial = 0;
+};
+
+bool SdlBackend::Start() {
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_StartTextInput();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && SDL_strcmp(driver, "x11") == 0) {
+    mHelper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (mHelper && SDL_GetWindowWMInfo(mHelper, &info) && info.subsystem == SDL_SYSWM_X11) {
+      mDisplay = info.info.x11.display;
+      mHelperX = info.info.x11.window;
+    }
+  }
+  return true;
+}
+
+SdlBackend::~SdlBackend() {
+  while (!mNative.empty()) DestroyNative(mNative.begin()->first);
+  if (mHelper) SDL_DestroyWindow(mHelper);
+  SDL_StopTextInput();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int w, int h, bool visible) {
+  NativeRec rec;
+  HWND id = 0;
+  if (foreignParent) {
+    // The child is made on SDL's own X connection, so that messages other processes
+    // send to it arrive in SDL's event stream; SDL then adopts it.
+    if (!mDisplay) return 0;
+    rec.embeddedX = XCreateSimpleWindow(mDisplay, foreignParent, 0, 0, w, h, 0, 0, 0);
+    XMapWindow(mDisplay, rec.embeddedX);
+    XSync(mDisplay, False);
+    rec.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(rec.embeddedX));
+    if (!rec.window) {
+      XDestroyWindow(mDisplay, rec.embeddedX);
+      XSync(mDisplay, False);
+      return 0;
+    }
+    id = rec.embeddedX;
+  } else {
+    const Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    rec.window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!rec.window) return 0;
+    id = XIdOf(rec.window);
+    if (!id) id = mNextId++;
+  }
+  mNative[id] = rec;
+  return id;
+}
+
+void SdlBackend::DestroyNative(HWND hwnd) {
+  auto it = mNative.find(hwnd);
+  if (it == mNative.end()) return;
+  if (it->second.window) SDL_DestroyWindow(it->second.window);
+  if (it->second.embeddedX && mDisplay) {
+    XDestroyWindow(mDisplay, it->second.embeddedX);
+    XSync(mDisplay, False);
+  }
+  mNative.erase(it);
+}
+
+void SdlBackend::Pump() {
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) HandleEvent(ev);
+}
+
+void SdlBackend::Wait(uint32_t ms) { SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)); }
+
+void SdlBackend::HandleEvent(const SDL_Event& ev) {
+  switch (ev.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const HWND h = FromSdlId(ev.key.windowID);
+      const KeyCode key = KeyFromScancode(ev.key.keysym.scancode);
+      if (!h || !key.vk) return;
+      const bool down = ev.type == SDL_KEYDOWN;
+      InputKey(h, key.vk, down, key.extended);
+      // Editing keys type their control characters, as text input does not report them.
+      if (down && (key.vk == VK_BACK || key.vk == VK_TAB || key.vk == VK_RETURN || key.vk == VK_ESCAPE))
+        InputChar(h, static_cast<unsigned char>(key.vk == VK_BACK ? 8 : key.vk));
+      return;
+    }
+    case SDL_TEXTINPUT: {
+      const HWND h = FromSdlId(ev.text.windowID);
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(ev.text.text);
+      // Text arrives in UTF-8; the program's characters are 8-bit, so code points
+      // above 255 have no character and are dropped.
+      while (h && *p) {
+        uint32_t cp = *p++;
+        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+        if (extra) cp &= 0x3F >> extra;
+        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra) cp = (cp << 6) | (*p++ & 0x3F);
+        if (cp >= 32 && cp < 256 && cp != 127) InputChar(h, static_cast<unsigned char>(cp));
+      }
+      return;
+    }
+    case SDL_MOUSEMOTION:
+      if (const HWND h = FromSdlId(ev.motion.windowID)) InputMouseMove(h, ev.motion.x, ev.motion.y);
+      return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const HWND h = FromSdlId(ev.button.windowID);
+      static const int kButton[] = {-1, 0, 2, 1, 3, 4};
+      const int button = ev.button.button <= 5 ? kButton[ev.button.button] : -1;
+      if (h && button >= 0) InputButton(h, button, ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x, ev.button.y);
+      return;
+    }
+    case SDL_MOUSEWHEEL: {
+      const HWND h = FromSdlId(ev.wheel.windowID);
+      int y = ev.wheel.y;
+      if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+      int cx = 0, cy = 0;
+      GetCursorPos(&cx, &cy);
+      if (h && y) InputWheel(h, y * 120, cx, cy);
+      return;
+    }
+    case SDL_WINDOWEVENT: HandleWindowEvent(ev.window); return;
+    case SDL_SYSWMEVENT: HandleXEvent(ev.syswm.msg); return;
+    default: return;
+  }
+}
+
+void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& ev) {
+  const HWND h = FromSdlId(ev.windowID);
+  if (!h) return;
+  switch (ev.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED: InputFocus(h, true); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: InputFocus(h, false); break;
+    case SDL_WINDOWEVENT_MINIMIZED: InputMinimized(h, true); break;
+    case SDL_WINDOWEVENT_RESTORED: InputMinimized(h, false); break;
+    case SDL_WINDOWEVENT_LEAVE: InputMouseLeave(h); break;
+    case SDL_WINDOWEVENT_EXPOSED: InputExpose(h); break;
+    case SDL_WINDOWEVENT_CLOSE: InputClose(h); break;
+    default: break;
+  }
+}
+
+bool SdlBackend::HandleXEvent(const SDL_SysWMmsg* msg, uint32_t serial, LRESULT* result) {
+  if (!msg || msg->subsystem != SDL_SYSWM_X11 || !mDisplay) return false;
+  const XEvent& xe = msg->msg.x11.event;
+  xbridge::Packet p;
+  const int kind = xbridge::Decode(mDisplay, &xe, &p);
+  if (kind == 2) {
+    if (!serial || p.serial != serial) return false;  // a late answer to a send that gave up
+    if (result) *result = static_cast<int32_t>(p.lParam);
+    return true;
+  }
+  if (kind != 1) return false;
+  const HWND target = xe.xclient.window;
+  if (!IsOwnWindow(target)) return false;
+  const WPARAM wp = p.wParam;
+  const LPARAM lp = static_cast<int32_t>(p.lParam);
+  if (p.replyTo) {
+    const LRESULT answer = SendMessage(target, p.message, wp, lp);
+    xbridge::Reply(mDisplay, p.replyTo, p.serial, static_cast<uint32_t>(answer));
+  } else {
+    PostMessage(target, p.message, wp, lp);
+  }
+  return false;
+}
+
+bool SdlBackend::SendForeign(HWND h, uint32_t m, WPARAM wp, LPARAM lp, uint32_t timeoutMs, LRESULT* result) {
+  if (!mDisplay || !mHelperX) return false;
+  const uint32_t serial = ++mSerial ? mSerial : ++mSerial;
+  xbridge::Packet p{m, static_cast<uint32_t>(wp), static_cast<uint32_t>(lp), mHelperX, serial};
+  if (!xbridge::Post(mDisplay, h, p)) return false;
+  const uint32_t start = sys::Ticks();
+  SDL_Event events[16];
+  for (;;) {
+    SDL_PumpEvents();
+    const int n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
+    bool answered = false;
+    for (int i = 0; i < n; ++i) answered |= HandleXEvent(events[i].syswm.msg, serial, result);
+    if (answered) return true;
+    if (sys::Ticks() - start >= timeoutMs) return false;
+    sys::SleepMs(1);
+  }
+}
+
+bool SdlBackend::Present(HWND h, const void* pixels, int width, int height, int pitch) {
+  SDL_Window* w = SdlWindowOf(h);
+  SDL_Surface* target = w ? SDL_GetWindowSurface(w) : nullptr;
+  if (!target) return false;
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, 32, pitch,
+                                                           SDL_PIXELFORMAT_RGB888);
+  if (!source) return false;
+  const int rc = (target->w == width && target->h == height) ? SDL_BlitSurface(source, nullptr, target, nullptr)
+                                                               : SDL_BlitScaled(source, nullptr, target, nullptr);
+  SDL_FreeSurface(source);
+  return rc == 0 && SDL_UpdateWindowSurface(w) == 0;
+}
+
+bool SdlBackend::GetClipboard(std::string* text) {
+  if (!SDL_HasClipboardText()) return false;
+  char* t = SDL_GetClipboardText();
+  if (!t) return false;
+  *text = t;
+  SDL_free(t);
+  return true;
+}
+
+}  // namespace
+
+WindowBackend* MakeSdlBackend() {
+  auto* backend = new SdlBackend();
+  if (!backend->Start()) {
+    delete backend;
+    return nullptr;
+  }
+  return backend;
+}
+
+}  // namespace win

@@ -1,0 +1,110 @@
+#include "platform/window/x11/XBridge.h"
+
+#include <X11/Xlib.h>
+
+namespace win::xbridge {
+namespace {
+
+int gErrors = 0;
+int CountError(Display*, XErrorEvent*) {
+  ++gErrors;
+  return 0;
+}
+
+// Runs X requests with errors counted instead of ending the program.
+class TrapErrors {
+ public:
+  explicit TrapErrors(Display* d) : mDisplay(d) {
+    XSync(d, False);
+    gErrors = 0;
+    mOld = XSetErrorHandler(CountError);
+  }
+  ~TrapErrors() { XSetErrorHandler(mOld); }
+  bool Failed() {
+    XSync(mDisplay, False);
+    return gErrors != 0;
+  }
+
+ private:
+  Display* mDisplay;
+  int (*mOld)(Display*, XErrorEvent*);
+};
+
+bool SendClient(Display* d, Window w, const char* atomName, const long (&data)[5]) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(d, atomName, False);
+  ev.xclient.format = 32;
+  for (int i = 0; i < 5; ++i) ev.xclient.data.l[i] = data[i];
+  TrapErrors trap(d);
+  const Status ok = XSendEvent(d, w, False, NoEventMask, &ev);
+  return ok && !trap.Failed();
+}
+
+}  // namespace
+
+bool Post(void* display, unsigned long window, const Packet& p) {
+  const long data[5] = {static_cast<long>(p.message), static_cast<long>(p.wParam), static_cast<long>(p.lParam),
+                        static_cast<long>(p.replyTo), static_cast<long>(p.serial)};
+  return display && window && SendClient(static_cast<Display*>(display), window, kMessageAtom, data);
+}
+
+bool Reply(void* display, unsigned long window, uint32_t serial, uint32_t result) {
+  const long data[5] = {static_cast<long>(serial), static_cast<long>(result), 0, 0, 0};
+  return display && window && SendClient(static_cast<Display*>(display), window, kReplyAtom, data);
+}
+
+int Decode(void* display, const void* xevent, Packet* p) {
+  const XEvent* ev = static_cast<const XEvent*>(xevent);
+  if (!display || ev->type != ClientMessage || ev->xclient.format != 32) return 0;
+  Display* d = static_cast<Display*>(display);
+  const auto word = [&](int i) { return static_cast<uint32_t>(ev->xclient.data.l[i]); };
+  if (ev->xclient.message_type == XInternAtom(d, kMessageAtom, False)) {
+    *p = Packet{word(0), word(1), word(2), static_cast<unsigned long>(ev->xclient.data.l[3]), word(4)};
+    return 1;
+  }
+  if (ev->xclient.message_type == XInternAtom(d, kReplyAtom, False)) {
+    *p = Packet{};
+    p->serial = word(0);
+    p->lParam = word(1);
+    return 2;
+  }
+  return 0;
+}
+
+bool WindowExists(void* display, unsigned long window) {
+  if (!display || !window) return false;
+  Display* d = static_cast<Display*>(display);
+  TrapErrors trap(d);
+  XWindowAttributes attrs;
+  const Status ok = XGetWindowAttributes(d, window, &attrs);
+  return !trap.Failed() && ok;
+}
+
+unsigned long FirstChild(void* display, unsigned long window) {
+  if (!display || !window) return 0;
+  Display* d = static_cast<Display*>(display);
+  TrapErrors trap(d);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  const Status ok = XQueryTree(d, window, &root, &parent, &children, &count);
+  unsigned long first = 0;
+  if (!trap.Failed() && ok && count > 0) first = children[0];
+  if (children) XFree(children);
+  return first;
+}
+
+bool ClientSize(void* display, unsigned long window, int* width, int* height) {
+  if (!display || !window) return false;
+  Display* d = static_cast<Display*>(display);
+  TrapErrors trap(d);
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(d, window, &attrs) || trap.Failed()) return false;
+  *width = attrs.width;
+  *height = attrs.height;
+  return true;
+}
+
+}  // namespace win::xbridge
