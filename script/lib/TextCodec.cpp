@@ -136,6 +136,15 @@ int32_t TruncateToInt32OrZero(double value) {
   return static_cast<int32_t>(value);
 }
 
+uint32_t SingleBits(double value) {
+  const float f = (std::isfinite(value) && std::fabs(value) > FLT_MAX)
+                      ? std::copysign(HUGE_VALF, static_cast<float>(value > 0 ? 1 : -1))
+                      : static_cast<float>(value);
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
 void AppendBinaryField(std::string& out, char letter, double value) {
   switch (letter) {
     case 'F': {
@@ -144,16 +153,9 @@ void AppendBinaryField(std::string& out, char letter, double value) {
       AppendLittleEndian(out, bits);
       break;
     }
-    case 'f': {
-      // Out-of-range doubles become infinities instead of an undefined cast.
-      const float f = (std::isfinite(value) && std::fabs(value) > FLT_MAX)
-                          ? std::copysign(HUGE_VALF, static_cast<float>(value > 0 ? 1 : -1))
-                          : static_cast<float>(value);
-      uint32_t bits;
-      std::memcpy(&bits, &f, sizeof bits);
-      AppendLittleEndian(out, bits);
+    case 'f':
+      AppendLittleEndian(out, SingleBits(value));
       break;
-    }
     case 'b':
       out.push_back(static_cast<char>(static_cast<uint64_t>(TruncateToInt64(value)) & 0xFF));
       break;

@@ -25,6 +25,10 @@ void AppendQuotedWide(std::string& out, const uint16_t* s, size_t len);
 // adds nothing.
 void AppendBinaryField(std::string& out, char letter, double value);
 
+// The IEEE single-precision bits of a double; out-of-range values become
+// infinities instead of an undefined conversion.
+uint32_t SingleBits(double value);
+
 // Truncates toward zero to a 64-bit integer, saturating instead of overflowing
 // (NaN gives 0); the byte layouts then keep the low bits.
 int64_t TruncateToInt64(double value);
