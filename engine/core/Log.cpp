@@ -82,7 +82,8 @@ void LogMessageV(const char* format, va_list args) {
   // The whole format is used and the result cut, rather than cutting the
   // format, which could leave half a conversion behind.
   char message[kMessageLimit + 1];
-  if (std::vsnprintf(message, sizeof message, format ? format : "", args) < 0) message[0] = '\0';
+  message[0] = '\0';
+  if (format && std::vsnprintf(message, sizeof message, format, args) < 0) message[0] = '\0';
   std::string line = TimeText();
   line += ": ";
   line += message;

@@ -219,8 +219,8 @@ TString TString::operator+(char c) const {
 
 TString TString::VFormat(const char* format, va_list args) {
   char buffer[kFormatLimit + 1];
-  int written = std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
-  if (written < 0) buffer[0] = '\0';
+  buffer[0] = '\0';
+  if (format && std::vsnprintf(buffer, sizeof buffer, format, args) < 0) buffer[0] = '\0';
   return TString(buffer);
 }
 

@@ -5,8 +5,14 @@
 // the string a representation of its own. Texts are zero-terminated bytes and
 // lengths count bytes.
 //
+// The length is not stored: Length, operator[] and WriteAt(kAtEnd) scan for the
+// terminator, so loops over the bytes should walk CStr() instead.
+//
 // Not thread-safe: reference counts are plain integers. A TString may be handed
 // to another thread only when no other copy of it is touched meanwhile.
+//
+// Sizes past the signed 32-bit limit throw std::length_error; a smaller block
+// would be overrun.
 #pragma once
 
 #include <cstdarg>

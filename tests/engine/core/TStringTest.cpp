@@ -256,7 +256,8 @@ TEST(TString, AssignFromOwnText) {
   EXPECT_STREQ(s.CStr(), "cdef");
   EXPECT_EQ(s.Capacity(), 5);
   TString t = s;
-  t = t;  // NOLINT: self-assignment is a no-op
+  const TString& same = t;
+  t = same;  // self-assignment keeps the shared record
   EXPECT_EQ(s.RefCount(), 2);
 }
 
