@@ -1,0 +1,309 @@
+#include "platform/gfx/GfxDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+GfxMatrix MatrixMultiply(const GfxMatrix& a, const GfxMatrix& b) {
+  GfxMatrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] =
+          a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+  return r;
+}
+
+GfxDevice::GfxDevice(std::shared_ptr<GfxSurface> target, const GfxDeviceCaps& caps)
+    : mTarget(std::move(target)), mCaps(caps) {
+  mWorld = mView = mProjection = GfxMatrix::Identity();
+  mViewport = {0, 0, mTarget->Width(), mTarget->Height(), 0.0f, 1.0f};
+  // Direct3D 7's initial states.
+  mRenderStates[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+  mRenderStates[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+  mRenderStates[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+  mRenderStates[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+  mRenderStates[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+  mRenderStates[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+  mRenderStates[D3DRENDERSTATE_TEXTUREFACTOR] = 0xFFFFFFFF;
+  mRenderStates[D3DRENDERSTATE_CLIPPING] = 1;
+  mRenderStates[D3DRENDERSTATE_LIGHTING] = 1;
+  mRenderStates[D3DRENDERSTATE_COLORVERTEX] = 1;
+  mRenderStates[D3DRENDERSTATE_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+  mRenderStates[D3DRENDERSTATE_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
+  for (uint32_t stage = 0; stage < mStageStates.size(); ++stage) {
+    auto& st = mStageStates[stage];
+    st[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    st[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    st[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    st[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+    st[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    st[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    st[D3DTSS_ADDRESS] = st[D3DTSS_ADDRESSU] = st[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+    st[D3DTSS_MAGFILTER] = st[D3DTSS_MINFILTER] = D3DTFG_POINT;
+    st[D3DTSS_MIPFILTER] = D3DTFP_NONE;
+  }
+}
+
+GfxResult GfxDevice::BeginScene() {
+  if (mInScene) return D3DERR_SCENE_IN_SCENE;
+  if (GfxResult r = GfxMachine::Get().TakeFault(GfxCall::BeginScene); Failed(r)) return r;
+  if (mTarget->IsLost()) return DDERR_SURFACELOST;
+  mInScene = true;
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::EndScene() {
+  if (!mInScene) return D3DERR_SCENE_NOT_IN_SCENE;
+  mInScene = false;
+  if (GfxResult r = GfxMachine::Get().TakeFault(GfxCall::EndScene); Failed(r)) return r;
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::SetViewport(const GfxViewport& vp) {
+  if (GfxResult r = GfxMachine::Get().TakeFault(GfxCall::SetViewport); Failed(r)) return r;
+  if (vp.width == 0 || vp.height == 0 || uint64_t(vp.x) + vp.width > mTarget->Width() ||
+      uint64_t(vp.y) + vp.height > mTarget->Height())
+    return DDERR_INVALIDPARAMS;
+  mViewport = vp;
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::GetViewport(GfxViewport& vp) const {
+  vp = mViewport;
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::SetTransform(GfxTransformType type, const GfxMatrix& m) {
+  switch (type) {
+    case D3DTRANSFORMSTATE_WORLD:
+      mWorld = m;
+      return D3D_OK;
+    case D3DTRANSFORMSTATE_VIEW:
+      mView = m;
+      return D3D_OK;
+    case D3DTRANSFORMSTATE_PROJECTION:
+      mProjection = m;
+      return D3D_OK;
+  }
+  return DDERR_INVALIDPARAMS;
+}
+
+GfxResult GfxDevice::GetTransform(GfxTransformType type, GfxMatrix& m) const {
+  switch (type) {
+    case D3DTRANSFORMSTATE_WORLD:
+      m = mWorld;
+      return D3D_OK;
+    case D3DTRANSFORMSTATE_VIEW:
+      m = mView;
+      return D3D_OK;
+    case D3DTRANSFORMSTATE_PROJECTION:
+      m = mProjection;
+      return D3D_OK;
+  }
+  return DDERR_INVALIDPARAMS;
+}
+
+GfxResult GfxDevice::SetMaterial(const GfxMaterial& m) {
+  mMaterial = m;
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::GetMaterial(GfxMaterial& m) const {
+  m = mMaterial;
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::SetRenderState(GfxRenderState state, uint32_t value) {
+  if (state >= kRenderStateCount) return DDERR_INVALIDPARAMS;
+  mRenderStates[state] = value;
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::GetRenderState(GfxRenderState state, uint32_t& value) const {
+  if (state >= kRenderStateCount) return DDERR_INVALIDPARAMS;
+  value = mRenderStates[state];
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::SetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t value) {
+  if (stage >= mStageStates.size() || type >= kTextureStageStateCount) return DDERR_INVALIDPARAMS;
+  mStageStates[stage][type] = value;
+  if (type == D3DTSS_ADDRESS)
+    mStageStates[stage][D3DTSS_ADDRESSU] = mStageStates[stage][D3DTSS_ADDRESSV] = value;
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::GetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t& value) const {
+  if (stage >= mStageStates.size() || type >= kTextureStageStateCount) return DDERR_INVALIDPARAMS;
+  value = mStageStates[stage][type];
+  return D3D_OK;
+}
+
+GfxResult GfxDevice::SetTexture(uint32_t stage, std::shared_ptr<GfxSurface> texture) {
+  if (stage >= mStageStates.size()) return DDERR_INVALIDPARAMS;
+  if (GfxResult r = GfxMachine::Get().TakeFault(GfxCall::SetTexture); Failed(r)) return r;
+  if (stage == 0) mTexture = std::move(texture);
+  return D3D_OK;
+}
+
+namespace {
+
+void SetColor(RasterVertex& v, uint32_t argb) {
+  v.b = float(argb & 255);
+  v.g = float((argb >> 8) & 255);
+  v.r = float((argb >> 16) & 255);
+  v.a = float(argb >> 24);
+}
+
+float Channel255(float c) {
+  return std::clamp(c, 0.0f, 1.0f) * 255.0f;
+}
+
+GfxColorValue Unpack(uint32_t argb) {
+  return {float((argb >> 16) & 255) / 255.0f, float((argb >> 8) & 255) / 255.0f, float(argb & 255) / 255.0f,
+          float(argb >> 24) / 255.0f};
+}
+
+}  // namespace
+
+// Fills mScreen/mUsable with the vertices in screen space; a vertex behind the
+// eye (w not positive) is unusable and drops the primitives that use it.
+bool GfxDevice::TransformVertices(uint32_t fvf, const void* vertices, uint32_t count) {
+  mScreen.resize(count);
+  mUsable.assign(count, 1);
+  const auto* bytes = static_cast<const uint8_t*>(vertices);
+  if (fvf == D3DFVF_TLVERTEX) {
+    for (uint32_t i = 0; i < count; ++i) {
+      GfxTLVertex tv;
+      std::memcpy(&tv, bytes + 32 * i, 32);
+      RasterVertex& v = mScreen[i];
+      v.x = tv.sx;
+      v.y = tv.sy;
+      v.z = tv.sz;
+      v.rhw = tv.rhw;
+      v.u = tv.tu;
+      v.v = tv.tv;
+      SetColor(v, tv.color);
+    }
+    return true;
+  }
+  const GfxMatrix m = MatrixMultiply(MatrixMultiply(mWorld, mView), mProjection);
+  const bool lit = fvf == D3DFVF_VERTEX && mRenderStates[D3DRENDERSTATE_LIGHTING];
+  const GfxColorValue ambient = Unpack(mRenderStates[D3DRENDERSTATE_AMBIENT]);
+  const GfxMaterial& mat = mMaterial;
+  uint32_t litColor = 0xFFFFFFFF;
+  if (lit) {
+    const float r = mat.emissive.r + ambient.r * mat.ambient.r;
+    const float g = mat.emissive.g + ambient.g * mat.ambient.g;
+    const float b = mat.emissive.b + ambient.b * mat.ambient.b;
+    litColor = (uint32_t(Channel255(mat.diffuse.a) + 0.5f) << 24) | (uint32_t(Channel255(r) + 0.5f) << 16) |
+               (uint32_t(Channel255(g) + 0.5f) << 8) | uint32_t(Channel255(b) + 0.5f);
+  }
+  const float hw = float(mViewport.width) * 0.5f, hh = float(mViewport.height) * 0.5f;
+  for (uint32_t i = 0; i < count; ++i) {
+    float p[8];
+    std::memcpy(p, bytes + 32 * i, 32);
+    uint32_t color = litColor;
+    float tu = p[6], tv = p[7];
+    if (fvf == D3DFVF_LVERTEX) std::memcpy(&color, bytes + 32 * i + 16, 4);
+    const float x = p[0], y = p[1], z = p[2];
+    const float cx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+    const float cy = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+    const float cz = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+    const float cw = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+    RasterVertex& v = mScreen[i];
+    if (!(cw > 1e-6f)) {
+      mUsable[i] = 0;
+      continue;
+    }
+    const float rhw = 1.0f / cw;
+    v.x = float(mViewport.x) + (1.0f + cx * rhw) * hw;
+    v.y = float(mViewport.y) + (1.0f - cy * rhw) * hh;
+    v.z = mViewport.minZ + cz * rhw * (mViewport.maxZ - mViewport.minZ);
+    v.rhw = rhw;
+    v.u = tu;
+    v.v = tv;
+    SetColor(v, color);
+  }
+  return true;
+}
+
+RasterState GfxDevice::MakeRasterState() const {
+  const auto& st = mStageStates[0];
+  RasterState rs;
+  rs.target = mTarget.get();
+  rs.scissor = {int(mViewport.x), int(mViewport.y), int(mViewport.x + mViewport.width),
+                int(mViewport.y + mViewport.height)};
+  if (mTexture) {
+    rs.texels = mTexture->ArgbView();
+    rs.texWidth = int(mTexture->Width());
+    rs.texHeight = int(mTexture->Height());
+  }
+  rs.magFilter = st[D3DTSS_MAGFILTER];
+  rs.minFilter = st[D3DTSS_MINFILTER];
+  rs.addressU = st[D3DTSS_ADDRESSU];
+  rs.addressV = st[D3DTSS_ADDRESSV];
+  rs.colorOp = st[D3DTSS_COLOROP];
+  rs.colorArg1 = st[D3DTSS_COLORARG1];
+  rs.colorArg2 = st[D3DTSS_COLORARG2];
+  rs.alphaOp = st[D3DTSS_ALPHAOP];
+  rs.alphaArg1 = st[D3DTSS_ALPHAARG1];
+  rs.alphaArg2 = st[D3DTSS_ALPHAARG2];
+  rs.textureFactor = mRenderStates[D3DRENDERSTATE_TEXTUREFACTOR];
+  rs.alphaTest = mRenderStates[D3DRENDERSTATE_ALPHATESTENABLE] != 0;
+  rs.alphaFunc = mRenderStates[D3DRENDERSTATE_ALPHAFUNC];
+  rs.alphaRef = mRenderStates[D3DRENDERSTATE_ALPHAREF];
+  rs.blend = mRenderStates[D3DRENDERSTATE_ALPHABLENDENABLE] != 0;
+  rs.srcBlend = mRenderStates[D3DRENDERSTATE_SRCBLEND];
+  rs.dstBlend = mRenderStates[D3DRENDERSTATE_DESTBLEND];
+  rs.flat = mRenderStates[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+  return rs;
+}
+
+void GfxDevice::DrawTriangle(const RasterState& rs, uint32_t a, uint32_t b, uint32_t c) {
+  if (!mUsable[a] || !mUsable[b] || !mUsable[c]) return;
+  const RasterVertex &v0 = mScreen[a], &v1 = mScreen[b], &v2 = mScreen[c];
+  // Screen y grows downwards: a positive area is clockwise on screen.
+  const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
+  const uint32_t cull = mRenderStates[D3DRENDERSTATE_CULLMODE];
+  if ((cull == D3DCULL_CCW && area < 0) || (cull == D3DCULL_CW && area > 0)) return;
+  RasteriseTriangle(rs, v0, v1, v2);
+}
+
+GfxResult GfxDevice::DrawPrimitive(GfxPrimitiveType type, uint32_t fvf, const void* vertices, uint32_t count,
+                                   uint32_t) {
+  if (!mInScene) return D3DERR_SCENE_NOT_IN_SCENE;
+  if (fvf != D3DFVF_VERTEX && fvf != D3DFVF_LVERTEX && fvf != D3DFVF_TLVERTEX) return DDERR_INVALIDPARAMS;
+  if (!vertices && count) return DDERR_INVALIDPARAMS;
+  if (GfxResult r = GfxMachine::Get().TakeFault(GfxCall::DrawPrimitive); Failed(r)) return r;
+  if (mTarget->IsLost() || (mTexture && mTexture->IsLost())) return DDERR_SURFACELOST;
+  TransformVertices(fvf, vertices, count);
+  const RasterState rs = MakeRasterState();
+  switch (type) {
+    case D3DPT_TRIANGLELIST:
+      for (uint32_t i = 0; i + 2 < count; i += 3) DrawTriangle(rs, i, i + 1, i + 2);
+      break;
+    case D3DPT_TRIANGLEFAN:
+      for (uint32_t i = 1; i + 1 < count; ++i) DrawTriangle(rs, 0, i, i + 1);
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      for (uint32_t i = 0; i + 2 < count; ++i)
+        (i & 1) ? DrawTriangle(rs, i + 1, i, i + 2) : DrawTriangle(rs, i, i + 1, i + 2);
+      break;
+    case D3DPT_LINELIST:
+      for (uint32_t i = 0; i + 1 < count; i += 2)
+        if (mUsable[i] && mUsable[i + 1]) RasteriseLine(rs, mScreen[i], mScreen[i + 1]);
+      break;
+    case D3DPT_LINESTRIP:
+      for (uint32_t i = 0; i + 1 < count; ++i)
+        if (mUsable[i] && mUsable[i + 1]) RasteriseLine(rs, mScreen[i], mScreen[i + 1]);
+      break;
+    default:
+      return DDERR_INVALIDPARAMS;
+  }
+  mTarget->Touch();
+  return D3D_OK;
+}
+
+}  // namespace gfx

@@ -1,0 +1,79 @@
+// The Direct3D 7 device subset: viewport (which always scissors), world, view
+// and projection transforms, material, render states, stage-0 texture states,
+// one texture, scenes, and DrawPrimitive for line and triangle primitives in the
+// three 32-byte vertex formats.
+//
+// Lighting: no lights are ever set, so a lit vertex takes the emissive colour
+// plus the ambient render state times the material's ambient colour, with the
+// material's diffuse alpha. There is no depth buffer: z passes through.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/gfx/GfxDirectDraw.h"
+#include "platform/gfx/GfxSurface.h"
+#include "platform/gfx/GfxTypes.h"
+#include "platform/gfx/Rasteriser.h"
+
+namespace gfx {
+
+class GfxDevice {
+ public:
+  GfxDevice(std::shared_ptr<GfxSurface> target, const GfxDeviceCaps& caps);
+
+  const GfxDeviceCaps& Caps() const { return mCaps; }
+  const std::shared_ptr<GfxSurface>& RenderTarget() const { return mTarget; }
+
+  GfxResult BeginScene();
+  GfxResult EndScene();
+  bool InScene() const { return mInScene; }
+
+  // Refused with DDERR_INVALIDPARAMS when the rectangle leaves the target
+  // or is empty.
+  GfxResult SetViewport(const GfxViewport& vp);
+  GfxResult GetViewport(GfxViewport& vp) const;
+
+  GfxResult SetTransform(GfxTransformType type, const GfxMatrix& m);
+  GfxResult GetTransform(GfxTransformType type, GfxMatrix& m) const;
+
+  GfxResult SetMaterial(const GfxMaterial& m);
+  GfxResult GetMaterial(GfxMaterial& m) const;
+
+  GfxResult SetRenderState(GfxRenderState state, uint32_t value);
+  GfxResult GetRenderState(GfxRenderState state, uint32_t& value) const;
+
+  // Only stage 0 is drawn with; other stages are accepted and kept.
+  GfxResult SetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t value);
+  GfxResult GetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t& value) const;
+
+  // Null samples as opaque white.
+  GfxResult SetTexture(uint32_t stage, std::shared_ptr<GfxSurface> texture);
+  std::shared_ptr<GfxSurface> Texture(uint32_t stage) const { return stage == 0 ? mTexture : nullptr; }
+
+  // Draws `count` vertices of format `fvf` (D3DFVF_VERTEX, D3DFVF_LVERTEX or
+  // D3DFVF_TLVERTEX) as line lists/strips or triangle lists/strips/fans.
+  GfxResult DrawPrimitive(GfxPrimitiveType type, uint32_t fvf, const void* vertices, uint32_t count,
+                          uint32_t flags);
+
+ private:
+  bool TransformVertices(uint32_t fvf, const void* vertices, uint32_t count);
+  RasterState MakeRasterState() const;
+  void DrawTriangle(const RasterState& rs, uint32_t a, uint32_t b, uint32_t c);
+
+  std::shared_ptr<GfxSurface> mTarget;
+  GfxDeviceCaps mCaps;
+  bool mInScene = false;
+  GfxViewport mViewport;
+  GfxMatrix mWorld, mView, mProjection;
+  GfxMaterial mMaterial;
+  std::array<uint32_t, kRenderStateCount> mRenderStates{};
+  std::array<std::array<uint32_t, kTextureStageStateCount>, 8> mStageStates{};
+  std::shared_ptr<GfxSurface> mTexture;
+  // Scratch of DrawPrimitive: screen-space vertices and which are usable.
+  std::vector<RasterVertex> mScreen;
+  std::vector<uint8_t> mUsable;
+};
+
+}  // namespace gfx

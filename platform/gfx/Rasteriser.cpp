@@ -1,0 +1,461 @@
+#include "platform/gfx/Rasteriser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gfx/GfxSurface.h"
+#include "platform/gfx/PixelFormat.h"
+
+namespace gfx {
+namespace {
+
+constexpr int kChunk = 64;
+enum Channel { kB, kG, kR, kA };
+
+// Four channels of up to kChunk pixels, 0..255 each.
+struct Planar {
+  alignas(32) uint16_t c[4][kChunk];
+};
+
+// x * y / 255, rounded, for x and y in 0..255.
+inline uint16_t Mul255(uint32_t x, uint32_t y) {
+  const uint32_t t = x * y + 128;
+  return static_cast<uint16_t>((t + (t >> 8)) >> 8);
+}
+
+void Unpack(const uint32_t* argb, Planar& p, int n) {
+  for (int ch = 0; ch < 4; ++ch)
+    for (int i = 0; i < n; ++i) p.c[ch][i] = static_cast<uint16_t>((argb[i] >> (8 * ch)) & 255);
+}
+
+void Pack(const Planar& p, uint32_t* argb, int n) {
+  for (int i = 0; i < n; ++i)
+    argb[i] = uint32_t(p.c[kB][i]) | (uint32_t(p.c[kG][i]) << 8) | (uint32_t(p.c[kR][i]) << 16) |
+              (uint32_t(p.c[kA][i]) << 24);
+}
+
+void FillConstant(Planar& p, uint32_t argb, int n) {
+  for (int ch = 0; ch < 4; ++ch) std::fill_n(p.c[ch], n, static_cast<uint16_t>((argb >> (8 * ch)) & 255));
+}
+
+// Float to int for coordinates that may be huge or not a number.
+inline int SafeFloor(float f) {
+  if (!(f > -1e9f)) return -1000000000;
+  if (f > 1e9f) return 1000000000;
+  return int(std::floor(f));
+}
+inline int SafeCeil(float f) {
+  return -SafeFloor(-f);
+}
+
+// Texture addressing of one axis: any integer texel index to 0..size-1.
+struct Axis {
+  uint32_t mode;
+  int size;
+  bool pow2;
+};
+
+inline int Address(int i, const Axis& a) {
+  switch (a.mode) {
+    case D3DTADDRESS_WRAP:
+      if (a.pow2) return i & (a.size - 1);
+      i %= a.size;
+      return i < 0 ? i + a.size : i;
+    case D3DTADDRESS_MIRROR: {
+      const int period = 2 * a.size;
+      int m = i % period;
+      if (m < 0) m += period;
+      return m < a.size ? m : period - 1 - m;
+    }
+    default:
+      return i < 0 ? 0 : (i >= a.size ? a.size - 1 : i);
+  }
+}
+
+// Reduces a texel coordinate into one period of its addressing mode so that
+// a chunk's fixed-point coordinates stay small.
+inline float Reduce(float t, const Axis& a) {
+  if (a.mode == D3DTADDRESS_WRAP || a.mode == D3DTADDRESS_MIRROR) {
+    const float period = float(a.mode == D3DTADDRESS_WRAP ? a.size : 2 * a.size);
+    return t - std::floor(t / period) * period;
+  }
+  return std::clamp(t, -2.0f, float(a.size) + 2.0f);
+}
+
+// Lerp of two ARGB words by w/256 (w in 0..256), two channels per multiply.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t rbA = a & 0x00FF00FFu, rbB = b & 0x00FF00FFu;
+  const uint32_t agA = (a >> 8) & 0x00FF00FFu, agB = (b >> 8) & 0x00FF00FFu;
+  const uint32_t rb = ((rbA * (256 - w) + rbB * w) >> 8) & 0x00FF00FFu;
+  const uint32_t ag = (agA * (256 - w) + agB * w) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Attribute slots interpolated over a triangle.
+enum Attr { kAttrB, kAttrG, kAttrR, kAttrA, kAttrU, kAttrV, kAttrW, kAttrCount };
+
+// The resolved per-draw context shared by every chunk of one primitive.
+struct Context {
+  const RasterState* s;
+  GfxRect clip;  // scissor within the target
+  bool textured, bilinear, perspective, constantColor, readDst;
+  uint32_t constantArgb;
+  Axis ax, ay;
+  float dx[kAttrCount];  // attribute steps per pixel along x
+  Planar tfactor;
+};
+
+void FetchTexels(const Context& cx, const float* at, int n, uint32_t* out) {
+  alignas(32) float uf[kChunk], vf[kChunk];
+  const float bias = cx.bilinear ? -0.5f : 0.0f;
+  if (cx.perspective) {
+    for (int i = 0; i < n; ++i) {
+      const float w = at[kAttrW] + cx.dx[kAttrW] * i;
+      const float inv = w != 0.0f ? 1.0f / w : 0.0f;
+      uf[i] = Reduce((at[kAttrU] + cx.dx[kAttrU] * i) * inv + bias, cx.ax);
+      vf[i] = Reduce((at[kAttrV] + cx.dx[kAttrV] * i) * inv + bias, cx.ay);
+    }
+  } else {
+    const float u0 = Reduce(at[kAttrU] + bias, cx.ax), v0 = Reduce(at[kAttrV] + bias, cx.ay);
+    const float du = std::clamp(cx.dx[kAttrU], -256.0f, 256.0f),
+                dv = std::clamp(cx.dx[kAttrV], -256.0f, 256.0f);
+    for (int i = 0; i < n; ++i) {
+      uf[i] = u0 + du * i;
+      vf[i] = v0 + dv * i;
+    }
+  }
+  const uint32_t* tex = cx.s->texels;
+  const int w = cx.ax.size;
+  if (!cx.bilinear) {
+    for (int i = 0; i < n; ++i) {
+      const int x = Address(SafeFloor(uf[i]), cx.ax), y = Address(SafeFloor(vf[i]), cx.ay);
+      out[i] = tex[size_t(y) * w + x];
+    }
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int fu = int(std::lrint(uf[i] * 256.0f)), fv = int(std::lrint(vf[i] * 256.0f));
+    const int x0 = fu >> 8, y0 = fv >> 8;
+    const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
+    const int xa = Address(x0, cx.ax), xb = Address(x0 + 1, cx.ax);
+    const uint32_t* r0 = tex + size_t(Address(y0, cx.ay)) * w;
+    const uint32_t* r1 = tex + size_t(Address(y0 + 1, cx.ay)) * w;
+    out[i] = Lerp(Lerp(r0[xa], r0[xb], wx), Lerp(r1[xa], r1[xb], wx), wy);
+  }
+}
+
+void InterpolateDiffuse(const Context& cx, const float* at, int n, Planar& d) {
+  if (cx.constantColor) {
+    FillConstant(d, cx.constantArgb, n);
+    return;
+  }
+  for (int ch = 0; ch < 4; ++ch) {
+    const float c0 = at[kAttrB + ch], dc = cx.dx[kAttrB + ch];
+    for (int i = 0; i < n; ++i) {
+      const float v = std::clamp(c0 + dc * i, 0.0f, 255.0f);
+      d.c[ch][i] = static_cast<uint16_t>(v + 0.5f);
+    }
+  }
+}
+
+// One argument of a stage operation for one channel.
+const uint16_t* Argument(uint32_t arg, int ch, const Planar& tex, const Planar& dif, const Planar& tf,
+                         uint16_t* scratch, int n) {
+  const int src = (arg & D3DTA_ALPHAREPLICATE) ? kA : ch;
+  const uint16_t* p;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_TEXTURE:
+      p = tex.c[src];
+      break;
+    case D3DTA_TFACTOR:
+      p = tf.c[src];
+      break;
+    default:
+      p = dif.c[src];
+      break;  // diffuse, current (stage 0) and specular
+  }
+  if (!(arg & D3DTA_COMPLEMENT)) return p;
+  for (int i = 0; i < n; ++i) scratch[i] = static_cast<uint16_t>(255 - p[i]);
+  return scratch;
+}
+
+void StageOp(uint32_t op, uint32_t arg1, uint32_t arg2, int ch, const Planar& tex, const Planar& dif,
+             const Planar& tf, uint16_t* out, int n) {
+  alignas(32) uint16_t s1[kChunk], s2[kChunk];
+  if (op == D3DTOP_DISABLE) {
+    std::copy_n(dif.c[ch], n, out);
+    return;
+  }
+  const uint16_t* a = Argument(arg1, ch, tex, dif, tf, s1, n);
+  if (op == D3DTOP_SELECTARG1) {
+    std::copy_n(a, n, out);
+    return;
+  }
+  const uint16_t* b = Argument(arg2, ch, tex, dif, tf, s2, n);
+  if (op == D3DTOP_SELECTARG2) {
+    std::copy_n(b, n, out);
+    return;
+  }
+  for (int i = 0; i < n; ++i) out[i] = Mul255(a[i], b[i]);  // modulate and anything unsupported
+}
+
+bool AlphaPasses(uint32_t func, uint32_t a, uint32_t ref) {
+  switch (func) {
+    case D3DCMP_NEVER:
+      return false;
+    case D3DCMP_LESS:
+      return a < ref;
+    case D3DCMP_EQUAL:
+      return a == ref;
+    case D3DCMP_LESSEQUAL:
+      return a <= ref;
+    case D3DCMP_GREATER:
+      return a > ref;
+    case D3DCMP_NOTEQUAL:
+      return a != ref;
+    case D3DCMP_GREATEREQUAL:
+      return a >= ref;
+    default:
+      return true;
+  }
+}
+
+// Blend factor of one channel into f; returns false for ZERO (term vanishes)
+// and leaves f unset for ONE (isOne true).
+void Factor(uint32_t blend, int ch, const Planar& src, const Planar& dst, uint16_t* f, int n) {
+  switch (blend) {
+    case D3DBLEND_SRCCOLOR:
+      std::copy_n(src.c[ch], n, f);
+      return;
+    case D3DBLEND_INVSRCCOLOR:
+      for (int i = 0; i < n; ++i) f[i] = static_cast<uint16_t>(255 - src.c[ch][i]);
+      return;
+    case D3DBLEND_SRCALPHA:
+      std::copy_n(src.c[kA], n, f);
+      return;
+    case D3DBLEND_INVSRCALPHA:
+      for (int i = 0; i < n; ++i) f[i] = static_cast<uint16_t>(255 - src.c[kA][i]);
+      return;
+    case D3DBLEND_DESTALPHA:
+      std::copy_n(dst.c[kA], n, f);
+      return;
+    case D3DBLEND_INVDESTALPHA:
+      for (int i = 0; i < n; ++i) f[i] = static_cast<uint16_t>(255 - dst.c[kA][i]);
+      return;
+    case D3DBLEND_DESTCOLOR:
+      std::copy_n(dst.c[ch], n, f);
+      return;
+    case D3DBLEND_INVDESTCOLOR:
+      for (int i = 0; i < n; ++i) f[i] = static_cast<uint16_t>(255 - dst.c[ch][i]);
+      return;
+    case D3DBLEND_ZERO:
+      std::fill_n(f, n, uint16_t(0));
+      return;
+    default:
+      std::fill_n(f, n, uint16_t(255));
+      return;  // ONE and unsupported factors
+  }
+}
+
+void Blend(const RasterState& s, const Planar& src, const Planar& dst, Planar& out, int n) {
+  alignas(32) uint16_t sf[kChunk], df[kChunk];
+  for (int ch = 0; ch < 4; ++ch) {
+    Factor(s.srcBlend, ch, src, dst, sf, n);
+    Factor(s.dstBlend, ch, src, dst, df, n);
+    const uint16_t* a = src.c[ch];
+    const uint16_t* b = dst.c[ch];
+    uint16_t* o = out.c[ch];
+    for (int i = 0; i < n; ++i) {
+      const uint32_t v = uint32_t(Mul255(a[i], sf[i])) + Mul255(b[i], df[i]);
+      o[i] = static_cast<uint16_t>(v > 255 ? 255 : v);
+    }
+  }
+}
+
+// Shades and stores n pixels starting at (x, y); `at` holds the attributes
+// at the first pixel.
+void ShadeChunk(const Context& cx, int x, int y, int n, const float* at) {
+  const RasterState& s = *cx.s;
+  alignas(32) uint32_t argb[kChunk];
+  Planar tex, dif, src;
+  if (cx.textured) {
+    FetchTexels(cx, at, n, argb);
+    Unpack(argb, tex, n);
+  } else {
+    FillConstant(tex, 0xFFFFFFFFu, n);
+  }
+  InterpolateDiffuse(cx, at, n, dif);
+  for (int ch = 0; ch < 3; ++ch)
+    StageOp(s.colorOp, s.colorArg1, s.colorArg2, ch, tex, dif, cx.tfactor, src.c[ch], n);
+  if (s.colorOp == D3DTOP_DISABLE)
+    std::copy_n(dif.c[kA], n, src.c[kA]);
+  else
+    StageOp(s.alphaOp, s.alphaArg1, s.alphaArg2, kA, tex, dif, cx.tfactor, src.c[kA], n);
+
+  alignas(32) uint8_t keep[kChunk];
+  bool anyRejected = false;
+  if (s.alphaTest) {
+    const uint32_t ref = s.alphaRef & 255;
+    for (int i = 0; i < n; ++i) {
+      keep[i] = AlphaPasses(s.alphaFunc, src.c[kA][i], ref);
+      anyRejected |= !keep[i];
+    }
+  }
+
+  GfxSurface& t = *s.target;
+  const uint32_t bpp = BytesPerPixel(t.Format());
+  uint8_t* row = t.Row(uint32_t(y)) + size_t(x) * bpp;
+  const bool direct32 = bpp == 4;
+  alignas(32) uint32_t dstArgb[kChunk];
+  uint32_t* dstWords = direct32 ? reinterpret_cast<uint32_t*>(row) : dstArgb;
+  if (!direct32 && (cx.readDst || anyRejected)) ConvertRowToArgb(t.Format(), row, dstArgb, n);
+
+  const Planar* result = &src;
+  Planar blended;
+  if (s.blend) {
+    Planar dst;
+    Unpack(dstWords, dst, n);
+    Blend(s, src, dst, blended, n);
+    result = &blended;
+  }
+  Pack(*result, argb, n);
+  if (anyRejected) {
+    for (int i = 0; i < n; ++i) dstWords[i] = keep[i] ? argb[i] : dstWords[i];
+  } else {
+    std::memcpy(dstWords, argb, size_t(n) * 4);
+  }
+  if (!direct32) ConvertRowFromArgb(t.Format(), dstWords, row, n);
+}
+
+// Resolves the state into a context; returns false when nothing can be drawn.
+bool MakeContext(const RasterState& s, Context& cx) {
+  if (!s.target || s.scissor.IsEmpty()) return false;
+  cx.s = &s;
+  cx.clip = {std::max(s.scissor.left, 0), std::max(s.scissor.top, 0),
+             std::min(s.scissor.right, int(s.target->Width())),
+             std::min(s.scissor.bottom, int(s.target->Height()))};
+  if (cx.clip.IsEmpty()) return false;
+  cx.textured = s.texels && s.texWidth > 0 && s.texHeight > 0;
+  cx.ax = {s.addressU, s.texWidth, (s.texWidth & (s.texWidth - 1)) == 0};
+  cx.ay = {s.addressV, s.texHeight, (s.texHeight & (s.texHeight - 1)) == 0};
+  cx.readDst = s.blend;
+  FillConstant(cx.tfactor, s.textureFactor, kChunk);
+  return true;
+}
+
+uint32_t PackColor(const RasterVertex& v) {
+  auto c = [](float f) { return uint32_t(std::clamp(f, 0.0f, 255.0f) + 0.5f); };
+  return (c(v.a) << 24) | (c(v.r) << 16) | (c(v.g) << 8) | c(v.b);
+}
+
+void VertexAttrs(const RasterVertex& v, bool perspective, int tw, int th, float* a) {
+  const float w = perspective ? v.rhw : 1.0f;
+  a[kAttrB] = v.b;
+  a[kAttrG] = v.g;
+  a[kAttrR] = v.r;
+  a[kAttrA] = v.a;
+  a[kAttrU] = v.u * float(tw) * w;
+  a[kAttrV] = v.v * float(th) * w;
+  a[kAttrW] = w;
+}
+
+}  // namespace
+
+void RasteriseTriangle(const RasterState& s, const RasterVertex& v0, const RasterVertex& v1,
+                       const RasterVertex& v2) {
+  Context cx;
+  if (!MakeContext(s, cx)) return;
+  const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
+  if (!(std::fabs(area) > 1e-12f)) return;  // degenerate, or not a number
+
+  cx.perspective = cx.textured && (v0.rhw != v1.rhw || v0.rhw != v2.rhw);
+  const uint32_t c0 = PackColor(v0);
+  cx.constantColor = s.flat || (c0 == PackColor(v1) && c0 == PackColor(v2));
+  cx.constantArgb = c0;
+
+  float a0[kAttrCount], a1[kAttrCount], a2[kAttrCount], dy[kAttrCount];
+  VertexAttrs(v0, cx.perspective, s.texWidth, s.texHeight, a0);
+  VertexAttrs(v1, cx.perspective, s.texWidth, s.texHeight, a1);
+  VertexAttrs(v2, cx.perspective, s.texWidth, s.texHeight, a2);
+  const float e1x = v1.x - v0.x, e1y = v1.y - v0.y, e2x = v2.x - v0.x, e2y = v2.y - v0.y;
+  for (int k = 0; k < kAttrCount; ++k) {
+    const float d1 = a1[k] - a0[k], d2 = a2[k] - a0[k];
+    cx.dx[k] = (d1 * e2y - d2 * e1y) / area;
+    dy[k] = (d2 * e1x - d1 * e2x) / area;
+  }
+  if (cx.textured) {
+    const float scale = std::max(std::max(std::fabs(cx.dx[kAttrU]), std::fabs(dy[kAttrU])),
+                                 std::max(std::fabs(cx.dx[kAttrV]), std::fabs(dy[kAttrV])));
+    const float w0 = cx.perspective ? std::fabs(a0[kAttrW]) : 1.0f;
+    const uint32_t filter = scale > 1.0001f * w0 ? s.minFilter : s.magFilter;
+    cx.bilinear = filter >= D3DTFG_LINEAR;
+  } else {
+    cx.bilinear = false;
+  }
+
+  // Walk scanlines from the top vertex: rows whose centre y lies in
+  // [top, bottom), pixels whose centre x lies in [left, right).
+  const RasterVertex* p[3] = {&v0, &v1, &v2};
+  std::sort(p, p + 3, [](const RasterVertex* a, const RasterVertex* b) { return a->y < b->y; });
+  const float yTop = p[0]->y, yMid = p[1]->y, yBot = p[2]->y;
+  const int rowStart = std::max(SafeCeil(yTop), cx.clip.top);
+  const int rowEnd = std::min(SafeCeil(yBot), cx.clip.bottom);
+  const float longSlope = (p[2]->x - p[0]->x) / (yBot - yTop);
+  float at[kAttrCount];
+  for (int y = rowStart; y < rowEnd; ++y) {
+    const float fy = float(y);
+    const float xLong = p[0]->x + (fy - yTop) * longSlope;
+    float xShort;
+    if (fy < yMid)
+      xShort = p[0]->x + (fy - yTop) * (p[1]->x - p[0]->x) / (yMid - yTop);
+    else
+      xShort = p[1]->x + (fy - yMid) * (p[2]->x - p[1]->x) / (yBot - yMid);
+    const float xl = std::min(xLong, xShort), xr = std::max(xLong, xShort);
+    int x = std::max(SafeCeil(xl), cx.clip.left);
+    const int xEnd = std::min(SafeCeil(xr), cx.clip.right);
+    while (x < xEnd) {
+      const int n = std::min(kChunk, xEnd - x);
+      for (int k = 0; k < kAttrCount; ++k) at[k] = a0[k] + cx.dx[k] * (float(x) - v0.x) + dy[k] * (fy - v0.y);
+      ShadeChunk(cx, x, y, n, at);
+      x += n;
+    }
+  }
+}
+
+void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVertex& b) {
+  Context cx;
+  if (!MakeContext(s, cx)) return;
+  cx.perspective = false;
+  cx.constantColor = true;
+  cx.bilinear = false;
+  std::fill_n(cx.dx, kAttrCount, 0.0f);
+  const float dxl = b.x - a.x, dyl = b.y - a.y;
+  const bool xMajor = std::fabs(dxl) >= std::fabs(dyl);
+  const float len = xMajor ? dxl : dyl;
+  if (!(std::fabs(len) >= 0.5f)) return;
+  int i0 = SafeFloor((xMajor ? a.x : a.y) + 0.5f);
+  int i1 = SafeFloor((xMajor ? b.x : b.y) + 0.5f);
+  // Pixels off the clip along the major axis are never visited.
+  const int lo = (xMajor ? cx.clip.left : cx.clip.top) - 1,
+            hi = (xMajor ? cx.clip.right : cx.clip.bottom) + 1;
+  i0 = std::clamp(i0, lo, hi);
+  i1 = std::clamp(i1, lo, hi);
+  const int step = i1 > i0 ? 1 : -1;
+  float aa[kAttrCount], ab[kAttrCount], at[kAttrCount];
+  VertexAttrs(a, false, s.texWidth, s.texHeight, aa);
+  VertexAttrs(b, false, s.texWidth, s.texHeight, ab);
+  for (int i = i0; i != i1; i += step) {
+    const float t = std::clamp((float(i) - (xMajor ? a.x : a.y)) / len, 0.0f, 1.0f);
+    const int x = xMajor ? i : SafeFloor(a.x + t * dxl + 0.5f);
+    const int y = xMajor ? SafeFloor(a.y + t * dyl + 0.5f) : i;
+    if (x < cx.clip.left || x >= cx.clip.right || y < cx.clip.top || y >= cx.clip.bottom) continue;
+    for (int k = 0; k < kAttrCount; ++k) at[k] = aa[k] + (ab[k] - aa[k]) * t;
+    cx.constantArgb =
+        s.flat ? PackColor(a)
+               : PackColor(RasterVertex{0, 0, 0, 1, at[kAttrB], at[kAttrG], at[kAttrR], at[kAttrA], 0, 0});
+    ShadeChunk(cx, x, y, 1, at);
+  }
+}
+
+}  // namespace gfx

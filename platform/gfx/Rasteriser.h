@@ -1,0 +1,51 @@
+// The triangle and line rasteriser behind GfxDevice::DrawPrimitive.
+//
+// Direct3D 7 conventions: pixel centres lie on integer coordinates, triangles
+// follow the top-left fill rule, texel centres lie at (i + 0.5) / size.
+// Pixels go through the stage-0 pipeline in chunks of up to 64 pixels held as
+// planar 16-bit channels, so the per-channel loops vectorise: texel fetch
+// (point or bilinear, wrap/mirror/clamp), colour and alpha operations,
+// alpha test, blending on all four channels, and the store into the target.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gfx/GfxTypes.h"
+
+namespace gfx {
+
+class GfxSurface;
+
+// A vertex in screen space: position, reciprocal w, colour channels 0..255
+// and texture coordinates.
+struct RasterVertex {
+  float x, y, z, rhw;
+  float b, g, r, a;
+  float u, v;
+};
+
+// Everything the rasteriser reads, resolved from the device's states.
+struct RasterState {
+  GfxSurface* target = nullptr;
+  GfxRect scissor;                   // pixels outside are never written
+  const uint32_t* texels = nullptr;  // ARGB; null samples opaque white
+  int texWidth = 0, texHeight = 0;
+  uint32_t magFilter = D3DTFG_LINEAR, minFilter = D3DTFG_LINEAR;
+  uint32_t addressU = D3DTADDRESS_WRAP, addressV = D3DTADDRESS_WRAP;
+  uint32_t colorOp = D3DTOP_MODULATE, colorArg1 = D3DTA_TEXTURE, colorArg2 = D3DTA_CURRENT;
+  uint32_t alphaOp = D3DTOP_SELECTARG1, alphaArg1 = D3DTA_TEXTURE, alphaArg2 = D3DTA_CURRENT;
+  uint32_t textureFactor = 0xFFFFFFFF;
+  bool alphaTest = false;
+  uint32_t alphaFunc = D3DCMP_ALWAYS, alphaRef = 0;
+  bool blend = false;
+  uint32_t srcBlend = D3DBLEND_ONE, dstBlend = D3DBLEND_ZERO;
+  bool flat = false;  // flat shading: the first vertex's colour
+};
+
+void RasteriseTriangle(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1,
+                       const RasterVertex& v2);
+
+// A line from a to b, last pixel excluded.
+void RasteriseLine(const RasterState& state, const RasterVertex& a, const RasterVertex& b);
+
+}  // namespace gfx

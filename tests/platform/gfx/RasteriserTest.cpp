@@ -1,0 +1,396 @@
+// Drawing through GfxDevice: rasterisation conventions, texture stage
+// operations, filtering, addressing, alpha test, blending, primitive types
+// and the viewport scissor, against golden images.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "GoldenImage.h"
+#include "platform/gfx/Gfx.h"
+
+using namespace gfx;
+
+namespace {
+
+const std::string kGoldenFolder = std::string(VANTOREL_SOURCE_DIR) + "/tests/platform/gfx/golden";
+
+class GfxDrawTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    GfxMachine::Get().Reset();
+    ASSERT_EQ(GfxDirectDraw::Create(0, dd), DD_OK);
+    target = MakeSurface(32, 32, GfxFormat::A8R8G8B8, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+    ASSERT_EQ(dd->CreateDevice(GfxDeviceKind::HardwareTnl, target, device), DD_OK);
+    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+  }
+
+  std::shared_ptr<GfxSurface> MakeSurface(uint32_t w, uint32_t h, GfxFormat f, uint32_t caps) {
+    GfxSurfaceDesc d;
+    d.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    d.caps = caps;
+    d.width = w;
+    d.height = h;
+    d.pixelFormat = DescribeFormat(f);
+    std::shared_ptr<GfxSurface> s;
+    EXPECT_EQ(dd->CreateSurface(d, s), DD_OK);
+    return s;
+  }
+
+  // A 4x4 texture: distinct colours, alpha rising from 0 (top-left) to 255.
+  std::shared_ptr<GfxSurface> Checker() {
+    auto t = MakeSurface(4, 4, GfxFormat::A8R8G8B8, DDSCAPS_TEXTURE);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const uint32_t a = uint32_t((y * 4 + x) * 17);
+        const uint32_t rgb = ((x + y) & 1) ? 0xFF2020 : 0x2040FF;
+        t->WriteArgb(x, y, (a << 24) | (rgb + uint32_t(x * 0x10 + y * 0x1000)));
+      }
+    return t;
+  }
+
+  void Fill(uint32_t argb) {
+    GfxBltFx fx;
+    fx.fillColor = argb;
+    target->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+  }
+
+  // A screen-space quad as a fan.
+  void Quad(float x0, float y0, float x1, float y1, uint32_t color, float u0 = 0, float v0 = 0, float u1 = 1,
+            float v1 = 1) {
+    const GfxTLVertex v[4] = {{x0, y0, 0, 1, color, 0, u0, v0},
+                              {x1, y0, 0, 1, color, 0, u1, v0},
+                              {x1, y1, 0, 1, color, 0, u1, v1},
+                              {x0, y1, 0, 1, color, 0, u0, v1}};
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v, 4, 0), D3D_OK);
+  }
+
+  void Blend(uint32_t src, uint32_t dst) {
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, src);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, dst);
+  }
+
+  void Stage(uint32_t colorOp, uint32_t colorArg1, uint32_t alphaOp, uint32_t alphaArg1) {
+    device->SetTextureStageState(0, D3DTSS_COLOROP, colorOp);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, colorArg1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, alphaArg1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+  }
+
+  void Filter(uint32_t f) {
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, f);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, f);
+  }
+
+  std::shared_ptr<GfxDirectDraw> dd;
+  std::shared_ptr<GfxSurface> target;
+  std::shared_ptr<GfxDevice> device;
+};
+
+}  // namespace
+
+TEST_F(GfxDrawTest, PixelCentresOnIntegersAndTexelsMapOneToOne) {
+  Fill(0);
+  auto tex = Checker();
+  device->SetTexture(0, tex);
+  Filter(D3DTFG_POINT);
+  Stage(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TEXTURE);
+  Quad(1.5f, 2.5f, 5.5f, 6.5f, 0xFFFFFFFF);  // covers pixels 2..5 x 3..6
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+      EXPECT_EQ(target->ReadArgb(x, y), inside ? tex->ReadArgb(x - 2, y - 3) : 0u) << x << "," << y;
+    }
+  // Bilinear at exact texel centres gives the texels too.
+  Fill(0);
+  Filter(D3DTFG_LINEAR);
+  Quad(1.5f, 2.5f, 5.5f, 6.5f, 0xFFFFFFFF);
+  EXPECT_EQ(target->ReadArgb(3, 4), tex->ReadArgb(1, 1));
+  EXPECT_EQ(target->ReadArgb(5, 6), tex->ReadArgb(3, 3));
+}
+
+TEST_F(GfxDrawTest, SharedEdgesAreFilledExactlyOnce) {
+  Fill(0);
+  Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+  Stage(D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE);
+  // A fan of ten triangles around a point with odd edge slopes.
+  std::vector<GfxTLVertex> v;
+  v.push_back({16.3f, 15.7f, 0, 1, 0x01010101, 0, 0, 0});
+  for (int i = 0; i <= 10; ++i) {
+    const float a = float(i) * 6.2831853f / 10.0f;
+    v.push_back(
+        GfxTLVertex{16.3f + 13.1f * std::cos(a), 15.7f + 12.9f * std::sin(a), 0, 1, 0x01010101, 0, 0, 0});
+  }
+  ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v.data(), uint32_t(v.size()), 0),
+            D3D_OK);
+  int covered = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t p = target->ReadArgb(x, y);
+      ASSERT_LE(p, 0x01010101u) << "overdraw at " << x << "," << y;
+      covered += p != 0;
+    }
+  EXPECT_GT(covered, 400);
+}
+
+TEST_F(GfxDrawTest, UnsetTextureSamplesOpaqueWhite) {
+  Fill(0);
+  device->SetTexture(0, nullptr);
+  Stage(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_TEXTURE);
+  Quad(-0.5f, -0.5f, 3.5f, 3.5f, 0x80336699);
+  EXPECT_EQ(target->ReadArgb(1, 1), 0x80336699u);
+}
+
+TEST_F(GfxDrawTest, DrawingNeedsASceneAndAKnownFormat) {
+  const GfxTLVertex v[3] = {};
+  EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0x42, v, 3, 0), DDERR_INVALIDPARAMS);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), D3DERR_SCENE_NOT_IN_SCENE);
+  EXPECT_EQ(device->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  EXPECT_EQ(device->BeginScene(), D3DERR_SCENE_IN_SCENE);
+  GfxMachine::Get().InjectFault(GfxCall::DrawPrimitive, DDERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), DDERR_OUTOFVIDEOMEMORY);
+  EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), D3D_OK);
+  target->MarkLost();
+  EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), DDERR_SURFACELOST);
+}
+
+TEST_F(GfxDrawTest, ViewportMustLieInsideTheTarget) {
+  EXPECT_EQ(device->SetViewport({0, 0, 32, 32, 0, 1}), D3D_OK);
+  EXPECT_EQ(device->SetViewport({8, 8, 25, 8, 0, 1}), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(device->SetViewport({0, 0, 0, 8, 0, 1}), DDERR_INVALIDPARAMS);
+  GfxViewport vp;
+  device->GetViewport(vp);
+  EXPECT_EQ(vp.width, 32u);
+}
+
+TEST_F(GfxDrawTest, HugeAndInvalidCoordinatesAreSafe) {
+  Fill(0);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const GfxTLVertex v[9] = {
+      {-1e30f, -1e30f, 0, 1, 0xFFFFFFFF, 0, 0, 0}, {1e30f, 0, 0, 1, 0xFFFFFFFF, 0, 1e30f, 0},
+      {0, 1e30f, 0, 1, 0xFFFFFFFF, 0, 0, nan},     {nan, 0, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+      {inf, 3, 0, 1, 0xFFFFFFFF, 0, 0, 0},         {3, inf, 0, 1, 0xFFFFFFFF, 0, 0, 0},
+      {0, 0, 0, 1, 0xFFFFFFFF, 0, inf, 0},         {40, 0, 0, 1, 0xFFFFFFFF, 0, -inf, 0},
+      {0, 40, 0, 1, 0xFFFFFFFF, 0, nan, nan}};
+  device->SetTexture(0, Checker());
+  for (uint32_t mode : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP})
+    for (uint32_t f : {D3DTFG_POINT, D3DTFG_LINEAR}) {
+      device->SetTextureStageState(0, D3DTSS_ADDRESS, mode);
+      Filter(f);
+      EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 9, 0), D3D_OK);
+      EXPECT_EQ(device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, v, 8, 0), D3D_OK);
+    }
+}
+
+class GfxGoldenTest : public GfxDrawTest {
+ public:
+  void TestBody() override {}
+};
+
+// Golden scenes: each draws into the 32x32 target over a grey background.
+struct GoldenCase {
+  const char* name;
+  int tolerance;
+  std::function<void(GfxGoldenTest&)> draw;
+};
+
+namespace {
+
+// The textured, modulated sprite that most cases draw.
+void Sprite(GfxGoldenTest& t, uint32_t color = 0xFFFFFFFF) {
+  t.device->SetTexture(0, t.Checker());
+  t.Quad(3.5f, 3.5f, 27.5f, 27.5f, color);
+}
+
+void Modulate(GfxGoldenTest& t) {
+  t.Stage(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_TEXTURE);
+}
+
+const GoldenCase kGoldenCases[] = {
+    {"blend_srcalpha_invsrcalpha", 2,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+       t.Filter(D3DTFG_LINEAR);
+       Sprite(t, 0xFFFFC0FF);
+     }},
+    {"blend_off_tfactor_alpha", 2,
+     [](GfxGoldenTest& t) {
+       t.Stage(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TFACTOR);
+       t.device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFF);
+       t.Filter(D3DTFG_POINT);
+       Sprite(t);
+     }},
+    {"blend_srcalpha_one", 2,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Blend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+       t.Filter(D3DTFG_POINT);
+       Sprite(t);
+     }},
+    {"blend_zero_invsrccolor", 2,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Blend(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR);
+       t.Filter(D3DTFG_POINT);
+       Sprite(t);
+     }},
+    {"blend_zero_srccolor", 2,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Blend(D3DBLEND_ZERO, D3DBLEND_SRCCOLOR);
+       t.Filter(D3DTFG_POINT);
+       Sprite(t);
+     }},
+    {"alpha_replicate_into_grey", 2,
+     [](GfxGoldenTest& t) {
+       t.Stage(D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTOP_SELECTARG1, D3DTA_TFACTOR);
+       t.Blend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+       t.Filter(D3DTFG_POINT);
+       Sprite(t);
+     }},
+    {"filter_point", 0,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Filter(D3DTFG_POINT);
+       Sprite(t);
+     }},
+    {"filter_bilinear", 2,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Filter(D3DTFG_LINEAR);
+       Sprite(t);
+     }},
+    {"address_wrap", 2,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Filter(D3DTFG_LINEAR);
+       t.device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+       t.device->SetTexture(0, t.Checker());
+       t.Quad(-0.5f, -0.5f, 31.5f, 31.5f, 0xFFFFFFFF, -1, -1, 2, 2);
+     }},
+    {"address_mirror", 2,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Filter(D3DTFG_LINEAR);
+       t.device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR);
+       t.device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR);
+       t.device->SetTexture(0, t.Checker());
+       t.Quad(-0.5f, -0.5f, 31.5f, 31.5f, 0xFFFFFFFF, -1, -1, 2, 2);
+     }},
+    {"address_clamp", 2,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Filter(D3DTFG_LINEAR);
+       t.device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+       t.device->SetTexture(0, t.Checker());
+       t.Quad(-0.5f, -0.5f, 31.5f, 31.5f, 0xFFFFFFFF, -1, -1, 2, 2);
+     }},
+    {"alpha_test_greaterequal", 0,
+     [](GfxGoldenTest& t) {
+       Modulate(t);
+       t.Filter(D3DTFG_POINT);
+       t.device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 1);
+       t.device->SetRenderState(D3DRENDERSTATE_ALPHAREF, 128);
+       t.device->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+       Sprite(t);
+     }},
+    {"primitive_triangle_list_gouraud", 1,
+     [](GfxGoldenTest& t) {
+       const GfxTLVertex v[6] = {{2, 2, 0, 1, 0xFFFF0000, 0, 0, 0},   {29, 4, 0, 1, 0xFF00FF00, 0, 0, 0},
+                                 {6, 20, 0, 1, 0xFF0000FF, 0, 0, 0},  {30, 10, 0, 1, 0x80FFFFFF, 0, 0, 0},
+                                 {28, 30, 0, 1, 0x80FFFF00, 0, 0, 0}, {10, 29, 0, 1, 0x8000FFFF, 0, 0, 0}};
+       t.Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+       t.device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 6, 0);
+     }},
+    {"primitive_triangle_fan_flat", 0,
+     [](GfxGoldenTest& t) {
+       const GfxTLVertex v[5] = {{16, 16, 0, 1, 0xFFFF8000, 0, 0, 0},
+                                 {16, 1, 0, 1, 0xFF0000FF, 0, 0, 0},
+                                 {30, 12, 0, 1, 0xFF00FF00, 0, 0, 0},
+                                 {24, 30, 0, 1, 0xFFFF0000, 0, 0, 0},
+                                 {4, 26, 0, 1, 0xFF000000, 0, 0, 0}};
+       t.device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+       t.device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v, 5, 0);
+     }},
+    {"primitive_line_list", 0,
+     [](GfxGoldenTest& t) {
+       const GfxTLVertex v[6] = {{1, 1, 0, 1, 0xFFFF0000, 0, 0, 0},  {30, 9, 0, 1, 0xFFFF0000, 0, 0, 0},
+                                 {4, 30, 0, 1, 0xFF00FF00, 0, 0, 0}, {12, 2, 0, 1, 0xFF00FF00, 0, 0, 0},
+                                 {2, 16, 0, 1, 0xFF0000FF, 0, 0, 0}, {31, 16, 0, 1, 0xFF0000FF, 0, 0, 0}};
+       t.device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, v, 6, 0);
+     }},
+    {"viewport_scissor_projected", 1,
+     [](GfxGoldenTest& t) {
+       // Untransformed pre-lit vertices through an orthographic projection
+       // over the whole target, drawn with a smaller viewport: the viewport
+       // maps and scissors.
+       t.device->SetViewport({4, 8, 20, 16, 0, 1});
+       t.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION,
+                              D3DXMatrixOrthoOffCenterLH(0.5f, 20.5f, 16.5f, 0.5f, 0.1f, 1000.0f));
+       t.device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+       const GfxLVertex v[4] = {{-10, -10, 0.5f, 0, 0xFF00C000, 0, 0, 0},
+                                {12, -10, 0.5f, 0, 0xFF00C0C0, 0, 0, 0},
+                                {12, 12, 0.5f, 0, 0xFFC000C0, 0, 0, 0},
+                                {-10, 12, 0.5f, 0, 0xFFC0C000, 0, 0, 0}};
+       t.device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_LVERTEX, v, 4, 0);
+     }},
+    {"lit_vertices_material", 1,
+     [](GfxGoldenTest& t) {
+       GfxMaterial m;
+       m.diffuse = {1, 1, 1, 1};
+       m.ambient = {0.5f, 0.25f, 1.0f, 1};
+       m.emissive = {0.25f, 0, 0, 1};
+       t.device->SetMaterial(m);
+       t.device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0xFFFFFFFF);
+       t.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION,
+                              D3DXMatrixOrthoOffCenterLH(-0.5f, 31.5f, 31.5f, -0.5f, 0.1f, 1000.0f));
+       const GfxVertex v[3] = {
+           {4, 4, 1, 0, 0, -1, 0, 0}, {28, 8, 1, 0, 0, -1, 0, 0}, {10, 28, 1, 0, 0, -1, 0, 0}};
+       t.device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_VERTEX, v, 3, 0);
+     }},
+};
+
+}  // namespace
+
+TEST(GfxGolden, Scenes) {
+  for (const GoldenCase& c : kGoldenCases) {
+    SCOPED_TRACE(c.name);
+    GfxGoldenTest t;
+    t.SetUp();
+    t.Fill(0xFF808080);
+    c.draw(t);
+    const std::string diff =
+        gfxtest::CompareWithGolden(SurfaceToImage(*t.target), kGoldenFolder, c.name, c.tolerance);
+    EXPECT_TRUE(diff.empty()) << diff;
+    GfxMachine::Get().Reset();
+  }
+}
+
+TEST_F(GfxDrawTest, SixteenBitTargetsConvertOnStore) {
+  auto t16 = MakeSurface(8, 8, GfxFormat::R5G6B5, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+  std::shared_ptr<GfxDevice> d16;
+  ASSERT_EQ(dd->CreateDevice(GfxDeviceKind::Hardware, t16, d16), DD_OK);
+  ASSERT_EQ(d16->BeginScene(), D3D_OK);
+  d16->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  d16->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+  d16->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+  d16->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  GfxBltFx fx;
+  fx.fillColor = 0x001F;  // blue
+  t16->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+  const GfxTLVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0x80FF0000, 0, 0, 0},
+                            {7.5f, -0.5f, 0, 1, 0x80FF0000, 0, 0, 0},
+                            {7.5f, 7.5f, 0, 1, 0x80FF0000, 0, 0, 0},
+                            {-0.5f, 7.5f, 0, 1, 0x80FF0000, 0, 0, 0}};
+  ASSERT_EQ(d16->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v, 4, 0), D3D_OK);
+  EXPECT_EQ(t16->ReadArgb(3, 3), UnpackToArgb(GfxFormat::R5G6B5, PackArgb(GfxFormat::R5G6B5, 0xFF80007F)));
+}
