@@ -12,7 +12,9 @@ const char* DiskMode(int mode) {
   return mode >= 0 && mode <= kFileAppendText ? kModes[mode] : nullptr;
 }
 
-bool IsReadMode(int mode) { return mode == kFileReadBinary || mode == kFileReadText; }
+bool IsReadMode(int mode) {
+  return mode == kFileReadBinary || mode == kFileReadText;
+}
 
 // Moves every byte but carriage returns to the front; returns how many stayed.
 size_t DropCarriageReturns(uint8_t* bytes, size_t count) {
@@ -21,7 +23,9 @@ size_t DropCarriageReturns(uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-TDiskFileData::~TDiskFileData() { Close(); }
+TDiskFileData::~TDiskFileData() {
+  Close();
+}
 
 bool TDiskFileData::Open(const TResolvedName& target, int mode) {
   Close();
@@ -60,7 +64,9 @@ int TDiskFileData::GetSize() {
   return size < 0 ? 0 : static_cast<int>(std::min<long>(size, INT32_MAX));
 }
 
-int TDiskFileData::Tell() { return mFile ? static_cast<int>(std::ftell(mFile)) : -1; }
+int TDiskFileData::Tell() {
+  return mFile ? static_cast<int>(std::ftell(mFile)) : -1;
+}
 
 int TDiskFileData::Read(void* buffer, int count) {
   if (!mFile || !buffer || count <= 0) return 0;
@@ -82,7 +88,9 @@ int TDiskFileData::Write(const void* buffer, int count) {
   return static_cast<int>(std::fwrite(buffer, 1, static_cast<size_t>(count), mFile));
 }
 
-bool TDiskFileData::IsEof() { return !mFile || std::feof(mFile) != 0; }
+bool TDiskFileData::IsEof() {
+  return !mFile || std::feof(mFile) != 0;
+}
 
 void TBlockFileData::SetBlock(const uint8_t* data, uint32_t size, int mode) {
   mData = data;
@@ -91,24 +99,39 @@ void TBlockFileData::SetBlock(const uint8_t* data, uint32_t size, int mode) {
   mMode = mode;
 }
 
-void TBlockFileData::Close() { SetBlock(nullptr, 0, kFileReadBinary); }
+void TBlockFileData::Close() {
+  SetBlock(nullptr, 0, kFileReadBinary);
+}
 
-void TBlockFileData::Unget() { Seek(-1, kSeekCurrent); }
+void TBlockFileData::Unget() {
+  Seek(-1, kSeekCurrent);
+}
 
 void TBlockFileData::Seek(int offset, int origin) {
   int64_t position = 0;
   switch (origin) {
-    case kSeekCurrent: position = static_cast<int64_t>(mPosition) + offset; break;
-    case kSeekStart: position = offset; break;
-    case kSeekEnd: position = static_cast<int64_t>(mSize) + offset; break;
-    default: return;
+    case kSeekCurrent:
+      position = static_cast<int64_t>(mPosition) + offset;
+      break;
+    case kSeekStart:
+      position = offset;
+      break;
+    case kSeekEnd:
+      position = static_cast<int64_t>(mSize) + offset;
+      break;
+    default:
+      return;
   }
   mPosition = static_cast<uint32_t>(std::clamp<int64_t>(position, 0, mSize));
 }
 
-int TBlockFileData::GetSize() { return static_cast<int>(std::min<uint32_t>(mSize, INT32_MAX)); }
+int TBlockFileData::GetSize() {
+  return static_cast<int>(std::min<uint32_t>(mSize, INT32_MAX));
+}
 
-int TBlockFileData::Tell() { return static_cast<int>(mPosition); }
+int TBlockFileData::Tell() {
+  return static_cast<int>(mPosition);
+}
 
 int TBlockFileData::Read(void* buffer, int count) {
   if (!mData || !buffer || count <= 0) return 0;
@@ -128,9 +151,13 @@ int TBlockFileData::Read(void* buffer, int count) {
   return static_cast<int>(kept);
 }
 
-int TBlockFileData::Write(const void*, int) { return 0; }
+int TBlockFileData::Write(const void*, int) {
+  return 0;
+}
 
-bool TBlockFileData::IsEof() { return mPosition >= mSize; }
+bool TBlockFileData::IsEof() {
+  return mPosition >= mSize;
+}
 
 bool TMemoryFile::Open(const TResolvedName& target, int mode) {
   Close();

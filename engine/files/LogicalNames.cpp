@@ -48,7 +48,9 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
 
 Target ToTarget(const TResolvedName& r) {
   Target t;
@@ -96,7 +98,8 @@ void ScanFolderAt(const std::string& folder, const std::string& prefixIn, int de
     if (prefix == ".") prefix.clear();
   } else {
     const std::string lowerFolder = Lower(folder);
-    keyPath = StartsWith(lowerFolder, "assets") ? (lowerFolder.size() > 7 ? lowerFolder.substr(7) : "") : lowerFolder;
+    keyPath = StartsWith(lowerFolder, "assets") ? (lowerFolder.size() > 7 ? lowerFolder.substr(7) : "")
+                                                : lowerFolder;
     if (!keyPath.empty()) keyPath += '/';
   }
 
@@ -165,12 +168,15 @@ TResolvedName TResolvedName::Package(int package, uint32_t offset, uint32_t size
 
 TString TResolvedName::ToString() const {
   switch (kind) {
-    case kDisk: return path;
+    case kDisk:
+      return path;
     case kMemory:
       return TString::Format("&%lu,%lu", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)),
                              static_cast<unsigned long>(size));
-    case kPackage: return TString::Format("@%d:%ld,%ld", package, static_cast<long>(offset), static_cast<long>(size));
-    case kNone: break;
+    case kPackage:
+      return TString::Format("@%d:%ld,%ld", package, static_cast<long>(offset), static_cast<long>(size));
+    case kNone:
+      break;
   }
   return TString();
 }
@@ -229,7 +235,9 @@ void BuildNameMap() {
   if (!commonRoot.empty()) ScanFolderAt(commonRoot, "common:", 0);
 }
 
-void ScanFolder(const TString& folder, const TString& prefix) { ScanFolderAt(folder.CStr(), prefix.CStr(), 0); }
+void ScanFolder(const TString& folder, const TString& prefix) {
+  ScanFolderAt(folder.CStr(), prefix.CStr(), 0);
+}
 
 bool ParseExclusions(const char* text, bool insert) {
   bool clearedAll = false;
@@ -288,7 +296,9 @@ TResolvedName ResolveName(const TString& nameIn, bool forReading) {
   return {};
 }
 
-TString ResolvePath(const TString& name, bool forReading) { return ResolveName(name, forReading).ToString(); }
+TString ResolvePath(const TString& name, bool forReading) {
+  return ResolveName(name, forReading).ToString();
+}
 
 bool EnumerateNames(const TString& prefixIn, TString* cursor, bool withSubfolders) {
   const std::string prefix = Lower(prefixIn.CStr());

@@ -58,7 +58,8 @@ bool ParsePackageDirectory(const uint8_t* data, size_t size, std::vector<TPackag
     entry.offset = ReadU32(data + pos);
     entry.size = ReadU32(data + pos + 4);
     pos += 8;
-    if (static_cast<uint64_t>(entry.offset) + entry.size > size) return fail("entry past the end of the file");
+    if (static_cast<uint64_t>(entry.offset) + entry.size > size)
+      return fail("entry past the end of the file");
     entries->push_back(std::move(entry));
   }
   return true;

@@ -40,32 +40,49 @@ bool TFile::Open(const TString& name, int mode) {
   const TResolvedName target = ResolveName(name, reading);
   std::unique_ptr<TFileData> data;
   switch (target.kind) {
-    case TResolvedName::kPackage: data = std::make_unique<TFlatFileMap>(); break;
-    case TResolvedName::kMemory: data = std::make_unique<TMemoryFile>(); break;
+    case TResolvedName::kPackage:
+      data = std::make_unique<TFlatFileMap>();
+      break;
+    case TResolvedName::kMemory:
+      data = std::make_unique<TMemoryFile>();
+      break;
     case TResolvedName::kDisk:
       if (!reading) MakeFoldersForWriting(target.path.CStr());
       data = std::make_unique<TDiskFileData>();
       break;
-    case TResolvedName::kNone: return false;
+    case TResolvedName::kNone:
+      return false;
   }
   if (!data->Open(target, mode)) return false;
   mData = std::move(data);
   return true;
 }
 
-void TFile::Close() { mData.reset(); }
+void TFile::Close() {
+  mData.reset();
+}
 
-int TFile::Read(void* buffer, int count) { return mData ? mData->Read(buffer, count) : 0; }
-int TFile::Write(const void* buffer, int count) { return mData ? mData->Write(buffer, count) : 0; }
+int TFile::Read(void* buffer, int count) {
+  return mData ? mData->Read(buffer, count) : 0;
+}
+int TFile::Write(const void* buffer, int count) {
+  return mData ? mData->Write(buffer, count) : 0;
+}
 void TFile::Seek(int offset, int origin) {
   if (mData) mData->Seek(offset, origin);
 }
-int TFile::Tell() { return mData ? mData->Tell() : -1; }
-int TFile::GetSize() { return mData ? mData->GetSize() : 0; }
+int TFile::Tell() {
+  return mData ? mData->Tell() : -1;
+}
+int TFile::GetSize() {
+  return mData ? mData->GetSize() : 0;
+}
 void TFile::Unget() {
   if (mData) mData->Unget();
 }
-bool TFile::IsEof() { return mData ? mData->IsEof() : true; }
+bool TFile::IsEof() {
+  return mData ? mData->IsEof() : true;
+}
 
 TFile* FileOpen(const TString& name, int mode) {
   auto file = std::make_unique<TFile>();
@@ -73,14 +90,24 @@ TFile* FileOpen(const TString& name, int mode) {
   return file.release();
 }
 
-void FileClose(TFile* file) { delete file; }
-int FileRead(TFile* file, void* buffer, int count) { return file ? file->Read(buffer, count) : 0; }
-int FileWrite(TFile* file, const void* buffer, int count) { return file ? file->Write(buffer, count) : 0; }
+void FileClose(TFile* file) {
+  delete file;
+}
+int FileRead(TFile* file, void* buffer, int count) {
+  return file ? file->Read(buffer, count) : 0;
+}
+int FileWrite(TFile* file, const void* buffer, int count) {
+  return file ? file->Write(buffer, count) : 0;
+}
 void FileSeek(TFile* file, int offset, int origin) {
   if (file) file->Seek(offset, origin);
 }
-int FileTell(TFile* file) { return file ? file->Tell() : -1; }
-bool FileEof(TFile* file) { return !file || file->IsEof(); }
+int FileTell(TFile* file) {
+  return file ? file->Tell() : -1;
+}
+bool FileEof(TFile* file) {
+  return !file || file->IsEof();
+}
 
 int FileGetc(TFile* file) {
   if (FileEof(file)) return -1;
@@ -92,9 +119,13 @@ void FileUngetc(TFile* file) {
   if (file) file->Unget();
 }
 
-bool FileIsClosed(TFile* file) { return !file || !file->IsOpen(); }
+bool FileIsClosed(TFile* file) {
+  return !file || !file->IsOpen();
+}
 
-bool FileExists(const TString& name) { return ResolveName(name, true).IsValid(); }
+bool FileExists(const TString& name) {
+  return ResolveName(name, true).IsValid();
+}
 
 void RegisterMemoryFile(const TString& name, const void* address, size_t size) {
   if (!address) {

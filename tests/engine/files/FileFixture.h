@@ -24,7 +24,8 @@ class FileFixture : public ::testing::Test {
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     mRoot = templ;
     std::filesystem::current_path(mRoot);
-    for (const char* d : {"assets", "user", "common", "desktop"}) std::filesystem::create_directories(mRoot / d);
+    for (const char* d : {"assets", "user", "common", "desktop"})
+      std::filesystem::create_directories(mRoot / d);
     ResetGlobals();
     SetFileFolders(Path("user").c_str(), Path("common").c_str(), Path("desktop").c_str());
   }

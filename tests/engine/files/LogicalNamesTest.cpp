@@ -44,7 +44,8 @@ TEST_F(FileFixture, LooseFilesBeatPackagesAndLaterPackagesBeatEarlier) {
 TEST_F(FileFixture, ExclusionFileHidesLooseFilesOnly) {
   WriteFile("final.txt", "a.png b.png\r\n-*\tc.png D.PNG");
   WriteFile("firstpeek.txt", "a.png");
-  for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) WriteFile(std::string("assets/") + name, name);
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png"})
+    WriteFile(std::string("assets/") + name, name);
   WritePackage("assets/p.znp", {{"d.png", "packed"}});
   BuildNameMap();
   EXPECT_EQ(Contents("a.png"), "a.png");
@@ -72,15 +73,17 @@ TEST_F(FileFixture, FolderNamesResolveForWritingAndExistingFilesForReading) {
   WriteFile("desktop/link.txt", "d");
   EXPECT_EQ(Contents("common:shared.xml"), "c");
   EXPECT_EQ(Contents("desktop:link.txt"), "d");
-  EXPECT_EQ(ResolvePath(("::" + Path("common/shared.xml")).c_str(), true), TString(Path("common/shared.xml").c_str()));
+  EXPECT_EQ(ResolvePath(("::" + Path("common/shared.xml")).c_str(), true),
+            TString(Path("common/shared.xml").c_str()));
   EXPECT_EQ(ResolvePath("::missing.txt", true), TString());
 }
 
 TEST_F(FileFixture, FolderNamesCannotLeaveTheirFolder) {
   WriteFile("secret.txt", "s");
   WriteFile("user/ok/inner.txt", "ok");
-  for (const char* name : {"user:../secret.txt", "user:ok/../../secret.txt", "common:..", "desktop:../secret.txt",
-                           "user:/etc/passwd", "common:/tmp/x", "user:", "assets/user:../secret.txt"}) {
+  for (const char* name :
+       {"user:../secret.txt", "user:ok/../../secret.txt", "common:..", "desktop:../secret.txt",
+        "user:/etc/passwd", "common:/tmp/x", "user:", "assets/user:../secret.txt"}) {
     for (bool reading : {true, false}) {
       EXPECT_FALSE(ResolveName(name, reading).IsValid()) << name << " reading=" << reading;
     }
@@ -91,7 +94,8 @@ TEST_F(FileFixture, FolderNamesCannotLeaveTheirFolder) {
 }
 
 TEST_F(FileFixture, ScanMapsUserFilesAndEnumerationSkipsSubfolders) {
-  for (const char* f : {"user/a.xml", "user/B.xml", "user/sub/c.xml", "common/strings_de.xml"}) WriteFile(f, f);
+  for (const char* f : {"user/a.xml", "user/B.xml", "user/sub/c.xml", "common/strings_de.xml"})
+    WriteFile(f, f);
   BuildNameMap();
   std::vector<std::string> names;
   TString cursor;

@@ -22,7 +22,8 @@ TEST(PackageDirectory, ReadsAWrittenPackage) {
   std::string bytes, error;
   ASSERT_TRUE(BuildPackage({{"a/b.png", "12345"}, {"c", ""}, {"d", "xy"}}, &bytes, &error));
   std::vector<TPackageEntry> entries;
-  ASSERT_TRUE(ParsePackageDirectory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &entries, &error));
+  ASSERT_TRUE(
+      ParsePackageDirectory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &entries, &error));
   ASSERT_EQ(entries.size(), 3u);
   const uint32_t dataStart = 8 + (1 + 7 + 8) + (1 + 1 + 8) + (1 + 1 + 8);
   EXPECT_EQ(entries[0].name, "a/b.png");
@@ -53,10 +54,11 @@ TEST(PackageDirectory, RefusesDamagedDirectories) {
   };
   std::vector<TPackageEntry> entries;
   std::string error;
-  ASSERT_TRUE(ParsePackageDirectory(reinterpret_cast<const uint8_t*>(good.data()), good.size(), &entries, &error));
+  ASSERT_TRUE(
+      ParsePackageDirectory(reinterpret_cast<const uint8_t*>(good.data()), good.size(), &entries, &error));
   for (const auto& c : cases) {
-    EXPECT_FALSE(ParsePackageDirectory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &entries,
-                                       &error))
+    EXPECT_FALSE(ParsePackageDirectory(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(),
+                                       &entries, &error))
         << c.what;
     EXPECT_TRUE(entries.empty()) << c.what;
   }
@@ -64,7 +66,8 @@ TEST(PackageDirectory, RefusesDamagedDirectories) {
 
 TEST_F(FileFixture, DamagedOrForeignPackagesAddNoNames) {
   WriteFile("assets/foreign.znp", "ZIPK" + U32(1) + Entry("foreign.txt", 24, 2) + "xy");
-  WriteFile("assets/cut.znp", "ZNPK" + U32(2) + Entry("first.txt", 40, 2) + Entry("second.txt", 40, 200) + "xy");
+  WriteFile("assets/cut.znp",
+            "ZNPK" + U32(2) + Entry("first.txt", 40, 2) + Entry("second.txt", 40, 200) + "xy");
   WriteFile("assets/empty.znp", "");
   BuildNameMap();
   EXPECT_EQ(GetPackageCount(), 0);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/files/TFile.h"
 #include "engine/files/FileFixture.h"
+#include "engine/files/TFile.h"
 
 namespace {
 
