@@ -191,7 +191,9 @@ int TString::Find(const TString& sub, unsigned flags, unsigned start) const {
 TString TString::Mid(unsigned start, int count) const {
   const int length = Length();
   if (start >= static_cast<unsigned>(length) || count == 0 || count < -1) return TString();
-  if (count == -1) count = length - static_cast<int>(start) + 1;
+  // -1 means "to the end"; a larger count than the rest is worth no bigger block.
+  const int rest = length - static_cast<int>(start) + 1;
+  if (count == -1 || count > rest) count = rest;
   TString result;
   result.mData = NewData(SizeFor(size_t(count) + 1));
   size_t take = std::min<size_t>(size_t(count), size_t(length) - start);
@@ -276,7 +278,7 @@ unsigned TString::WriteAt(unsigned position, const char* data, unsigned count, b
     while (grown < needed) grown *= 2;
     Reserve(static_cast<int>(std::min(grown, kMaxCapacity)));
   }
-  if (count) std::memmove(mData->text + position, data, count);
+  if (count && data) std::memmove(mData->text + position, data, count);
   if (terminate) mData->text[position + count] = '\0';
   return position + count;
 }

@@ -142,6 +142,7 @@ TEST(TString, Mid) {
   EXPECT_STREQ(s.Mid(1, -5).CStr(), "");  // a negative count other than -1 gives nothing
   EXPECT_EQ(s.Mid(1, 2).Capacity(), 16);
   EXPECT_STREQ(TString().Mid(0).CStr(), "");
+  EXPECT_STREQ(s.Mid(4, 0x7FFFFFFF).CStr(), "ef");  // a huge count allocates only what is left
 }
 
 TEST(TString, Replace) {
