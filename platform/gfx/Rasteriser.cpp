@@ -75,12 +75,21 @@ inline int Address(int i, const Axis& a) {
 
 // Reduces a texel coordinate into one period of its addressing mode so that
 // a chunk's fixed-point coordinates stay small.
+// Not-a-number and infinities come back as 0.
 inline float Reduce(float t, const Axis& a) {
   if (a.mode == D3DTADDRESS_WRAP || a.mode == D3DTADDRESS_MIRROR) {
     const float period = float(a.mode == D3DTADDRESS_WRAP ? a.size : 2 * a.size);
-    return t - std::floor(t / period) * period;
+    const float r = t - std::floor(t / period) * period;
+    return r >= 0.0f && r <= period ? r : 0.0f;
   }
-  return std::clamp(t, -2.0f, float(a.size) + 2.0f);
+  const float hi = float(a.size) + 2.0f;
+  return t > -2.0f ? (t < hi ? t : hi) : -2.0f;
+}
+
+// Floor of a value already known to be small and finite.
+inline int FloorSmall(float f) {
+  const int t = int(f);
+  return t - (f < float(t));
 }
 
 // Lerp of two ARGB words by w/256 (w in 0..256), two channels per multiply.
@@ -129,13 +138,13 @@ void FetchTexels(const Context& cx, const float* at, int n, uint32_t* out) {
   const int w = cx.ax.size;
   if (!cx.bilinear) {
     for (int i = 0; i < n; ++i) {
-      const int x = Address(SafeFloor(uf[i]), cx.ax), y = Address(SafeFloor(vf[i]), cx.ay);
+      const int x = Address(FloorSmall(uf[i]), cx.ax), y = Address(FloorSmall(vf[i]), cx.ay);
       out[i] = tex[size_t(y) * w + x];
     }
     return;
   }
   for (int i = 0; i < n; ++i) {
-    const int fu = int(std::lrint(uf[i] * 256.0f)), fv = int(std::lrint(vf[i] * 256.0f));
+    const int fu = FloorSmall(uf[i] * 256.0f + 0.5f), fv = FloorSmall(vf[i] * 256.0f + 0.5f);
     const int x0 = fu >> 8, y0 = fv >> 8;
     const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
     const int xa = Address(x0, cx.ax), xb = Address(x0 + 1, cx.ax);
@@ -328,6 +337,135 @@ void ShadeChunk(const Context& cx, int x, int y, int n, const float* at) {
   if (!direct32) ConvertRowFromArgb(t.Format(), dstWords, row, n);
 }
 
+// ---------------------------------------------------------------------------
+// The common 2D configuration in one pass per pixel, without the planar
+// stages: affine texturing into a 32-bit target, colour modulated by a
+// constant diffuse (or the texture alone), alpha from the texture (optionally
+// modulated) or the texture factor, alpha test, and blending off, by
+// source alpha (SRCALPHA, INVSRCALPHA) or additive (SRCALPHA, ONE).
+enum class FastBlend : uint8_t { Off, Alpha, Additive };
+enum class FastAlpha : uint8_t { Texture, Modulate, Factor };
+
+struct FastSpan {
+  bool eligible = false;
+  bool modulateColor = false;  // false: colour is the texture's
+  FastAlpha alpha = FastAlpha::Texture;
+  FastBlend blend = FastBlend::Off;
+};
+
+bool IsDiffuseArg(uint32_t arg) {
+  return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT;
+}
+
+FastSpan ClassifyFast(const Context& cx) {
+  const RasterState& s = *cx.s;
+  FastSpan f;
+  if (!cx.textured || cx.perspective || !cx.constantColor || BytesPerPixel(s.target->Format()) != 4) return f;
+  if (s.colorOp == D3DTOP_MODULATE && s.colorArg1 == D3DTA_TEXTURE && IsDiffuseArg(s.colorArg2))
+    f.modulateColor = (cx.constantArgb & 0xFFFFFF) != 0xFFFFFF;
+  else if (!(s.colorOp == D3DTOP_SELECTARG1 && s.colorArg1 == D3DTA_TEXTURE))
+    return f;
+  if (s.alphaOp == D3DTOP_SELECTARG1 && s.alphaArg1 == D3DTA_TEXTURE)
+    f.alpha = FastAlpha::Texture;
+  else if (s.alphaOp == D3DTOP_MODULATE && s.alphaArg1 == D3DTA_TEXTURE && IsDiffuseArg(s.alphaArg2))
+    f.alpha = (cx.constantArgb >> 24) == 255 ? FastAlpha::Texture : FastAlpha::Modulate;
+  else if (s.alphaOp == D3DTOP_SELECTARG1 && s.alphaArg1 == D3DTA_TFACTOR)
+    f.alpha = FastAlpha::Factor;
+  else
+    return f;
+  if (!s.blend)
+    f.blend = FastBlend::Off;
+  else if (s.srcBlend == D3DBLEND_SRCALPHA && s.dstBlend == D3DBLEND_INVSRCALPHA)
+    f.blend = FastBlend::Alpha;
+  else if (s.srcBlend == D3DBLEND_SRCALPHA && s.dstBlend == D3DBLEND_ONE)
+    f.blend = FastBlend::Additive;
+  else
+    return f;
+  f.eligible = true;
+  return f;
+}
+
+// (x * a + y * (255 - a)) / 255 on the red/blue and alpha/green pairs.
+inline uint32_t MixPairs(uint32_t x, uint32_t y, uint32_t a) {
+  uint32_t rb = (x & 0x00FF00FFu) * a + (y & 0x00FF00FFu) * (255 - a) + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((x >> 8) & 0x00FF00FFu) * a + ((y >> 8) & 0x00FF00FFu) * (255 - a) + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// min(255, x + y * a / 255) per channel.
+inline uint32_t AddScaled(uint32_t x, uint32_t y, uint32_t a) {
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    const uint32_t v = ((x >> sh) & 255) + Mul255((y >> sh) & 255, a);
+    out |= (v > 255 ? 255 : v) << sh;
+  }
+  return out;
+}
+
+template <bool Bilinear>
+void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, const float* at) {
+  const RasterState& s = *cx.s;
+  uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
+  const uint32_t* tex = s.texels;
+  const int w = cx.ax.size;
+  const float bias = Bilinear ? -0.5f : 0.0f;
+  const uint32_t cr = (cx.constantArgb >> 16) & 255, cg = (cx.constantArgb >> 8) & 255,
+                 cb = cx.constantArgb & 255;
+  const uint32_t ca = cx.constantArgb >> 24, factorAlpha = s.textureFactor >> 24;
+  const uint32_t ref = s.alphaRef & 255;
+  const float du = std::clamp(cx.dx[kAttrU], -256.0f, 256.0f),
+              dv = std::clamp(cx.dx[kAttrV], -256.0f, 256.0f);
+  for (int start = 0; start < n; start += kChunk) {
+    // Coordinates are re-anchored every chunk so they stay small.
+    const float u0 = Reduce(at[kAttrU] + cx.dx[kAttrU] * float(start) + bias, cx.ax);
+    const float v0 = Reduce(at[kAttrV] + cx.dx[kAttrV] * float(start) + bias, cx.ay);
+    const int end = std::min(n, start + kChunk);
+    for (int i = start; i < end; ++i) {
+      const float uf = u0 + du * float(i - start), vf = v0 + dv * float(i - start);
+      uint32_t t;
+      if (Bilinear) {
+        const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
+        const int x0 = fu >> 8, y0 = fv >> 8;
+        const int xa = Address(x0, cx.ax), xb = Address(x0 + 1, cx.ax);
+        const uint32_t* r0 = tex + size_t(Address(y0, cx.ay)) * w;
+        const uint32_t* r1 = tex + size_t(Address(y0 + 1, cx.ay)) * w;
+        const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
+        t = Lerp(Lerp(r0[xa], r0[xb], wx), Lerp(r1[xa], r1[xb], wx), wy);
+      } else {
+        t = tex[size_t(Address(FloorSmall(vf), cx.ay)) * w + Address(FloorSmall(uf), cx.ax)];
+      }
+      uint32_t a = t >> 24;
+      if (f.alpha == FastAlpha::Modulate)
+        a = Mul255(a, ca);
+      else if (f.alpha == FastAlpha::Factor)
+        a = factorAlpha;
+      if (s.alphaTest && !AlphaPasses(s.alphaFunc, a, ref)) continue;
+      uint32_t c = t & 0xFFFFFFu;
+      if (f.modulateColor)
+        c = (uint32_t(Mul255((t >> 16) & 255, cr)) << 16) | (uint32_t(Mul255((t >> 8) & 255, cg)) << 8) |
+            Mul255(t & 255, cb);
+      const uint32_t src = c | (a << 24);
+      switch (f.blend) {
+        case FastBlend::Off:
+          dst[i] = src;
+          break;
+        case FastBlend::Alpha:
+          // A transparent texel leaves the target exactly as it was.
+          if (a == 255)
+            dst[i] = src;
+          else if (a != 0)
+            dst[i] = MixPairs(src, dst[i], a);  // alpha blends like the colours
+          break;
+        case FastBlend::Additive:
+          dst[i] = AddScaled(dst[i], src, a);
+          break;
+      }
+    }
+  }
+}
+
 // Resolves the state into a context; returns false when nothing can be drawn.
 bool MakeContext(const RasterState& s, Context& cx) {
   if (!s.target || s.scissor.IsEmpty()) return false;
@@ -403,6 +541,7 @@ void RasteriseTriangle(const RasterState& s, const RasterVertex& v0, const Raste
   const int rowEnd = std::min(SafeCeil(yBot), cx.clip.bottom);
   const float longSlope = (p[2]->x - p[0]->x) / (yBot - yTop);
   float at[kAttrCount];
+  const FastSpan fast = ClassifyFast(cx);
   for (int y = rowStart; y < rowEnd; ++y) {
     const float fy = float(y);
     const float xLong = p[0]->x + (fy - yTop) * longSlope;
@@ -414,6 +553,14 @@ void RasteriseTriangle(const RasterState& s, const RasterVertex& v0, const Raste
     const float xl = std::min(xLong, xShort), xr = std::max(xLong, xShort);
     int x = std::max(SafeCeil(xl), cx.clip.left);
     const int xEnd = std::min(SafeCeil(xr), cx.clip.right);
+    if (fast.eligible && x < xEnd) {
+      for (int k = 0; k < kAttrCount; ++k) at[k] = a0[k] + cx.dx[k] * (float(x) - v0.x) + dy[k] * (fy - v0.y);
+      if (cx.bilinear)
+        ShadeSpanFast<true>(cx, fast, x, y, xEnd - x, at);
+      else
+        ShadeSpanFast<false>(cx, fast, x, y, xEnd - x, at);
+      continue;
+    }
     while (x < xEnd) {
       const int n = std::min(kChunk, xEnd - x);
       for (int k = 0; k < kAttrCount; ++k) at[k] = a0[k] + cx.dx[k] * (float(x) - v0.x) + dy[k] * (fy - v0.y);
