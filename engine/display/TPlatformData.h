@@ -1,0 +1,136 @@
+// TPlatformData: the engine's one display object. It owns the Direct3D state
+// of the program (TPlatformDevice), sets up the display, opens and closes
+// frames, and carries the drawing operations the render-state front
+// (TRenderer) forwards to: viewports and clipping, transforms and render
+// states, blend and filter modes, the current texture, vertex batches with the
+// lazy 2D projection, 2D mode, render to texture, rectangle fills and the
+// texel-offset probe.
+//
+// Main thread only. Every drawing call does nothing while there is no device.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/TColor.h"
+#include "engine/core/TMat.h"
+#include "engine/core/TRect.h"
+#include "engine/core/TVertexArray.h"
+#include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxDirectDraw.h"
+
+class CDisplay;
+class TTexture;
+
+using D3DMATERIAL7 = gfx::GfxMaterial;
+
+// The Direct3D state of the program.
+struct TPlatformDevice {
+  std::shared_ptr<gfx::GfxDirectDraw> mDirectDraw;  // null while no display is set up
+  std::shared_ptr<gfx::GfxDevice> device;           // null while no display is set up
+  std::unique_ptr<CDisplay> display;                // the display's DirectDraw objects
+  std::shared_ptr<gfx::GfxSurface> renderTarget;    // the device's current render target
+  std::vector<TRect> viewportStack;
+  TRect viewport;                                  // current viewport in display pixels
+  TRect targetRect;                                // (0, 0, width, height) of the display mode
+  TRect clipRect;                                  // the Direct3D viewport is the viewport clipped by it
+  TRect savedScreenRect;                           // the viewport at the start of a render-to-texture pass
+  std::shared_ptr<gfx::GfxSurface> screenSurface;  // the back buffer as first obtained
+  bool fullScreen = false;
+  bool lost = false;
+  bool reconfigure = false;
+  int targetKind = 0;
+  std::shared_ptr<TTexture> targetTexture;
+  bool fallbackTried = false;
+  bool fatal = false;
+  bool separateTextureMemories = false;
+  bool noSpecularGouraud = false;
+  bool squareTexturesOnly = false;
+  int frameCount = 0;
+  int lossTime = 0;
+  bool lowMemoryVideo = false;
+  bool sceneOpen = false;
+  bool projectionDirty = true;
+  TMat4 projection;
+  float nearPlane = 0.1f, farPlane = 1000.0f;
+  bool probeDone = false;
+  float texelOffset = -0.5f;
+  // Inside a parent window display pixels are scaled by the platform's mouse scale.
+  bool embedded = false;
+  float mouseScale = 1.0f;
+  uintptr_t window = 0;  // the program window the display belongs to
+};
+
+class TPlatformData {
+ public:
+  TPlatformData();
+  ~TPlatformData();
+  TPlatformData(const TPlatformData&) = delete;
+  TPlatformData& operator=(const TPlatformData&) = delete;
+
+  // The single instance (set by the constructor, cleared by the destructor).
+  static TPlatformData* Instance();
+
+  // ---- display set-up and frames
+  void SetWindow(uintptr_t window) { mDevice->window = window; }
+  bool SetDisplay(int width, int height, bool fullScreen, bool force, bool quiet, bool child);
+  bool IsFullScreen() const { return mDevice->fullScreen; }
+  void GetDisplayMode(int* width, int* height, bool* fullScreen) const;
+  bool BeginDraw(bool copyFront);
+  void EndDraw(bool present);
+  bool IsDeviceReady();
+  void HandleOutOfVideoMemory();
+  bool RequiresSquareTextures() const { return mDevice->squareTexturesOnly; }
+
+  // ---- viewports and clipping (each marks the 2D projection dirty)
+  void SetViewport(int x0, int y0, int x1, int y1);
+  void GetViewport(int* x0, int* y0, int* x1, int* y1) const;
+  void PushViewport(int x0, int y0, int x1, int y1);
+  void PopViewport();
+  void SetClipRect(const TRect& rect);
+
+  // ---- transforms and states
+  void SetWorldTransform(const TMat4& m);
+  void SetViewTransform(const TMat4& m);
+  void SetProjection(const TMat4& m);
+  void SetPerspective(float nearPlane, float farPlane, float fovY, float aspect);
+  void SetCullMode(int mode);
+  void SetShadeMode(int mode);
+  void SetAmbient(const TColor& colour);
+  void SetMaterial(const D3DMATERIAL7& material);
+  void SetZEnable(bool on);
+  void SetZWrite(bool on);
+  void SetTextureAddress(int u, int v);
+  void SetFilterMode(int mode);
+  void SetBlendMode(int mode);
+  void SetTexture(const std::shared_ptr<TTexture>& texture);
+
+  // ---- vertex batches
+  uint32_t SetVertexKind(int kind);
+  void DrawVertices(int primitive, const TVertexArray& batch);
+
+  // ---- 2D mode (TRenderer::Begin2d / End2d)
+  bool Begin2d();
+  void End2d();
+
+  // ---- render to texture, fills, the texel-offset probe
+  bool BeginRenderToTexture(const std::shared_ptr<TTexture>& target, int kind);
+  void EndRenderToTexture();
+  void FillRect(const TRect& rect, const TColor& colour, const std::shared_ptr<TTexture>& target);
+  void ProbeTexelOffset();
+
+  // ---- access for the texture code and tests
+  TPlatformDevice& Device() { return *mDevice; }
+  const TPlatformDevice& Device() const { return *mDevice; }
+  float GetTexelOffset() const { return mDevice->texelOffset; }
+
+ private:
+  void ApplyViewport();
+  TRect ClippedViewport() const;
+  void ApplyDeviceDefaults();
+  void Rebuild2dProjection();
+  bool Check(gfx::GfxResult result);
+
+  std::unique_ptr<TPlatformDevice> mDevice;
+  gfx::GfxResult mLastViewportResult = gfx::S_OK;
+};
