@@ -4,6 +4,7 @@
 // and leaves the decode by longjmp, so a damaged file is only a failed load.
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstdlib>

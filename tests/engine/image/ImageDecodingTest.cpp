@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -30,10 +32,10 @@ class ImageDecodingTest : public ::testing::Test {
     return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
   }
   bool LoadPng(const std::string& path) {
-    return LoadPngImage(path.c_str(), &mPixels, &mWidth, &mHeight, &mSide, &mHasAlpha);
+    return LoadPngImage(("::" + path).c_str(), &mPixels, &mWidth, &mHeight, &mSide, &mHasAlpha);
   }
   bool LoadJpeg(const std::string& path) {
-    return LoadJpegImage(path.c_str(), &mPixels, &mWidth, &mHeight, &mSide);
+    return LoadJpegImage(("::" + path).c_str(), &mPixels, &mWidth, &mHeight, &mSide);
   }
 
   fs::path mDir;
@@ -155,7 +157,11 @@ TEST_F(ImageDecodingTest, JpegKindsGiveOpaqueBlueGreenRedPixels) {
 
 TEST_F(ImageDecodingTest, TruncatedJpegStillLoadsAndDamagedOnesFail) {
   std::vector<uint8_t> good = EncodeJpeg(64, 64, 10, 20, 30, false, false);
-  std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() * 3 / 4);
+  // Cut a few bytes into the scan, after every table and the frame header.
+  size_t scan = 0;
+  while (scan + 1 < good.size() && !(good[scan] == 0xFF && good[scan + 1] == 0xDA)) ++scan;
+  ASSERT_LT(scan + 20, good.size());
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + scan + 20);
   EXPECT_TRUE(LoadJpeg(Put("cut.jpg", truncated)));
   free(mPixels);
   mPixels = nullptr;
