@@ -17,6 +17,7 @@
 #include "engine/core/TRect.h"
 #include "engine/core/TVertexArray.h"
 #include "platform/gfx/GfxDevice.h"
+#include "engine/texture/TTextureHost.h"
 #include "platform/gfx/GfxDirectDraw.h"
 
 class CDisplay;
@@ -61,10 +62,10 @@ struct TPlatformDevice {
   uintptr_t window = 0;  // the program window the display belongs to
 };
 
-class TPlatformData {
+class TPlatformData : public TTextureHost {
  public:
   TPlatformData();
-  ~TPlatformData();
+  ~TPlatformData() override;
   TPlatformData(const TPlatformData&) = delete;
   TPlatformData& operator=(const TPlatformData&) = delete;
 
@@ -80,7 +81,20 @@ class TPlatformData {
   void EndDraw(bool present);
   bool IsDeviceReady();
   void HandleOutOfVideoMemory();
-  bool RequiresSquareTextures() const { return mDevice->squareTexturesOnly; }
+  bool RequiresSquareTextures() const override { return mDevice->squareTexturesOnly; }
+  // Takes the device as lost unless it was marked lost in the last 250 ms.
+  void MarkLostThrottled() override;
+
+  // ---- what textures need of the display (TTextureHost)
+  gfx::GfxDirectDraw* GetDirectDraw() override { return mDevice->mDirectDraw.get(); }
+  bool HasDevice() override { return mDevice->device != nullptr; }
+  gfx::GfxDeviceCaps GetDeviceCaps() override;
+  int GetScreenDepth() override;
+  gfx::GfxPixelFormat GetBackBufferFormat() override;
+  std::shared_ptr<gfx::GfxSurface> GetScreenSurface() override { return mDevice->screenSurface; }
+  bool IsEmbedded() override { return mDevice->embedded; }
+  float GetMouseScale() override { return mDevice->mouseScale; }
+  void OnOutOfVideoMemory() override;
 
   // ---- viewports and clipping (each marks the 2D projection dirty)
   void SetViewport(int x0, int y0, int x1, int y1);

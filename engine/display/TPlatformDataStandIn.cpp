@@ -17,9 +17,11 @@ TPlatformData* gPlatformData = nullptr;
 
 TPlatformData::TPlatformData() : mDevice(std::make_unique<TPlatformDevice>()) {
   gPlatformData = this;
+  TTextureHost::SetCurrent(this);
 }
 
 TPlatformData::~TPlatformData() {
+  if (TTextureHost::Get() == this) TTextureHost::SetCurrent(nullptr);
   if (gPlatformData == this) gPlatformData = nullptr;
 }
 

@@ -1,49 +1,127 @@
 #include "engine/texture/TTexture.h"
 
-#include "engine/display/TPlatformData.h"
-#include "platform/gfx/GfxD3dx.h"
-#include "platform/gfx/PixelFormat.h"
+#include <cstdint>
 
-std::shared_ptr<TTexture> TTexture::Create(int width, int height, bool alpha) {
-  if (width <= 0 || height <= 0) return nullptr;
-  auto tex = std::shared_ptr<TTexture>(new TTexture());
-  tex->mWidth = width;
-  tex->mHeight = height;
-  tex->mAlpha = alpha;
-  if (!tex->CreateSurface()) return nullptr;
-  return tex;
+#include "engine/asset/TAssetManager.h"
+#include "engine/texture/TDxTextureData.h"
+
+TTexture::TTexture() : mData(std::make_unique<TDxTextureData>()) {}
+
+TTexture::~TTexture() {
+  if (mCreated)
+    if (TAssetManager* manager = TAssetManager::Get()) manager->Remove(mKey);
 }
 
-bool TTexture::CreateSurface() {
-  TPlatformData* pd = TPlatformData::Instance();
-  if (!pd || !pd->Device().mDirectDraw || !pd->Device().device) return false;
-  gfx::GfxDirectDraw& dd = *pd->Device().mDirectDraw;
-  const bool sixteen = dd.DisplayMode().bitsPerPixel == 16;
-  gfx::GfxFormat format = sixteen ? (mAlpha ? gfx::GfxFormat::A4R4G4B4 : gfx::GfxFormat::R5G6B5)
-                                  : (mAlpha ? gfx::GfxFormat::A8R8G8B8 : gfx::GfxFormat::X8R8G8B8);
-  uint32_t w = uint32_t(mWidth), h = uint32_t(mHeight);
-  const gfx::GfxResult r = gfx::D3DXCreateTexture(dd, pd->Device().device->Caps(), w, h, format, mSurface);
-  if (r == gfx::DDERR_OUTOFVIDEOMEMORY) pd->HandleOutOfVideoMemory();
-  return gfx::Succeeded(r);
+namespace {
+
+TString AddressKey(const TTexture* texture) {
+  return TString::Format("%llx:tex:r", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(texture)));
+}
+
+TDxTextureData* DataOf(const TTextureRef& texture) {
+  return static_cast<TDxTextureData*>(texture->GetData());
+}
+
+}  // namespace
+
+TString TTexture::FileKey(const TString& name, int flags, bool plain) {
+  TString key = name;
+  key.Replace("\\", "/", TString::kAll);
+  if (flags & kForceAlpha) key += ":a";
+  if (flags & kMipmaps) key += ":m";
+  if (plain) key += ":s";
+  return key + ":tex";
+}
+
+TString TTexture::MaskedKey(const TString& name, const TString& maskName, int flags) {
+  TString key = name + ":" + maskName;
+  if (flags & kMipmaps) key += ":m";
+  return key + ":tex";
+}
+
+TTextureRef TTexture::Find(const TString& key) {
+  TAssetManager* manager = TAssetManager::Get();
+  return manager ? AssetCast<TTexture>(manager->Find(key)) : nullptr;
+}
+
+TTextureRef TTexture::CreateRegistered(const TString& key) {
+  TTextureRef texture(new TTexture());
+  texture->mCreated = key.IsEmpty();
+  texture->mKey = key.IsEmpty() ? AddressKey(texture.get()) : key;
+  if (TAssetManager* manager = TAssetManager::Get()) manager->Add(texture->mKey, texture);
+  return texture;
+}
+
+TTextureRef TTexture::Get(const TString& name, int flags) {
+  const TString key = FileKey(name, flags, false);
+  if (TTextureRef live = Find(key)) return live;
+  TTextureRef texture = CreateRegistered(key);
+  TDxTextureData* data = DataOf(texture);
+  if (flags & kForceAlpha)
+    data->mFlags = TTextureData::kAlpha;
+  else if (flags & kForceNoAlpha)
+    data->mFlags = 0;
+  else
+    data->mFlags = TTextureData::kAlphaFromImage;
+  if (flags & kMipmaps) data->mFlags |= TTextureData::kMipmaps;
+  if (!data->Load(name, TString())) return nullptr;
+  return texture;
+}
+
+TTextureRef TTexture::GetMasked(const TString& name, const TString& maskName, int flags) {
+  const TString key = MaskedKey(name, maskName, flags);
+  if (TTextureRef live = Find(key)) return live;
+  TTextureRef texture = CreateRegistered(key);
+  TDxTextureData* data = DataOf(texture);
+  data->mFlags = TTextureData::kAlpha;
+  if (flags & kMipmaps) data->mFlags |= TTextureData::kMipmaps;
+  if (!data->Load(name, maskName)) return nullptr;
+  return texture;
+}
+
+TTextureRef TTexture::GetPlain(const TString& name) {
+  const TString key = FileKey(name, 0, true);
+  if (TTextureRef live = Find(key)) return live;
+  TTextureRef texture = CreateRegistered(key);
+  TDxTextureData* data = DataOf(texture);
+  data->mFlags = TTextureData::kPlainSurface | TTextureData::kAlphaFromImage;
+  if (!data->Load(name, TString())) return nullptr;
+  return texture;
+}
+
+TTextureRef TTexture::Create(int width, int height, bool alpha) {
+  TTextureRef texture = CreateRegistered(TString());
+  TDxTextureData* data = DataOf(texture);
+  data->mFlags = alpha ? TTextureData::kAlpha : 0;
+  if (!data->CreateSurface(width, height)) return nullptr;
+  return texture;
+}
+
+const std::shared_ptr<gfx::GfxSurface>& TTexture::GetSurface() const {
+  return static_cast<TDxTextureData*>(mData.get())->GetSurfaceRef();
 }
 
 void TTexture::Release() {
-  mSurface.reset();
+  if (mData) mData->Release();
 }
 
 void TTexture::Restore() {
-  if (!mSurface) CreateSurface();
+  if (mData) mData->Restore();
 }
 
-bool TTexture::Lock(uint32_t** pixels, int* pitch) {
-  if (!mSurface || gfx::BytesPerPixel(mSurface->Format()) != 4) return false;
-  gfx::GfxLockedRect lr;
-  if (gfx::Failed(mSurface->Lock(nullptr, lr))) return false;
-  *pixels = reinterpret_cast<uint32_t*>(lr.bits);
-  *pitch = lr.pitch / 4;
-  return true;
+int TTexture::GetWidth() const {
+  return mData ? mData->mWidth : 0;
 }
 
-void TTexture::Unlock() {
-  if (mSurface) mSurface->Unlock();
+int TTexture::GetHeight() const {
+  return mData ? mData->mHeight : 0;
+}
+
+void TTexture::GetSize(int* width, int* height) const {
+  if (!mData) {
+    *width = *height = 0;
+    return;
+  }
+  *width = (mData->mWidth + 2 * mData->mPadX + 1) & ~1;
+  *height = (mData->mHeight + 2 * mData->mPadY + 1) & ~1;
 }

@@ -1,0 +1,190 @@
+#include "engine/texture/TTexture.h"
+
+#include "TextureFixture.h"
+#include "engine/texture/TDxTextureData.h"
+
+namespace {
+
+TDxTextureData* Data(const TTextureRef& texture) {
+  return static_cast<TDxTextureData*>(texture->GetData());
+}
+
+TEST(TextureKeys, FollowNameFlagsAndKind) {
+  EXPECT_STREQ(TTexture::FileKey("art\\ball.png", 0, false).CStr(), "art/ball.png:tex");
+  EXPECT_STREQ(TTexture::FileKey("a.png", TTexture::kForceAlpha | TTexture::kMipmaps, false).CStr(), "a.png:a:m:tex");
+  EXPECT_STREQ(TTexture::FileKey("cursor", 0, true).CStr(), "cursor:s:tex");
+  EXPECT_STREQ(TTexture::MaskedKey("a\\b.jpg", "m.jpg", TTexture::kMipmaps).CStr(), "a\\b.jpg:m.jpg:m:tex");
+}
+
+TEST_F(TextureTest, SameNameSharesWhileHeldAndLoadsAgainAfterwards) {
+  PutPicture("ball.png", SolidPng(8, 8, 0x112233FF));
+  TTextureRef first = TTexture::Get("ball.png");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(TTexture::Get("ball.png"), first);
+  EXPECT_EQ(TTexture::Find("ball.png:tex"), first);
+  std::weak_ptr<TTexture> weak = first;
+  first.reset();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(TTexture::Find("ball.png:tex"), nullptr);
+  TTextureRef again = TTexture::Get("ball.png");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetWidth(), 8);
+}
+
+TEST_F(TextureTest, ImageSitsInAPowerOfTwoSurfaceWithPadding) {
+  PutPicture("wide.png", SolidPng(100, 30, 0x80402010));
+  TTextureRef texture = TTexture::Get("wide.png");
+  ASSERT_NE(texture, nullptr);
+  TTextureData* data = texture->GetData();
+  EXPECT_EQ(texture->GetWidth(), 100);
+  EXPECT_EQ(texture->GetHeight(), 30);
+  EXPECT_EQ(data->mSurfaceWidth, 128);
+  EXPECT_EQ(data->mSurfaceHeight, 32);
+  EXPECT_EQ(data->mPadX, 14);
+  EXPECT_EQ(data->mPadY, 1);
+  int w = 0, h = 0;
+  texture->GetSize(&w, &h);
+  EXPECT_EQ(w, 128);
+  EXPECT_EQ(h, 32);
+  EXPECT_TRUE(texture->HasAlpha());  // alpha follows the picture
+
+  mHost.mSquare = true;
+  TTextureRef square = TTexture::Get("wide.png", TTexture::kForceAlpha);
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(square->GetData()->mSurfaceHeight, 128);
+  EXPECT_EQ(square->GetData()->mPadY, 49);
+}
+
+TEST_F(TextureTest, NamesWithoutExtensionTryPngThenJpeg) {
+  PutPicture("only.jpg", EncodeJpeg(4, 4, 10, 20, 30, false, false));
+  TTextureRef jpeg = TTexture::Get("only");
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_STREQ(jpeg->GetData()->mName.CStr(), "only.jpg");
+  EXPECT_FALSE(jpeg->HasAlpha());
+
+  PutPicture("both.png", SolidPng(2, 2, 0xFFFFFFFF));
+  PutPicture("both.jpg", EncodeJpeg(4, 4, 10, 20, 30, false, false));
+  TTextureRef png = TTexture::Get("both");
+  ASSERT_NE(png, nullptr);
+  EXPECT_STREQ(png->GetData()->mName.CStr(), "both.png");
+
+  EXPECT_EQ(TTexture::Get("missing.png"), nullptr);
+  EXPECT_EQ(TTexture::Get("missing"), nullptr);
+}
+
+TEST_F(TextureTest, MoreThan1024PixelsNeedsTheSlowOption) {
+  PutPicture("long.png", SolidPng(1025, 10, 0xFFFFFFFF));
+  EXPECT_EQ(TTexture::Get("long.png"), nullptr);
+  TTextureRef slow = TTexture::Get("long.png?slow");
+  ASSERT_NE(slow, nullptr);
+  EXPECT_TRUE(slow->IsPlainSurface());
+  EXPECT_EQ(slow->GetData()->mSurfaceWidth, 2048);
+}
+
+TEST_F(TextureTest, MaskRedBecomesAlphaOnlyWhenSidesMatch) {
+  PutPicture("colour.png", SolidPng(4, 4, 0x102030FF));
+  PutPicture("mask.png", SolidPng(4, 4, 0x40000000));
+  PutPicture("bigmask.png", SolidPng(16, 16, 0x40000000));
+  uint32_t* pixels = nullptr;
+  int pitch = 0;
+
+  TTextureRef masked = TTexture::GetMasked("colour.png", "mask");  // extension found by trying
+  ASSERT_NE(masked, nullptr);
+  ASSERT_TRUE(masked->Lock(&pixels, &pitch));
+  EXPECT_EQ(pixels[0], 0x40102030u);
+  masked->Unlock();
+
+  TTextureRef other = TTexture::GetMasked("colour.png", "bigmask.png");
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(other->Lock(&pixels, &pitch));
+  EXPECT_EQ(pixels[0], 0xFF102030u);
+  other->Unlock();
+}
+
+TEST_F(TextureTest, SixteenBitSurfacesLockThroughAConversionBuffer) {
+  TFakeTextureHost host16(16);
+  TTextureHost::SetCurrent(&host16);
+  TTextureRef texture = TTexture::Create(6, 4, false);
+  ASSERT_NE(texture, nullptr);
+  TDxTextureData* data = Data(texture);
+  EXPECT_EQ(data->GetSurface()->Format(), gfx::GfxFormat::R5G6B5);
+  uint32_t* pixels = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(texture->Lock(&pixels, &pitch));
+  EXPECT_EQ(pitch, data->mSurfaceWidth);
+  EXPECT_EQ(pixels[0], 0xFF000000u);  // cleared, alpha 255 without the alpha flag
+  pixels[1] = 0xFFFF8040u;
+  texture->Unlock();
+  // Written back keeping each channel's top bits: 5-6-5.
+  const uint8_t* raw = data->GetSurface()->Row(0) + 2;
+  EXPECT_EQ(raw[0] | raw[1] << 8, (0x1F << 11) | (0x20 << 5) | 0x08);
+  ASSERT_TRUE(texture->Lock(&pixels, &pitch));
+  EXPECT_EQ(pixels[1], 0xFFF88040u);
+  texture->Unlock();
+}
+
+TEST_F(TextureTest, RestoreReloadsFilesAndLeavesCreatedTexturesEmpty) {
+  PutPicture("pic.png", SolidPng(4, 4, 0xAABBCCFF));
+  TTextureRef file = TTexture::Get("pic.png");
+  TTextureRef created = TTexture::Create(8, 8, true);
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(created, nullptr);
+  uint32_t* pixels = nullptr;
+  int pitch = 0;
+  ASSERT_TRUE(created->Lock(&pixels, &pitch));
+  pixels[0] = 0x12345678;
+  created->Unlock();
+
+  mManager.ReleaseAll();
+  EXPECT_EQ(Data(file)->GetSurface(), nullptr);
+  EXPECT_EQ(Data(created)->GetSurface(), nullptr);
+  mManager.RestoreAll();
+
+  ASSERT_TRUE(file->Lock(&pixels, &pitch));
+  EXPECT_EQ(pixels[0], 0xFFAABBCCu);
+  file->Unlock();
+  ASSERT_TRUE(created->Lock(&pixels, &pitch));
+  EXPECT_EQ(pixels[0], 0u);
+  created->Unlock();
+  EXPECT_EQ(mHost.mLostCount, 0);
+}
+
+TEST_F(TextureTest, RestoreOfADamagedFileMarksTheDeviceLostOnlyWhileTheFileExists) {
+  PutPicture("gone.png", SolidPng(4, 4, 0xFFFFFFFF));
+  TTextureRef texture = TTexture::Get("gone.png");
+  ASSERT_NE(texture, nullptr);
+  PutPicture("gone.png", {1, 2, 3});
+  texture->Release();
+  texture->Restore();
+  EXPECT_EQ(mHost.mLostCount, 1);
+  RemoveNameEntry("gone.png");
+  std::filesystem::remove(mDir / "gone.png");
+  texture->Restore();
+  EXPECT_EQ(mHost.mLostCount, 1);
+}
+
+TEST_F(TextureTest, CreatedTexturesLeaveTheRegistryWithTheirLastHolder) {
+  TTextureRef created = TTexture::Create(4, 4, false);
+  ASSERT_NE(created, nullptr);
+  const TString key = created->GetKey();
+  EXPECT_NE(key.Find(":tex:r"), -1);
+  EXPECT_EQ(TTexture::Find(key), created);
+  created.reset();
+  EXPECT_EQ(mManager.EntryCount(), 0u);
+
+  mHost.mHasDevice = false;
+  EXPECT_EQ(TTexture::Create(4, 4, false), nullptr);
+}
+
+TEST_F(TextureTest, PlainSurfacesBlitToTheScreen) {
+  PutPicture("plain.png", SolidPng(4, 4, 0x00FF00FF));
+  TTextureRef plain = TTexture::Get("plain.png?simple");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_TRUE(plain->IsPlainSurface());
+  EXPECT_FALSE(Data(plain)->mUtilityCreated);
+  plain->Blit(10, 20, nullptr, nullptr);
+  EXPECT_EQ(mHost.mScreen->ReadArgb(10, 20) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(mHost.mScreen->ReadArgb(14, 20) & 0xFFFFFF, 0u);
+}
+
+}  // namespace
