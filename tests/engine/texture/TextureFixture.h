@@ -64,6 +64,7 @@ class TextureTest : public ::testing::Test {
   }
   void TearDown() override {
     TTextureHost::SetCurrent(nullptr);
+    TRenderer::Destroy();
     TAssetManager::SetCurrent(nullptr);
     ClearNameMap();
     std::filesystem::remove_all(mDir);
