@@ -75,15 +75,16 @@ inline int Address(int i, const Axis& a) {
 
 // Reduces a texel coordinate into one period of its addressing mode so that
 // a chunk's fixed-point coordinates stay small.
-// Not-a-number and infinities come back as 0.
+// Brings the first coordinate of a run of pixels near the texture: into one
+// period for wrap and mirror, within a million texels for clamp (addressing
+// clamps the texel indices). Not-a-number and infinities come back as 0.
 inline float Reduce(float t, const Axis& a) {
   if (a.mode == D3DTADDRESS_WRAP || a.mode == D3DTADDRESS_MIRROR) {
     const float period = float(a.mode == D3DTADDRESS_WRAP ? a.size : 2 * a.size);
     const float r = t - std::floor(t / period) * period;
     return r >= 0.0f && r <= period ? r : 0.0f;
   }
-  const float hi = float(a.size) + 2.0f;
-  return t > -2.0f ? (t < hi ? t : hi) : -2.0f;
+  return t > -1e6f && t < 1e6f ? t : (t >= 1e6f ? 1e6f : (t <= -1e6f ? -1e6f : 0.0f));
 }
 
 // Floor of a value already known to be small and finite.
@@ -466,6 +467,76 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
   }
 }
 
+// Spans along which v does not change (sprites and text that are not
+// rotated): the texture row is filtered vertically once into a cache that
+// covers the span's texels, so each pixel needs one horizontal lerp.
+constexpr int kRowCacheMax = 4096;
+
+template <bool Bilinear>
+bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, const float* at) {
+  const RasterState& s = *cx.s;
+  const float bias = Bilinear ? -0.5f : 0.0f;
+  const float u0 = at[kAttrU] + bias, du = cx.dx[kAttrU];
+  const float uLast = u0 + du * float(n - 1);
+  const float lo = std::min(u0, uLast), hi = std::max(u0, uLast);
+  if (!(lo > -1e6f && hi < 1e6f) || hi - lo > float(kRowCacheMax - 4)) return false;
+  const int base = FloorSmall(lo) - 1;
+  const int count = FloorSmall(hi) - base + 3;
+  alignas(32) uint32_t cache[kRowCacheMax];
+  const uint32_t* tex = s.texels;
+  const int w = cx.ax.size;
+  const float vf = Reduce(at[kAttrV] + bias, cx.ay);
+  if (Bilinear) {
+    const int fv = FloorSmall(vf * 256.0f + 0.5f);
+    const uint32_t wy = uint32_t(fv & 255);
+    const uint32_t* r0 = tex + size_t(Address(fv >> 8, cx.ay)) * w;
+    const uint32_t* r1 = tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w;
+    for (int k = 0; k < count; ++k) {
+      const int a = Address(base + k, cx.ax);
+      cache[k] = wy ? Lerp(r0[a], r1[a], wy) : r0[a];
+    }
+  } else {
+    const uint32_t* r0 = tex + size_t(Address(FloorSmall(vf), cx.ay)) * w;
+    for (int k = 0; k < count; ++k) cache[k] = r0[Address(base + k, cx.ax)];
+  }
+  // u relative to the cache in 16.16 fixed point.
+  int32_t uFixed = int32_t((u0 - float(base)) * 65536.0f + (Bilinear ? 128.0f : 0.0f));
+  const int32_t duFixed = int32_t(du * 65536.0f);
+  uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
+  const uint32_t cr = (cx.constantArgb >> 16) & 255, cg = (cx.constantArgb >> 8) & 255,
+                 cb = cx.constantArgb & 255;
+  const uint32_t ca = cx.constantArgb >> 24, factorAlpha = s.textureFactor >> 24;
+  const uint32_t ref = s.alphaRef & 255;
+  for (int i = 0; i < n; ++i, uFixed += duFixed) {
+    const int k = std::clamp(uFixed >> 16, 0, count - 2);
+    const uint32_t t = Bilinear ? Lerp(cache[k], cache[k + 1], (uint32_t(uFixed) >> 8) & 255) : cache[k];
+    uint32_t a = t >> 24;
+    if (f.alpha == FastAlpha::Modulate)
+      a = Mul255(a, ca);
+    else if (f.alpha == FastAlpha::Factor)
+      a = factorAlpha;
+    if (s.alphaTest && !AlphaPasses(s.alphaFunc, a, ref)) continue;
+    if (f.blend == FastBlend::Alpha && a == 0) continue;  // leaves the target as it was
+    uint32_t c = t & 0xFFFFFFu;
+    if (f.modulateColor)
+      c = (uint32_t(Mul255((t >> 16) & 255, cr)) << 16) | (uint32_t(Mul255((t >> 8) & 255, cg)) << 8) |
+          Mul255(t & 255, cb);
+    const uint32_t src = c | (a << 24);
+    switch (f.blend) {
+      case FastBlend::Off:
+        dst[i] = src;
+        break;
+      case FastBlend::Alpha:
+        dst[i] = a == 255 ? src : MixPairs(src, dst[i], a);
+        break;
+      case FastBlend::Additive:
+        dst[i] = AddScaled(dst[i], src, a);
+        break;
+    }
+  }
+  return true;
+}
+
 // Resolves the state into a context; returns false when nothing can be drawn.
 bool MakeContext(const RasterState& s, Context& cx) {
   if (!s.target || s.scissor.IsEmpty()) return false;
@@ -555,6 +626,11 @@ void RasteriseTriangle(const RasterState& s, const RasterVertex& v0, const Raste
     const int xEnd = std::min(SafeCeil(xr), cx.clip.right);
     if (fast.eligible && x < xEnd) {
       for (int k = 0; k < kAttrCount; ++k) at[k] = a0[k] + cx.dx[k] * (float(x) - v0.x) + dy[k] * (fy - v0.y);
+      // v steady along the span (to well under a filter step): one row serves it.
+      const bool steadyV = std::fabs(cx.dx[kAttrV]) * float(xEnd - x) < 1.0f / 1024.0f;
+      if (steadyV && (cx.bilinear ? ShadeSpanRow<true>(cx, fast, x, y, xEnd - x, at)
+                                  : ShadeSpanRow<false>(cx, fast, x, y, xEnd - x, at)))
+        continue;
       if (cx.bilinear)
         ShadeSpanFast<true>(cx, fast, x, y, xEnd - x, at);
       else
