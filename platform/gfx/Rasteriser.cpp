@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/PixelFormat.h"
 
@@ -352,6 +356,7 @@ struct FastSpan {
   bool modulateColor = false;  // false: colour is the texture's
   FastAlpha alpha = FastAlpha::Texture;
   FastBlend blend = FastBlend::Off;
+  bool alphaTest = false;  // a test that can change what is drawn
 };
 
 bool IsDiffuseArg(uint32_t arg) {
@@ -382,6 +387,12 @@ FastSpan ClassifyFast(const Context& cx) {
     f.blend = FastBlend::Additive;
   else
     return f;
+  // Blending by source alpha already leaves the target alone where alpha is
+  // 0, which is all the usual "alpha at least 1" test rejects.
+  const bool redundant =
+      s.alphaFunc == D3DCMP_ALWAYS ||
+      (f.blend != FastBlend::Off && s.alphaFunc == D3DCMP_GREATEREQUAL && (s.alphaRef & 255) <= 1);
+  f.alphaTest = s.alphaTest && !redundant;
   f.eligible = true;
   return f;
 }
@@ -442,7 +453,7 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
         a = Mul255(a, ca);
       else if (f.alpha == FastAlpha::Factor)
         a = factorAlpha;
-      if (s.alphaTest && !AlphaPasses(s.alphaFunc, a, ref)) continue;
+      if (f.alphaTest && !AlphaPasses(s.alphaFunc, a, ref)) continue;
       uint32_t c = t & 0xFFFFFFu;
       if (f.modulateColor)
         c = (uint32_t(Mul255((t >> 16) & 255, cr)) << 16) | (uint32_t(Mul255((t >> 8) & 255, cg)) << 8) |
@@ -471,6 +482,74 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
 // rotated): the texture row is filtered vertically once into a cache that
 // covers the span's texels, so each pixel needs one horizontal lerp.
 constexpr int kRowCacheMax = 4096;
+
+#if defined(__SSE2__)
+// The row loop two pixels at a time, four 16-bit channels each; the same
+// arithmetic as the scalar loop, so both give the same pixels. Returns how
+// many pixels it did (an even number).
+template <bool Bilinear>
+int ShadeRowPairs(const RasterState& s, const FastSpan& f, const uint32_t* cache, int count, int32_t u,
+                  int32_t du, uint32_t colour, uint32_t* dst, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255), c256 = _mm_set1_epi16(256);
+  const short mb = short(f.modulateColor ? colour & 255 : 255),
+              mg = short(f.modulateColor ? (colour >> 8) & 255 : 255);
+  const short mr = short(f.modulateColor ? (colour >> 16) & 255 : 255);
+  const short ma = short(f.alpha == FastAlpha::Modulate ? colour >> 24 : 255);
+  const bool multiply = f.modulateColor || f.alpha == FastAlpha::Modulate;
+  const __m128i mul = _mm_set_epi16(ma, mr, mg, mb, ma, mr, mg, mb);
+  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const short fa = short(s.textureFactor >> 24);
+  const __m128i factor = _mm_set_epi16(fa, 0, 0, 0, fa, 0, 0, 0);
+  const uint32_t ref = s.alphaRef & 255;
+  auto div255 = [&](__m128i t) {  // t already holds x + 128
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  int i = 0;
+  for (; i + 2 <= n; i += 2, u += 2 * du) {
+    const int32_t u1 = u + du;
+    const int k0 = std::clamp(u >> 16, 0, count - 2), k1 = std::clamp(u1 >> 16, 0, count - 2);
+    __m128i src = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(cache[k1]), int(cache[k0])), zero);
+    if (Bilinear) {
+      const __m128i next =
+          _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(cache[k1 + 1]), int(cache[k0 + 1])), zero);
+      const short w0 = short((uint32_t(u) >> 8) & 255), w1 = short((uint32_t(u1) >> 8) & 255);
+      const __m128i w = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
+      src = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(src, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(next, w)), 8);
+    }
+    if (multiply) src = div255(_mm_add_epi16(_mm_mullo_epi16(src, mul), c128));
+    if (f.alpha == FastAlpha::Factor) src = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), factor);
+    bool keep0 = true, keep1 = true;
+    if (f.alphaTest) {
+      keep0 = AlphaPasses(s.alphaFunc, uint32_t(_mm_extract_epi16(src, 3)), ref);
+      keep1 = AlphaPasses(s.alphaFunc, uint32_t(_mm_extract_epi16(src, 7)), ref);
+      if (!keep0 && !keep1) continue;
+    }
+    __m128i out = src;
+    if (f.blend != FastBlend::Off) {
+      const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i)), zero);
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+      if (f.blend == FastBlend::Alpha) {
+        const __m128i t = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a))), c128);
+        out = div255(t);
+      } else {
+        out = _mm_min_epi16(_mm_add_epi16(d, div255(_mm_add_epi16(_mm_mullo_epi16(src, a), c128))), c255);
+      }
+    }
+    const __m128i packed = _mm_packus_epi16(out, zero);
+    if (keep0 && keep1) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), packed);
+    } else if (keep0) {
+      dst[i] = uint32_t(_mm_cvtsi128_si32(packed));
+    } else {
+      dst[i + 1] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
+    }
+  }
+  return i;
+}
+#endif
 
 template <bool Bilinear>
 bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, const float* at) {
@@ -507,7 +586,17 @@ bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, con
                  cb = cx.constantArgb & 255;
   const uint32_t ca = cx.constantArgb >> 24, factorAlpha = s.textureFactor >> 24;
   const uint32_t ref = s.alphaRef & 255;
-  for (int i = 0; i < n; ++i, uFixed += duFixed) {
+  int i = 0;
+#if defined(__SSE2__)
+  // A texel-aligned one-to-one span samples every texel at its centre: the
+  // bilinear weights are all zero, so point sampling gives the same pixels.
+  if (Bilinear && duFixed == 0x10000 && ((uint32_t(uFixed) >> 8) & 255) == 0)
+    i = ShadeRowPairs<false>(s, f, cache, count, uFixed, duFixed, cx.constantArgb, dst, n);
+  else
+    i = ShadeRowPairs<Bilinear>(s, f, cache, count, uFixed, duFixed, cx.constantArgb, dst, n);
+  uFixed += duFixed * i;
+#endif
+  for (; i < n; ++i, uFixed += duFixed) {
     const int k = std::clamp(uFixed >> 16, 0, count - 2);
     const uint32_t t = Bilinear ? Lerp(cache[k], cache[k + 1], (uint32_t(uFixed) >> 8) & 255) : cache[k];
     uint32_t a = t >> 24;
@@ -515,7 +604,7 @@ bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, con
       a = Mul255(a, ca);
     else if (f.alpha == FastAlpha::Factor)
       a = factorAlpha;
-    if (s.alphaTest && !AlphaPasses(s.alphaFunc, a, ref)) continue;
+    if (f.alphaTest && !AlphaPasses(s.alphaFunc, a, ref)) continue;
     if (f.blend == FastBlend::Alpha && a == 0) continue;  // leaves the target as it was
     uint32_t c = t & 0xFFFFFFu;
     if (f.modulateColor)
