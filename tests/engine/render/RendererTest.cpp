@@ -218,6 +218,9 @@ TEST_F(RendererTest, RenderToTextureKinds) {
     for (int sh = 0; sh < 24; sh += 8)
       EXPECT_NEAR(int((s.ReadArgb(2, 2) >> sh) & 255), int((c.drawnPixel >> sh) & 255), 1) << sh;
     EXPECT_EQ(s.ReadArgb(12, 2), c.untouched);
+    const std::string diff = gfxtest::CompareWithGolden(
+        SurfaceToImage(s), kGolden, "render_to_texture_kind_" + std::to_string(c.kind), 1);
+    EXPECT_TRUE(diff.empty()) << diff;
     TRect vp;
     renderer->GetViewport(vp);
     EXPECT_EQ(vp, TRect(0, 0, kWidth, kHeight));
