@@ -1,0 +1,2 @@
+pkg_check_modules(VANTOREL_SOUND_VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
+target_link_libraries(engine PUBLIC PkgConfig::VANTOREL_SOUND_VORBIS)

@@ -1,0 +1,183 @@
+// sndgen: writes a short synthesised sound as Ogg Vorbis.
+//
+//   sndgen OUT.ogg [seconds=1] [rate=44100] [channels=2] [wave=sine|square|noise|silence]
+//                  [freq=440] [sweep=0] [gain=0.5] [attack=0.005] [release=0.05] [quality=0.4]
+//
+// `sweep` is the frequency reached at the end (0 keeps `freq`). Noise comes
+// from a fixed-seed generator and the stream serial number is fixed, so the
+// same arguments always give the same bytes.
+#include <ogg/ogg.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recipe {
+  double seconds = 1.0;
+  long rate = 44100;
+  int channels = 2;
+  std::string wave = "sine";
+  double freq = 440.0;
+  double sweep = 0.0;
+  double gain = 0.5;
+  double attack = 0.005;
+  double release = 0.05;
+  double quality = 0.4;
+};
+
+bool ParseArg(Recipe& r, const std::string& arg) {
+  const size_t eq = arg.find('=');
+  if (eq == std::string::npos) return false;
+  const std::string key = arg.substr(0, eq);
+  const std::string value = arg.substr(eq + 1);
+  char* end = nullptr;
+  const double num = std::strtod(value.c_str(), &end);
+  const bool isNum = end && *end == 0 && !value.empty();
+  if (key == "wave") {
+    r.wave = value;
+    return value == "sine" || value == "square" || value == "noise" || value == "silence";
+  }
+  if (!isNum) return false;
+  std::map<std::string, double*> numbers = {{"seconds", &r.seconds}, {"freq", &r.freq},       {"sweep", &r.sweep},
+                                            {"gain", &r.gain},       {"attack", &r.attack},   {"release", &r.release},
+                                            {"quality", &r.quality}};
+  if (key == "rate") r.rate = static_cast<long>(num);
+  else if (key == "channels") r.channels = static_cast<int>(num);
+  else if (numbers.count(key)) *numbers[key] = num;
+  else return false;
+  return true;
+}
+
+// One channel's sample at frame i, before the envelope.
+float Wave(const Recipe& r, long i, long total, double& phase, uint32_t& seed) {
+  if (r.wave == "silence") return 0.0f;
+  if (r.wave == "noise") {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<int32_t>(seed) / 2147483648.0);
+  }
+  const double t = total > 1 ? double(i) / double(total - 1) : 0.0;
+  const double f = r.sweep > 0 ? r.freq + (r.sweep - r.freq) * t : r.freq;
+  phase += 2.0 * M_PI * f / double(r.rate);
+  if (phase > 2.0 * M_PI) phase -= 2.0 * M_PI;
+  const double s = std::sin(phase);
+  return static_cast<float>(r.wave == "square" ? (s >= 0 ? 1.0 : -1.0) : s);
+}
+
+float Envelope(const Recipe& r, long i, long total) {
+  const double t = double(i) / double(r.rate);
+  const double left = double(total - i) / double(r.rate);
+  double e = 1.0;
+  if (r.attack > 0 && t < r.attack) e = t / r.attack;
+  if (r.release > 0 && left < r.release) e = std::min(e, left / r.release);
+  return static_cast<float>(e * r.gain);
+}
+
+bool WritePages(ogg_stream_state& os, FILE* out, bool flush) {
+  ogg_page page;
+  while (flush ? ogg_stream_flush(&os, &page) : ogg_stream_pageout(&os, &page)) {
+    if (std::fwrite(page.header, 1, page.header_len, out) != size_t(page.header_len) ||
+        std::fwrite(page.body, 1, page.body_len, out) != size_t(page.body_len))
+      return false;
+  }
+  return true;
+}
+
+bool Encode(const Recipe& r, FILE* out) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, r.channels, r.rate, static_cast<float>(r.quality)) != 0) {
+    vorbis_info_clear(&vi);
+    return false;
+  }
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_comment_add_tag(&vc, "ENCODER", "sndgen");
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 0x56414e54);
+
+  ogg_packet header, comm, code;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comm);
+  ogg_stream_packetin(&os, &code);
+  bool ok = WritePages(os, out, true);
+
+  const long total = std::max(0L, std::lround(r.seconds * double(r.rate)));
+  std::vector<double> phase(r.channels, 0.0);
+  uint32_t seed = 12345;
+  const long chunk = 1024;
+  for (long done = 0; ok && done <= total;) {
+    const long n = std::min(chunk, total - done);
+    if (n > 0) {
+      float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+      for (long i = 0; i < n; ++i) {
+        const float env = Envelope(r, done + i, total);
+        for (int c = 0; c < r.channels; ++c) buf[c][i] = Wave(r, done + i, total, phase[c], seed) * env;
+      }
+    }
+    vorbis_analysis_wrote(&vd, static_cast<int>(n));  // 0 marks the end
+    done += n;
+    if (n == 0) done = total + 1;
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet op;
+      while (ok && vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        ok = WritePages(os, out, false);
+      }
+    }
+  }
+  ok = ok && WritePages(os, out, true);
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: sndgen OUT.ogg [key=value ...]\n");
+    return 2;
+  }
+  Recipe r;
+  for (int i = 2; i < argc; ++i) {
+    if (!ParseArg(r, argv[i])) {
+      std::fprintf(stderr, "sndgen: bad argument '%s'\n", argv[i]);
+      return 2;
+    }
+  }
+  if (r.channels < 1 || r.channels > 2 || r.rate < 8000 || r.rate > 192000 || r.seconds < 0 || r.seconds > 600) {
+    std::fprintf(stderr, "sndgen: channels 1-2, rate 8000-192000, seconds 0-600\n");
+    return 2;
+  }
+  FILE* out = std::fopen(argv[1], "wb");
+  if (!out) {
+    std::fprintf(stderr, "sndgen: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  const bool ok = Encode(r, out);
+  if (std::fclose(out) != 0 || !ok) {
+    std::fprintf(stderr, "sndgen: encoding %s failed\n", argv[1]);
+    std::remove(argv[1]);
+    return 1;
+  }
+  return 0;
+}
