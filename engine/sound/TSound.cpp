@@ -15,7 +15,9 @@ constexpr float kStreamSeconds = 2.0f;
 
 }  // namespace
 
-TSound::TSound() : mData(std::make_shared<TSoundData>()) { mData->mOwner = this; }
+TSound::TSound() : mData(std::make_shared<TSoundData>()) {
+  mData->mOwner = this;
+}
 
 TSound::~TSound() {
   TSoundLock lock(TSoundManager::Get());
@@ -68,7 +70,8 @@ std::shared_ptr<TSoundInstance> TSound::Play(bool loop) {
     return nullptr;
   }
   TSoundLock lock(manager);
-  auto stream = TSoundStream::Create(manager, std::make_unique<TMemSpooler>(mData), loop, mData->mGroup, mData);
+  auto stream =
+      TSoundStream::Create(manager, std::make_unique<TMemSpooler>(mData), loop, mData->mGroup, mData);
   auto instance = std::make_shared<TSoundInstance>(stream.get());
   instance->mSound = std::static_pointer_cast<TSound>(shared_from_this());
   mData->mInstances.insert(instance);
@@ -103,4 +106,6 @@ bool TSound::PauseAll(bool pause) {
   return true;
 }
 
-float TSound::GetLength() const { return mData ? static_cast<float>(mData->mLength) : 0.0f; }
+float TSound::GetLength() const {
+  return mData ? static_cast<float>(mData->mLength) : 0.0f;
+}

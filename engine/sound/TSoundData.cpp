@@ -38,7 +38,9 @@ int FileCloseCb(void* source) {
   return 0;
 }
 
-long FileTellCb(void* source) { return FileTell(static_cast<TFile*>(source)); }
+long FileTellCb(void* source) {
+  return FileTell(static_cast<TFile*>(source));
+}
 
 const ov_callbacks kFileCallbacks = {FileReadCb, FileSeekCb, FileCloseCb, FileTellCb};
 
@@ -64,10 +66,17 @@ int MemSeekCb(void* source, ogg_int64_t offset, int whence) {
   auto* m = static_cast<MemorySource*>(source);
   ogg_int64_t to;
   switch (whence) {
-    case SEEK_SET: to = offset; break;
-    case SEEK_CUR: to = m->position + offset; break;
-    case SEEK_END: to = m->size + offset; break;
-    default: return -1;
+    case SEEK_SET:
+      to = offset;
+      break;
+    case SEEK_CUR:
+      to = m->position + offset;
+      break;
+    case SEEK_END:
+      to = m->size + offset;
+      break;
+    default:
+      return -1;
   }
   m->position = static_cast<int32_t>(std::clamp<ogg_int64_t>(to, 0, m->size));
   return 0;
@@ -79,7 +88,9 @@ int MemCloseCb(void* source) {
   return 0;
 }
 
-long MemTellCb(void* source) { return static_cast<MemorySource*>(source)->position; }
+long MemTellCb(void* source) {
+  return static_cast<MemorySource*>(source)->position;
+}
 
 const ov_callbacks kMemoryCallbacks = {MemReadCb, MemSeekCb, MemCloseCb, MemTellCb};
 
@@ -95,6 +106,10 @@ std::unique_ptr<MemorySource> CopyToMemory(TFile* file) {
   m->size = std::max(got, 0);
   return m;
 }
+
+// Decoded PCM is never larger than this (2.1 s at 192 kHz in 8 channels is
+// about 13 MB).
+constexpr double kMaxDecodedBytes = 64.0 * 1024 * 1024;
 
 }  // namespace
 
@@ -117,7 +132,9 @@ int32_t ReadPcm(OggVorbis_File* decoder, uint8_t* out, int32_t size, bool* ended
   return total;
 }
 
-TSoundData::~TSoundData() { CloseDecoder(); }
+TSoundData::~TSoundData() {
+  CloseDecoder();
+}
 
 void TSoundData::CloseDecoder() {
   if (!mDecoder) return;
@@ -156,7 +173,13 @@ bool TSoundData::Open(TFile* file, bool fromFile) {
 // Decodes the whole (short) sound into the PCM buffer and frees the decoder.
 bool TSoundData::DecodeAll() {
   const double bytes = (mLength + 0.1) * mChannels * mRate * 2.0;
-  mPcmSize = bytes > 0 && bytes < INT_MAX - 4 ? static_cast<int32_t>(bytes) : 0;
+  if (bytes > kMaxDecodedBytes) {
+    // Only a damaged or hostile header claims this much for two seconds.
+    LogMessage("OGG file could not be opened");
+    CloseDecoder();
+    return false;
+  }
+  mPcmSize = bytes > 0 ? static_cast<int32_t>(bytes) : 0;
   mPcm.reset(new (std::nothrow) uint8_t[size_t(mPcmSize) + 4]());
   if (!mPcm) {
     mPcmSize = 0;

@@ -45,7 +45,8 @@ class TSoundData : public TStreamNotify {
 
   void OnStreamEnd(TSoundStream* stream) override;
 
-  using InstanceSet = std::set<std::shared_ptr<TSoundInstance>, std::owner_less<std::shared_ptr<TSoundInstance>>>;
+  using InstanceSet =
+      std::set<std::shared_ptr<TSoundInstance>, std::owner_less<std::shared_ptr<TSoundInstance>>>;
 
   InstanceSet mInstances;
   int32_t mGroup = 0;

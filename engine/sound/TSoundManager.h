@@ -86,7 +86,7 @@ class TSoundManager {
   std::map<int32_t, float> mGroupVolumes;
   std::thread mThread;
   std::atomic<bool> mStop{false};  // set under mMutex; the thread also reads it between ticks
-  std::mutex mWakeLock;  // only for the thread's sleep
+  std::mutex mWakeLock;            // only for the thread's sleep
   std::condition_variable mWake;
   std::atomic<int32_t> mLockDepth{0};
   std::recursive_mutex mMutex;

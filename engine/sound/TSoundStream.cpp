@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr uint32_t kStreamBufferFlags =
-    audio::kBufCtrlVolume | audio::kBufCtrlPositionNotify | audio::kBufGlobalFocus | audio::kBufGetCurrentPosition2;
+constexpr uint32_t kStreamBufferFlags = audio::kBufCtrlVolume | audio::kBufCtrlPositionNotify |
+                                        audio::kBufGlobalFocus | audio::kBufGetCurrentPosition2;
 
 // Bytes for `seconds` of sound: rounded up to a multiple of 8 and kept inside
 // what a buffer may hold (4 bytes when the value is 0 or out of range).
@@ -22,13 +22,19 @@ uint32_t BufferBytes(uint32_t bytesPerSecond, float seconds) {
 
 }  // namespace
 
-TSoundStream::TSoundStream(TSoundManager* manager, std::unique_ptr<TStreamSpooler> spooler, bool loop, int32_t group,
-                           std::weak_ptr<TStreamNotify> notify)
-    : mManager(manager), mSpooler(std::move(spooler)), mNotify(std::move(notify)), mGroup(group), mLoop(loop) {}
+TSoundStream::TSoundStream(TSoundManager* manager, std::unique_ptr<TStreamSpooler> spooler, bool loop,
+                           int32_t group, std::weak_ptr<TStreamNotify> notify)
+    : mManager(manager),
+      mSpooler(std::move(spooler)),
+      mNotify(std::move(notify)),
+      mGroup(group),
+      mLoop(loop) {}
 
-std::shared_ptr<TSoundStream> TSoundStream::Create(TSoundManager* manager, std::unique_ptr<TStreamSpooler> spooler,
-                                                   bool loop, int32_t group, std::weak_ptr<TStreamNotify> notify) {
-  std::shared_ptr<TSoundStream> stream(new TSoundStream(manager, std::move(spooler), loop, group, std::move(notify)));
+std::shared_ptr<TSoundStream> TSoundStream::Create(TSoundManager* manager,
+                                                   std::unique_ptr<TStreamSpooler> spooler, bool loop,
+                                                   int32_t group, std::weak_ptr<TStreamNotify> notify) {
+  std::shared_ptr<TSoundStream> stream(
+      new TSoundStream(manager, std::move(spooler), loop, group, std::move(notify)));
   manager->AddStream(stream);
   return stream;
 }

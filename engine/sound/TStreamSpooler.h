@@ -11,10 +11,10 @@
 class TSoundData;
 
 struct TReadRequest {
-  int32_t size = 0;            // bytes wanted
-  uint8_t* buffer = nullptr;   // bytes to fill (all `size` of them)
-  int32_t count = 0;           // out: bytes delivered
-  bool loop = false;           // continue from the start at the end of the data
+  int32_t size = 0;           // bytes wanted
+  uint8_t* buffer = nullptr;  // bytes to fill (all `size` of them)
+  int32_t count = 0;          // out: bytes delivered
+  bool loop = false;          // continue from the start at the end of the data
 };
 
 class TStreamSpooler {

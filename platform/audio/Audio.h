@@ -29,7 +29,9 @@ constexpr Result kErrBufferLost = static_cast<Result>(0x88780096u);
 constexpr Result kErrNoDriver = static_cast<Result>(0x88780078u);
 constexpr Result kErrUnsupported = static_cast<Result>(0x80004001u);
 
-inline bool Failed(Result r) { return r < 0; }
+inline bool Failed(Result r) {
+  return r < 0;
+}
 
 // Buffer description flags.
 constexpr uint32_t kBufPrimary = 0x00000001;
@@ -76,7 +78,7 @@ struct WaveFormat {
 
 struct BufferDesc {
   uint32_t flags = 0;
-  uint32_t bufferBytes = 0;         // 0 for the primary buffer
+  uint32_t bufferBytes = 0;            // 0 for the primary buffer
   const WaveFormat* format = nullptr;  // null for the primary buffer
 };
 

@@ -17,13 +17,17 @@ Mixer::Mixer(uint32_t periodFrames, bool clockDriven)
       mClockDriven(clockDriven),
       mStart(std::chrono::steady_clock::now()) {}
 
-void Mixer::Add(const std::shared_ptr<Voice>& voice) { mVoices.push_back(voice); }
+void Mixer::Add(const std::shared_ptr<Voice>& voice) {
+  mVoices.push_back(voice);
+}
 
 void Mixer::Remove(const Voice* voice) {
   std::erase_if(mVoices, [voice](const std::shared_ptr<Voice>& v) { return v.get() == voice; });
 }
 
-void Mixer::SetPeriod(uint32_t periodFrames) { mPeriod = periodFrames ? periodFrames : 1; }
+void Mixer::SetPeriod(uint32_t periodFrames) {
+  mPeriod = periodFrames ? periodFrames : 1;
+}
 
 uint32_t Mixer::LeadFor(uint32_t rate) const {
   return static_cast<uint32_t>((uint64_t(mPeriod) * rate + kOutputRate - 1) / kOutputRate);
@@ -35,7 +39,8 @@ void Mixer::CatchUp() {
   uint64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
   uint64_t due = ns / 1000 * kOutputRate / 1000000;
   while (due > mFramesDone) {
-    uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(due - mFramesDone, 1u << 30));  // Advance splits further
+    uint32_t n =
+        static_cast<uint32_t>(std::min<uint64_t>(due - mFramesDone, 1u << 30));  // Advance splits further
     Mix(nullptr, n);
     mFramesDone += n;
   }
@@ -102,9 +107,10 @@ void Mixer::MixVoice(Voice& v, uint32_t frames) {
     Advance(v, frames);
     return;
   }
-  uint32_t done = v.format.channels == 2
-                      ? Resample<2>(v.samples.get(), v.frames, v.looping, v.pos, v.step, v.gain, mAccum.data(), frames)
-                      : Resample<1>(v.samples.get(), v.frames, v.looping, v.pos, v.step, v.gain, mAccum.data(), frames);
+  uint32_t done =
+      v.format.channels == 2
+          ? Resample<2>(v.samples.get(), v.frames, v.looping, v.pos, v.step, v.gain, mAccum.data(), frames)
+          : Resample<1>(v.samples.get(), v.frames, v.looping, v.pos, v.step, v.gain, mAccum.data(), frames);
   if (done < frames) {
     v.playing = false;
     v.pos = 0;

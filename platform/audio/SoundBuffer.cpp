@@ -21,7 +21,9 @@ SoundBuffer::~SoundBuffer() {
   mMixer->Remove(mVoice.get());
 }
 
-uint32_t SoundBuffer::GetSize() const { return mVoice ? mVoice->bytes : 0; }
+uint32_t SoundBuffer::GetSize() const {
+  return mVoice ? mVoice->bytes : 0;
+}
 
 Result SoundBuffer::Play(uint32_t flags) {
   if (!mVoice) return kErrInvalidCall;
@@ -50,7 +52,8 @@ Result SoundBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) const {
   uint32_t ahead = frame;
   if (v.playing) {
     uint64_t w = uint64_t(frame) + v.lead;
-    ahead = v.looping ? static_cast<uint32_t>(w % v.frames) : static_cast<uint32_t>(std::min<uint64_t>(w, v.frames));
+    ahead = v.looping ? static_cast<uint32_t>(w % v.frames)
+                      : static_cast<uint32_t>(std::min<uint64_t>(w, v.frames));
   }
   if (play) *play = frame * v.format.blockAlign;
   if (write) *write = ahead * v.format.blockAlign;
@@ -154,7 +157,8 @@ Result SoundBuffer::SetNotificationPositions(uint32_t count, const PositionNotif
   auto lock = mMixer->Acquire();
   if (mVoice->playing) return kErrInvalidCall;
   for (uint32_t i = 0; i < count; ++i)
-    if (positions[i].offset != kNotifyOffsetStop && positions[i].offset >= mVoice->bytes) return kErrInvalidParam;
+    if (positions[i].offset != kNotifyOffsetStop && positions[i].offset >= mVoice->bytes)
+      return kErrInvalidParam;
   mVoice->notify.assign(positions, positions + count);
   return kOk;
 }

@@ -17,8 +17,9 @@ std::mutex gOverrideLock;
 std::shared_ptr<SoundDevice> gOverride;
 
 bool ValidSecondaryFormat(const WaveFormat* f) {
-  return f && f->formatTag == kFormatPcm && (f->channels == 1 || f->channels == 2) && f->bitsPerSample == 16 &&
-         f->blockAlign == f->channels * 2 && f->samplesPerSec >= 100 && f->samplesPerSec <= 200000;
+  return f && f->formatTag == kFormatPcm && (f->channels == 1 || f->channels == 2) &&
+         f->bitsPerSample == 16 && f->blockAlign == f->channels * 2 && f->samplesPerSec >= 100 &&
+         f->samplesPerSec <= 200000;
 }
 
 }  // namespace
@@ -28,9 +29,12 @@ void OverrideDefaultDevice(std::shared_ptr<SoundDevice> device) {
   gOverride = std::move(device);
 }
 
-SoundDevice::SoundDevice(DeviceKind kind, std::shared_ptr<Mixer> mixer) : mKind(kind), mMixer(std::move(mixer)) {}
+SoundDevice::SoundDevice(DeviceKind kind, std::shared_ptr<Mixer> mixer)
+    : mKind(kind), mMixer(std::move(mixer)) {}
 
-SoundDevice::~SoundDevice() { mOutput.reset(); }
+SoundDevice::~SoundDevice() {
+  mOutput.reset();
+}
 
 Result SoundDevice::Create(DeviceKind kind, std::shared_ptr<SoundDevice>* device) {
   if (!device) return kErrInvalidParam;
@@ -79,7 +83,8 @@ Result SoundDevice::CreateSoundBuffer(const BufferDesc& desc, std::shared_ptr<So
     buffer->reset(new SoundBuffer(mMixer, nullptr));
     return kOk;
   }
-  if (!ValidSecondaryFormat(desc.format) || desc.bufferBytes < kBufferSizeMin || desc.bufferBytes > kBufferSizeMax)
+  if (!ValidSecondaryFormat(desc.format) || desc.bufferBytes < kBufferSizeMin ||
+      desc.bufferBytes > kBufferSizeMax)
     return kErrInvalidParam;
   auto voice = std::make_shared<Voice>();
   voice->samples.reset(new (std::nothrow) int16_t[(desc.bufferBytes + 1) / 2]());
@@ -104,7 +109,9 @@ void SoundDevice::Render(int16_t* out, uint32_t frames) {
   mMixer->Mix(out, frames);
 }
 
-void SoundDevice::AdvanceMs(uint32_t ms) { Render(nullptr, static_cast<uint32_t>(uint64_t(ms) * kOutputRate / 1000)); }
+void SoundDevice::AdvanceMs(uint32_t ms) {
+  Render(nullptr, static_cast<uint32_t>(uint64_t(ms) * kOutputRate / 1000));
+}
 
 void SoundDevice::LoseBuffers() {
   auto lock = mMixer->Acquire();

@@ -47,13 +47,17 @@ bool ParseArg(Recipe& r, const std::string& arg) {
     return value == "sine" || value == "square" || value == "noise" || value == "silence";
   }
   if (!isNum) return false;
-  std::map<std::string, double*> numbers = {{"seconds", &r.seconds}, {"freq", &r.freq},       {"sweep", &r.sweep},
-                                            {"gain", &r.gain},       {"attack", &r.attack},   {"release", &r.release},
-                                            {"quality", &r.quality}};
-  if (key == "rate") r.rate = static_cast<long>(num);
-  else if (key == "channels") r.channels = static_cast<int>(num);
-  else if (numbers.count(key)) *numbers[key] = num;
-  else return false;
+  std::map<std::string, double*> numbers = {
+      {"seconds", &r.seconds}, {"freq", &r.freq},       {"sweep", &r.sweep},    {"gain", &r.gain},
+      {"attack", &r.attack},   {"release", &r.release}, {"quality", &r.quality}};
+  if (key == "rate")
+    r.rate = static_cast<long>(num);
+  else if (key == "channels")
+    r.channels = static_cast<int>(num);
+  else if (numbers.count(key))
+    *numbers[key] = num;
+  else
+    return false;
   return true;
 }
 
@@ -164,7 +168,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (r.channels < 1 || r.channels > 2 || r.rate < 8000 || r.rate > 192000 || r.seconds < 0 || r.seconds > 600) {
+  if (r.channels < 1 || r.channels > 2 || r.rate < 8000 || r.rate > 192000 || r.seconds < 0 ||
+      r.seconds > 600) {
     std::fprintf(stderr, "sndgen: channels 1-2, rate 8000-192000, seconds 0-600\n");
     return 2;
   }

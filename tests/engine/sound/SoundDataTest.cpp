@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "engine/files/TFile.h"
-#include "engine/sound/TStreamSpooler.h"
 #include "engine/sound/SoundFixture.h"
+#include "engine/sound/TStreamSpooler.h"
 
 namespace {
 
@@ -150,7 +150,8 @@ TEST_F(SoundData, CorruptFilesFailCleanly) {
     const char* name;
     const std::vector<uint8_t>* bytes;
     int loads;  // 0 no, 1 yes, -1 either
-  } cases[] = {{"bad/notogg.ogg", &notOgg, 0}, {"bad/cut.ogg", &cutHeaders, 0}, {"bad/garbled.ogg", &garbled, -1}};
+  } cases[] = {
+      {"bad/notogg.ogg", &notOgg, 0}, {"bad/cut.ogg", &cutHeaders, 0}, {"bad/garbled.ogg", &garbled, -1}};
   int loaded = 0;
   for (const Case& c : cases) {
     RegisterMemoryFile(c.name, c.bytes->data(), c.bytes->size());

@@ -17,7 +17,9 @@
 #include "engine/sound/TSoundStream.h"
 #include "platform/audio/Audio.h"
 
-inline TString SoundPath(const char* name) { return TString::Format("::testdata/sound/%s.ogg", name); }
+inline TString SoundPath(const char* name) {
+  return TString::Format("::testdata/sound/%s.ogg", name);
+}
 
 inline std::vector<uint8_t> ReadBytes(const char* name) {
   std::string path = std::string("testdata/sound/") + name + ".ogg";

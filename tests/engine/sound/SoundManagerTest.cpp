@@ -2,8 +2,8 @@
 #include <cstring>
 #include <thread>
 
-#include "engine/sound/TStreamSpooler.h"
 #include "engine/sound/SoundFixture.h"
+#include "engine/sound/TStreamSpooler.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST_F(SoundManager, BufferSizesAndPlayModes) {
       {"short300", false, 176400, audio::kStatusPlaying},  // 44,100 Hz mono, shorter than the buffer: once
       {"short300", true, 176400, audio::kStatusPlaying | audio::kStatusLooping},
       {"music3000", false, 352800, audio::kStatusPlaying | audio::kStatusLooping},  // longer than the buffer
-      {"long2500", false, 88200, audio::kStatusPlaying | audio::kStatusLooping},     // 22,050 Hz mono
+      {"long2500", false, 88200, audio::kStatusPlaying | audio::kStatusLooping},    // 22,050 Hz mono
   };
   for (const Case& c : cases) {
     auto sound = Load(c.name, false);

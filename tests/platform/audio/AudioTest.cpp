@@ -74,7 +74,8 @@ TEST_F(AudioFixture, RejectsBadBufferDescriptions) {
     d.bufferBytes = c.bytes;
     d.format = &f;
     std::shared_ptr<SoundBuffer> b;
-    EXPECT_EQ(device->CreateSoundBuffer(d, &b), kErrInvalidParam) << c.channels << " " << c.bits << " " << c.bytes;
+    EXPECT_EQ(device->CreateSoundBuffer(d, &b), kErrInvalidParam)
+        << c.channels << " " << c.bits << " " << c.bytes;
     EXPECT_FALSE(b);
   }
   BufferDesc none;
