@@ -416,6 +416,96 @@ inline uint32_t AddScaled(uint32_t x, uint32_t y, uint32_t a) {
   return out;
 }
 
+#if defined(__SSE2__)
+// The end of the fast pipeline for two pixels at a time, four 16-bit channels
+// each: colour and alpha operations, alpha test, blending and the store. The
+// arithmetic is that of the scalar loops, so both give the same pixels.
+class PairTail {
+ public:
+  PairTail(const RasterState& s, const FastSpan& f, uint32_t colour) : mS(s), mF(f) {
+    const short mb = short(f.modulateColor ? colour & 255 : 255);
+    const short mg = short(f.modulateColor ? (colour >> 8) & 255 : 255);
+    const short mr = short(f.modulateColor ? (colour >> 16) & 255 : 255);
+    const short ma = short(f.alpha == FastAlpha::Modulate ? colour >> 24 : 255);
+    mMultiply = f.modulateColor || f.alpha == FastAlpha::Modulate;
+    mMul = _mm_set_epi16(ma, mr, mg, mb, ma, mr, mg, mb);
+    const short fa = short(s.textureFactor >> 24);
+    mFactor = _mm_set_epi16(fa, 0, 0, 0, fa, 0, 0, 0);
+    mRef = s.alphaRef & 255;
+  }
+
+  // `src` holds the two texels, 16 bits a channel.
+  void Store(__m128i src, uint32_t* dst) const {
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+    if (mMultiply) src = Div255(_mm_add_epi16(_mm_mullo_epi16(src, mMul), c128));
+    if (mF.alpha == FastAlpha::Factor)
+      src = _mm_or_si128(_mm_andnot_si128(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), src), mFactor);
+    bool keep0 = true, keep1 = true;
+    if (mF.alphaTest) {
+      keep0 = AlphaPasses(mS.alphaFunc, uint32_t(_mm_extract_epi16(src, 3)), mRef);
+      keep1 = AlphaPasses(mS.alphaFunc, uint32_t(_mm_extract_epi16(src, 7)), mRef);
+      if (!keep0 && !keep1) return;
+    }
+    __m128i out = src;
+    if (mF.blend != FastBlend::Off) {
+      const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+      if (mF.blend == FastBlend::Alpha) {
+        out = Div255(_mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a))), c128));
+      } else {
+        out = _mm_min_epi16(_mm_add_epi16(d, Div255(_mm_add_epi16(_mm_mullo_epi16(src, a), c128))), c255);
+      }
+    }
+    const __m128i packed = _mm_packus_epi16(out, zero);
+    if (keep0 && keep1)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
+    else if (keep0)
+      dst[0] = uint32_t(_mm_cvtsi128_si32(packed));
+    else
+      dst[1] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
+  }
+
+  static __m128i Texels(uint32_t t0, uint32_t t1) {
+    return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(t1), int(t0)), _mm_setzero_si128());
+  }
+
+ private:
+  // x / 255 rounded, for t = x + 128.
+  static __m128i Div255(__m128i t) { return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8); }
+
+  const RasterState& mS;
+  const FastSpan& mF;
+  bool mMultiply;
+  __m128i mMul, mFactor;
+  uint32_t mRef;
+};
+
+// The row loop two pixels at a time; returns how many pixels it did.
+template <bool Bilinear>
+int ShadeRowPairs(const RasterState& s, const FastSpan& f, const uint32_t* cache, int count, int32_t u,
+                  int32_t du, uint32_t colour, uint32_t* dst, int n) {
+  const PairTail tail(s, f, colour);
+  const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+  int i = 0;
+  for (; i + 2 <= n; i += 2, u += 2 * du) {
+    const int32_t u1 = u + du;
+    const int k0 = std::clamp(u >> 16, 0, count - 2), k1 = std::clamp(u1 >> 16, 0, count - 2);
+    __m128i src = PairTail::Texels(cache[k0], cache[k1]);
+    if (Bilinear) {
+      const __m128i next =
+          _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(cache[k1 + 1]), int(cache[k0 + 1])), zero);
+      const short w0 = short((uint32_t(u) >> 8) & 255), w1 = short((uint32_t(u1) >> 8) & 255);
+      const __m128i w = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
+      src = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(src, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(next, w)), 8);
+    }
+    tail.Store(src, dst + i);
+  }
+  return i;
+}
+#endif
+
 template <bool Bilinear>
 void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, const float* at) {
   const RasterState& s = *cx.s;
@@ -429,14 +519,16 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
   const uint32_t ref = s.alphaRef & 255;
   const float du = std::clamp(cx.dx[kAttrU], -256.0f, 256.0f),
               dv = std::clamp(cx.dx[kAttrV], -256.0f, 256.0f);
+#if defined(__SSE2__)
+  const PairTail tail(s, f, cx.constantArgb);
+#endif
   for (int start = 0; start < n; start += kChunk) {
     // Coordinates are re-anchored every chunk so they stay small.
     const float u0 = Reduce(at[kAttrU] + cx.dx[kAttrU] * float(start) + bias, cx.ax);
     const float v0 = Reduce(at[kAttrV] + cx.dx[kAttrV] * float(start) + bias, cx.ay);
     const int end = std::min(n, start + kChunk);
-    for (int i = start; i < end; ++i) {
+    auto fetch = [&](int i) {
       const float uf = u0 + du * float(i - start), vf = v0 + dv * float(i - start);
-      uint32_t t;
       if (Bilinear) {
         const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
         const int x0 = fu >> 8, y0 = fv >> 8;
@@ -444,10 +536,45 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
         const uint32_t* r0 = tex + size_t(Address(y0, cx.ay)) * w;
         const uint32_t* r1 = tex + size_t(Address(y0 + 1, cx.ay)) * w;
         const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
-        t = Lerp(Lerp(r0[xa], r0[xb], wx), Lerp(r1[xa], r1[xb], wx), wy);
-      } else {
-        t = tex[size_t(Address(FloorSmall(vf), cx.ay)) * w + Address(FloorSmall(uf), cx.ax)];
+        return Lerp(Lerp(r0[xa], r0[xb], wx), Lerp(r1[xa], r1[xb], wx), wy);
       }
+      return tex[size_t(Address(FloorSmall(vf), cx.ay)) * w + Address(FloorSmall(uf), cx.ax)];
+    };
+    int i = start;
+#if defined(__SSE2__)
+    if constexpr (Bilinear) {
+      // The four texels around each of two pixels, filtered in 16-bit lanes.
+      struct Corners {
+        uint32_t t00, t01, t10, t11;
+        short wx, wy;
+      };
+      auto corners = [&](int k) {
+        const float uf = u0 + du * float(k - start), vf = v0 + dv * float(k - start);
+        const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
+        const int xa = Address(fu >> 8, cx.ax), xb = Address((fu >> 8) + 1, cx.ax);
+        const uint32_t* r0 = tex + size_t(Address(fv >> 8, cx.ay)) * w;
+        const uint32_t* r1 = tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w;
+        return Corners{r0[xa], r0[xb], r1[xa], r1[xb], short(fu & 255), short(fv & 255)};
+      };
+      const __m128i c256 = _mm_set1_epi16(256);
+      auto lerp = [&](__m128i a, __m128i b, __m128i wt) {
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(c256, wt)), _mm_mullo_epi16(b, wt)), 8);
+      };
+      for (; i + 2 <= end; i += 2) {
+        const Corners p = corners(i), q = corners(i + 1);
+        const __m128i wx = _mm_set_epi16(q.wx, q.wx, q.wx, q.wx, p.wx, p.wx, p.wx, p.wx);
+        const __m128i wy = _mm_set_epi16(q.wy, q.wy, q.wy, q.wy, p.wy, p.wy, p.wy, p.wy);
+        const __m128i top = lerp(PairTail::Texels(p.t00, q.t00), PairTail::Texels(p.t01, q.t01), wx);
+        const __m128i bottom = lerp(PairTail::Texels(p.t10, q.t10), PairTail::Texels(p.t11, q.t11), wx);
+        tail.Store(lerp(top, bottom, wy), dst + i);
+      }
+    } else {
+      for (; i + 2 <= end; i += 2) tail.Store(PairTail::Texels(fetch(i), fetch(i + 1)), dst + i);
+    }
+#endif
+    for (; i < end; ++i) {
+      const uint32_t t = fetch(i);
       uint32_t a = t >> 24;
       if (f.alpha == FastAlpha::Modulate)
         a = Mul255(a, ca);
@@ -482,74 +609,6 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
 // rotated): the texture row is filtered vertically once into a cache that
 // covers the span's texels, so each pixel needs one horizontal lerp.
 constexpr int kRowCacheMax = 4096;
-
-#if defined(__SSE2__)
-// The row loop two pixels at a time, four 16-bit channels each; the same
-// arithmetic as the scalar loop, so both give the same pixels. Returns how
-// many pixels it did (an even number).
-template <bool Bilinear>
-int ShadeRowPairs(const RasterState& s, const FastSpan& f, const uint32_t* cache, int count, int32_t u,
-                  int32_t du, uint32_t colour, uint32_t* dst, int n) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255), c256 = _mm_set1_epi16(256);
-  const short mb = short(f.modulateColor ? colour & 255 : 255),
-              mg = short(f.modulateColor ? (colour >> 8) & 255 : 255);
-  const short mr = short(f.modulateColor ? (colour >> 16) & 255 : 255);
-  const short ma = short(f.alpha == FastAlpha::Modulate ? colour >> 24 : 255);
-  const bool multiply = f.modulateColor || f.alpha == FastAlpha::Modulate;
-  const __m128i mul = _mm_set_epi16(ma, mr, mg, mb, ma, mr, mg, mb);
-  const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-  const short fa = short(s.textureFactor >> 24);
-  const __m128i factor = _mm_set_epi16(fa, 0, 0, 0, fa, 0, 0, 0);
-  const uint32_t ref = s.alphaRef & 255;
-  auto div255 = [&](__m128i t) {  // t already holds x + 128
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  };
-  int i = 0;
-  for (; i + 2 <= n; i += 2, u += 2 * du) {
-    const int32_t u1 = u + du;
-    const int k0 = std::clamp(u >> 16, 0, count - 2), k1 = std::clamp(u1 >> 16, 0, count - 2);
-    __m128i src = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(cache[k1]), int(cache[k0])), zero);
-    if (Bilinear) {
-      const __m128i next =
-          _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(cache[k1 + 1]), int(cache[k0 + 1])), zero);
-      const short w0 = short((uint32_t(u) >> 8) & 255), w1 = short((uint32_t(u1) >> 8) & 255);
-      const __m128i w = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
-      src = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(src, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(next, w)), 8);
-    }
-    if (multiply) src = div255(_mm_add_epi16(_mm_mullo_epi16(src, mul), c128));
-    if (f.alpha == FastAlpha::Factor) src = _mm_or_si128(_mm_andnot_si128(alphaLanes, src), factor);
-    bool keep0 = true, keep1 = true;
-    if (f.alphaTest) {
-      keep0 = AlphaPasses(s.alphaFunc, uint32_t(_mm_extract_epi16(src, 3)), ref);
-      keep1 = AlphaPasses(s.alphaFunc, uint32_t(_mm_extract_epi16(src, 7)), ref);
-      if (!keep0 && !keep1) continue;
-    }
-    __m128i out = src;
-    if (f.blend != FastBlend::Off) {
-      const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i)), zero);
-      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-      if (f.blend == FastBlend::Alpha) {
-        const __m128i t = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a))), c128);
-        out = div255(t);
-      } else {
-        out = _mm_min_epi16(_mm_add_epi16(d, div255(_mm_add_epi16(_mm_mullo_epi16(src, a), c128))), c255);
-      }
-    }
-    const __m128i packed = _mm_packus_epi16(out, zero);
-    if (keep0 && keep1) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), packed);
-    } else if (keep0) {
-      dst[i] = uint32_t(_mm_cvtsi128_si32(packed));
-    } else {
-      dst[i + 1] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
-    }
-  }
-  return i;
-}
-#endif
 
 template <bool Bilinear>
 bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, const float* at) {

@@ -394,3 +394,58 @@ TEST_F(GfxDrawTest, SixteenBitTargetsConvertOnStore) {
   ASSERT_EQ(d16->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v, 4, 0), D3D_OK);
   EXPECT_EQ(t16->ReadArgb(3, 3), UnpackToArgb(GfxFormat::R5G6B5, PackArgb(GfxFormat::R5G6B5, 0xFF80007F)));
 }
+
+// The span fast paths (steady rows, two pixels at a time) must draw what the
+// general per-channel pipeline draws. The general pipeline is forced by
+// taking alpha as texture times an opaque texture factor, which changes
+// nothing in the result.
+TEST_F(GfxDrawTest, FastPathsAgreeWithTheGeneralPipeline) {
+  auto tex = Checker();
+  device->SetTexture(0, tex);
+  auto draw = [&](bool general, float angle, uint32_t filter, uint32_t blendSrc, uint32_t blendDst,
+                  uint32_t color) {
+    Fill(0xFF806040);
+    Filter(filter);
+    device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+    Stage(D3DTOP_MODULATE, D3DTA_TEXTURE, general ? D3DTOP_MODULATE : D3DTOP_SELECTARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, general ? D3DTA_TFACTOR : D3DTA_CURRENT);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFF);
+    if (blendSrc) {
+      Blend(blendSrc, blendDst);
+    } else {
+      device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    }
+    const float c = std::cos(angle), s = std::sin(angle);
+    GfxTLVertex v[4];
+    const float corners[4][2] = {{-11, -9}, {11, -9}, {11, 9}, {-11, 9}};
+    const float uv[4][2] = {{-0.3f, 0.1f}, {1.6f, 0.1f}, {1.6f, 1.2f}, {-0.3f, 1.2f}};
+    for (int i = 0; i < 4; ++i)
+      v[i] = {16 + corners[i][0] * c - corners[i][1] * s,
+              16 + corners[i][0] * s + corners[i][1] * c,
+              0,
+              1,
+              color,
+              0,
+              uv[i][0],
+              uv[i][1]};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v, 4, 0), D3D_OK);
+    return SurfaceToImage(*target);
+  };
+  for (float angle : {0.0f, 0.5f})
+    for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
+      for (auto [src, dst] :
+           {std::pair{0u, 0u}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCALPHA, D3DBLEND_ONE}})
+        for (uint32_t color : {0xFFFFFFFFu, 0xFFC08040u}) {
+          SCOPED_TRACE(testing::Message()
+                       << angle << " " << filter << " " << src << " " << std::hex << color);
+          const ArgbImage fast = draw(false, angle, filter, src, dst, color);
+          const ArgbImage general = draw(true, angle, filter, src, dst, color);
+          int worst = 0;
+          for (size_t i = 0; i < fast.pixels.size(); ++i)
+            for (int sh = 0; sh < 32; sh += 8)
+              worst = std::max(
+                  worst, std::abs(int((fast.pixels[i] >> sh) & 255) - int((general.pixels[i] >> sh) & 255)));
+          // Filtering may round the other way (rows are filtered before columns on steady spans).
+          EXPECT_LE(worst, filter == D3DTFG_POINT ? 1 : 2);
+        }
+}
