@@ -448,8 +448,17 @@ class PairTail {
     }
     __m128i out = src;
     if (mF.blend != FastBlend::Off) {
-      const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
       const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+      // Two transparent texels leave the target as it is; two opaque ones
+      // replace it (blending by source alpha gives exactly that).
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, zero)) == 0xFFFF) return;
+      const bool opaque =
+          mF.blend == FastBlend::Alpha && _mm_movemask_epi8(_mm_cmpeq_epi16(a, c255)) == 0xFFFF;
+      if (opaque) {
+        Write(_mm_packus_epi16(src, zero), keep0, keep1, dst);
+        return;
+      }
+      const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
       if (mF.blend == FastBlend::Alpha) {
         out = Div255(_mm_add_epi16(
             _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a))), c128));
@@ -457,7 +466,10 @@ class PairTail {
         out = _mm_min_epi16(_mm_add_epi16(d, Div255(_mm_add_epi16(_mm_mullo_epi16(src, a), c128))), c255);
       }
     }
-    const __m128i packed = _mm_packus_epi16(out, zero);
+    Write(_mm_packus_epi16(out, zero), keep0, keep1, dst);
+  }
+
+  static void Write(__m128i packed, bool keep0, bool keep1, uint32_t* dst) {
     if (keep0 && keep1)
       _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
     else if (keep0)
