@@ -1,0 +1,142 @@
+#include "engine/net/TSimpleHttp.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "engine/core/Log.h"
+#include "engine/files/TFile.h"
+
+// One transfer, shared by its owner and its worker thread. The worker writes
+// `contents` and then publishes `status`; the owner reads `contents` only after
+// seeing kDone. The owner sets `abandoned`; whoever lets go last frees the record.
+struct HttpTransfer {
+  net::Request request;
+  std::unique_ptr<TFile> output;  // opened by the owner before the worker starts
+  bool outputFailed = false;
+  std::string contents;
+  std::atomic<int> status{TSimpleHttp::kRunning};
+  std::atomic<bool> abandoned{false};
+};
+
+namespace {
+
+void LogFailure(const HttpTransfer& t, net::Result result, int code) {
+  using net::Result;
+  if (result == Result::kConnectFailed) {
+    const bool https = t.request.url.rfind("https:", 0) == 0;
+    if (https)
+      LogMessage("Error creating connection (HTTPS) %d\n", code);
+    else if (t.request.post)
+      LogMessage("Error creating connection (POST) %d\n", code);
+    else
+      LogMessage("Error creating connection (InternetOpenUrl) %d\n", code);
+  } else if (result != Result::kAbandoned) {
+    LogMessage("HTTP transfer failed: %s (%d)\n", net::ResultName(result), code);
+  }
+}
+
+void RunTransfer(std::shared_ptr<HttpTransfer> t) {
+  if (t->outputFailed) {
+    t->status.store(TSimpleHttp::kOutputFailed, std::memory_order_release);
+    return;
+  }
+  TFile* out = t->output.get();
+  const net::Sink sink = [&t, out](const char* data, size_t size) {
+    if (out) return out->Write(data, static_cast<int>(size)) == static_cast<int>(size);
+    t->contents.append(data, size);
+    return true;
+  };
+  int code = 0;
+  const net::Result result = net::Perform(t->request, sink, &t->abandoned, &code);
+  if (out) out->Close();
+  if (result != net::Result::kOk) {
+    LogFailure(*t, result, code);
+    t->contents.clear();
+  }
+  t->status.store(result == net::Result::kOk ? TSimpleHttp::kDone : TSimpleHttp::kFailed,
+                  std::memory_order_release);
+}
+
+}  // namespace
+
+TSimpleHttp::TSimpleHttp() = default;
+
+TSimpleHttp::~TSimpleHttp() { Abandon(); }
+
+void TSimpleHttp::Abandon() {
+  if (mTransfer) mTransfer->abandoned.store(true, std::memory_order_release);
+  mTransfer.reset();
+}
+
+void TSimpleHttp::SetUrl(const char* url, bool post, const char* outputFile) {
+  mUrl = url ? url : "";
+  mOutputFile = outputFile ? outputFile : "";
+  mPost = post;
+  mBody = TString();
+  mFirstField = true;
+  Abandon();
+}
+
+void TSimpleHttp::AddField(const char* name, const char* value) {
+  TString field = TString(name ? name : "") + "=" + UrlEncode(value);
+  if (mPost) {
+    if (!mFirstField) mBody += "&";
+    mBody += field;
+  } else {
+    // The address may already carry a query of its own.
+    const char last = mUrl.Length() ? mUrl[mUrl.Length() - 1] : 0;
+    if (mUrl.FindChar('?') < 0)
+      mUrl += "?";
+    else if (last != '?' && last != '&')
+      mUrl += "&";
+    mUrl += field;
+  }
+  mFirstField = false;
+}
+
+void TSimpleHttp::AddField(const char* name, int value) { AddField(name, TString::Format("%d", value).CStr()); }
+
+HttpTransfer* TSimpleHttp::Start(int flags) {
+  (void)flags;
+  Abandon();
+  auto t = std::make_shared<HttpTransfer>();
+  t->request.url = mUrl.CStr();
+  t->request.post = mPost;
+  t->request.body = mBody.CStr();
+  t->request.limits = mLimits;
+  if (!mOutputFile.IsEmpty()) {
+    t->output = std::make_unique<TFile>();
+    t->outputFailed = !t->output->Open(mOutputFile, 2);
+  }
+  mTransfer = t;
+  std::thread(RunTransfer, std::move(t)).detach();
+  return mTransfer.get();
+}
+
+int TSimpleHttp::GetStatus() const {
+  return mTransfer ? mTransfer->status.load(std::memory_order_acquire) : kFailed;
+}
+
+const char* TSimpleHttp::GetContents() const {
+  if (GetStatus() != kDone || mTransfer->output) return nullptr;
+  return mTransfer->contents.c_str();
+}
+
+TString TSimpleHttp::UrlEncode(const char* text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
+    const unsigned char c = *p;
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return TString(out.c_str());
+}
