@@ -1,8 +1,14 @@
 #include "engine/net/TSimpleHttp.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/files/TFile.h"
@@ -21,6 +27,53 @@ struct HttpTransfer {
 
 namespace {
 
+// The workers still running. At process exit every one of them is abandoned
+// and given a moment to leave the network library, which the exit is about to
+// tear down. Allocated once and never freed, so it outlives every worker.
+struct WorkerRegistry {
+  std::mutex lock;
+  std::condition_variable idle;
+  std::vector<std::weak_ptr<HttpTransfer>> live;
+  int running = 0;
+};
+
+WorkerRegistry& Workers() {
+  static WorkerRegistry* registry = new WorkerRegistry;
+  return *registry;
+}
+
+void StopWorkersAtExit() {
+  WorkerRegistry& reg = Workers();
+  std::unique_lock<std::mutex> guard(reg.lock);
+  for (const auto& weak : reg.live)
+    if (const auto t = weak.lock()) t->abandoned.store(true, std::memory_order_release);
+  reg.idle.wait_for(guard, std::chrono::seconds(5), [&] { return reg.running == 0; });
+}
+
+// Sets up the network library on the owner's thread, once, and registers the
+// exit hook after it so that the hook runs before the library's own clean-up.
+void InitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    net::GlobalInit();
+    std::atexit(StopWorkersAtExit);
+  });
+}
+
+void WorkerStarted(const std::shared_ptr<HttpTransfer>& t) {
+  WorkerRegistry& reg = Workers();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  std::erase_if(reg.live, [](const std::weak_ptr<HttpTransfer>& w) { return w.expired(); });
+  reg.live.push_back(t);
+  ++reg.running;
+}
+
+void WorkerEnded() {
+  WorkerRegistry& reg = Workers();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  if (--reg.running == 0) reg.idle.notify_all();
+}
+
 void LogFailure(const HttpTransfer& t, net::Result result, int code) {
   using net::Result;
   if (result == Result::kConnectFailed) {
@@ -36,7 +89,7 @@ void LogFailure(const HttpTransfer& t, net::Result result, int code) {
   }
 }
 
-void RunTransfer(std::shared_ptr<HttpTransfer> t) {
+void Transfer(const std::shared_ptr<HttpTransfer>& t) {
   if (t->outputFailed) {
     t->status.store(TSimpleHttp::kOutputFailed, std::memory_order_release);
     return;
@@ -58,6 +111,12 @@ void RunTransfer(std::shared_ptr<HttpTransfer> t) {
                   std::memory_order_release);
 }
 
+void RunTransfer(std::shared_ptr<HttpTransfer> t) {
+  Transfer(t);
+  t.reset();
+  WorkerEnded();
+}
+
 }  // namespace
 
 TSimpleHttp::TSimpleHttp() = default;
@@ -70,6 +129,7 @@ void TSimpleHttp::Abandon() {
 }
 
 void TSimpleHttp::SetUrl(const char* url, bool post, const char* outputFile) {
+  InitOnce();
   mUrl = url ? url : "";
   mOutputFile = outputFile ? outputFile : "";
   mPost = post;
@@ -110,7 +170,15 @@ HttpTransfer* TSimpleHttp::Start(int flags) {
     t->outputFailed = !t->output->Open(mOutputFile, 2);
   }
   mTransfer = t;
-  std::thread(RunTransfer, std::move(t)).detach();
+  InitOnce();
+  WorkerStarted(t);
+  try {
+    std::thread(RunTransfer, t).detach();
+  } catch (const std::system_error&) {
+    LogMessage("HTTP transfer failed: no thread for it\n");
+    t->status.store(kFailed, std::memory_order_release);
+    WorkerEnded();
+  }
   return mTransfer.get();
 }
 

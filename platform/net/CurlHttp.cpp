@@ -20,12 +20,6 @@ struct Context {
   bool sinkFailed = false;
 };
 
-// libcurl must be set up once per process before any handle exists.
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 size_t OnData(char* data, size_t size, size_t count, void* user) {
   auto* ctx = static_cast<Context*>(user);
   const size_t bytes = size * count;
@@ -90,6 +84,13 @@ void Configure(CURL* curl, const Request& request, Context* ctx, curl_slist* hea
 }
 
 }  // namespace
+
+// libcurl (and the TLS library below it) must be set up once per process
+// before any handle exists, and not on a thread that may outlive main.
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 Result Perform(const Request& request, const Sink& sink, const std::atomic<bool>* abandon, int* errorCode) {
   GlobalInit();

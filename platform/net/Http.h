@@ -37,6 +37,10 @@ enum class Result {
   kSinkFailed,     // the sink refused data
 };
 
+// Sets up the transfer library for the process. Call it on the main thread
+// before the first worker thread starts; Perform also calls it. Idempotent.
+void GlobalInit();
+
 // Receives the answer's body in pieces as they arrive; false stops the transfer.
 using Sink = std::function<bool(const char* data, std::size_t size)>;
 
