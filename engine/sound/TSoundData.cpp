@@ -1,5 +1,8 @@
 #include "engine/sound/TSoundData.h"
 
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -131,6 +134,8 @@ int32_t ReadPcm(OggVorbis_File* decoder, uint8_t* out, int32_t size, bool* ended
   }
   return total;
 }
+
+TSoundData::TSoundData() = default;
 
 TSoundData::~TSoundData() {
   CloseDecoder();

@@ -7,14 +7,13 @@
 // streamed sound around their shared decoder.
 #pragma once
 
-#include <vorbis/vorbisfile.h>
-
 #include <cstdint>
 #include <memory>
 #include <set>
 
 #include "engine/core/TString.h"
 
+struct OggVorbis_File;  // vorbisfile's decoder state
 class TFile;
 class TSound;
 class TSoundStream;
@@ -32,7 +31,7 @@ constexpr double kDecodeAtLoadSeconds = 2.0;
 
 class TSoundData : public TStreamNotify {
  public:
-  TSoundData() = default;
+  TSoundData();
   ~TSoundData() override;
   TSoundData(const TSoundData&) = delete;
   TSoundData& operator=(const TSoundData&) = delete;
