@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# scripts/fuzz.sh TARGET SECONDS - builds the libFuzzer targets with clang and runs one
-# of them for SECONDS on a scratch copy of its seed corpus. New crashes land in fuzz-out/.
+# scripts/fuzz.sh TARGET SECONDS - builds one libFuzzer target with clang (the targets live beside
+# the tests, so the test folders are configured too) and runs it for SECONDS on a scratch copy of
+# its seed corpus. New crashes land in fuzz-out/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 target=${1:?usage: scripts/fuzz.sh TARGET SECONDS}
 seconds=${2:-60}
 ./scripts/deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DFUZZ=ON -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF
+  -DFUZZ=ON -DVANTOREL_TESTS=ON -DVANTOREL_BENCH=OFF
 cmake --build build-fuzz --target "$target"
 corpus=$(find tests -type d -path "*/corpus/$target" | head -n 1)
 work="build-fuzz/corpus-$target"

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
 uint32_t ReadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
@@ -37,6 +39,10 @@ bool ZxmlUnpack(const void* data, size_t size, std::string* plain) {
   const uint32_t plainSize = ReadU32(bytes + 8);
   if (packedSize > size - kZxmlHeaderSize) return Refuse(plain, "packed size larger than the data");
   if (plainSize > kZxmlMaxPlainSize) return Refuse(plain, "plain size too large");
+  // Deflate cannot expand data by more than about 1032 to 1, so a plain size
+  // beyond that is a lie, found before the buffer is allocated.
+  if (plainSize > static_cast<uint64_t>(packedSize) * kDeflateMaxRatio + 64)
+    return Refuse(plain, "plain size larger than the stream can hold");
   if (plainSize == 0) return true;
 
   plain->resize(plainSize);

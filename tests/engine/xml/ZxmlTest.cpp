@@ -66,6 +66,7 @@ TEST(Zxml, DamagedBuffersAreRefusedBeforeAllocating) {
       {"stream cut", good.substr(0, good.size() - 5)},
       {"packed size past the data", withSizes(packedSize + 1, 43)},
       {"huge plain size", withSizes(packedSize, 0xFFFFFFF0u)},
+      {"plain size beyond what deflate can give", withSizes(packedSize, 1u << 20)},
       {"plain size too small", withSizes(packedSize, 10)},
       {"plain size too large", withSizes(packedSize, 100)},
       {"corrupt stream", corrupt},
