@@ -28,7 +28,7 @@ constexpr bool kHostLittle = std::endian::native == std::endian::little;
 
 class Writer {
  public:
-  explicit Writer(const ChunkSink& sink) : mSink(sink) {}
+  Writer(const ChunkSink& sink, bool bigEndian) : mSink(sink), mSwap(bigEndian == kHostLittle) {}
 
   void Bytes(const void* p, size_t n) { mSink(p, n); }
   void Byte(uint8_t b) { Bytes(&b, 1); }
@@ -36,7 +36,7 @@ class Writer {
   void Scalar(T v) {
     uint8_t buf[sizeof(T)];
     std::memcpy(buf, &v, sizeof(T));
-    if (!kHostLittle) Reverse(buf, sizeof(T));
+    if (mSwap) Reverse(buf, sizeof(T));
     Bytes(buf, sizeof(T));
   }
   void Int(int32_t v) { Scalar(v); }
@@ -53,9 +53,10 @@ class Writer {
     Int(static_cast<int32_t>(w.size() + 1));
     std::string bytes;
     bytes.reserve(2 * (w.size() + 1));
+    const bool big = (mSwap == kHostLittle);
     for (char16_t u : w) {
-      bytes.push_back(static_cast<char>(u & 0xFF));
-      bytes.push_back(static_cast<char>(u >> 8));
+      bytes.push_back(static_cast<char>(big ? u >> 8 : u & 0xFF));
+      bytes.push_back(static_cast<char>(big ? u & 0xFF : u >> 8));
     }
     bytes.append(2, '\0');
     Bytes(bytes.data(), bytes.size());
@@ -69,6 +70,7 @@ class Writer {
 
  private:
   const ChunkSink& mSink;
+  bool mSwap;
 };
 
 void Writer::Function(const ChunkProto& f, const std::string* parentSource) {
@@ -288,11 +290,11 @@ void Reader::Function(ChunkProto& f, const std::string& parentSource, int depth)
 
 }  // namespace
 
-void WriteChunk(const ChunkProto& main, const ChunkSink& sink) {
-  Writer w(sink);
+void WriteChunk(const ChunkProto& main, const ChunkSink& sink, bool bigEndian) {
+  Writer w(sink, bigEndian);
   w.Bytes(kSignature, sizeof kSignature);
   w.Byte(kVersion);
-  w.Byte(kHostLittle ? 1 : 0);
+  w.Byte(bigEndian ? 0 : 1);
   for (const SizeField& field : kSizeFields) w.Byte(field.expected);
   w.Number(kTestNumber);
   w.Function(main, nullptr);

@@ -52,8 +52,9 @@ struct ChunkProto {
 // Receives the chunk one field or block at a time, in order.
 using ChunkSink = std::function<void(const void* data, size_t size)>;
 
-// Writes the header and the prototype tree, little-endian.
-void WriteChunk(const ChunkProto& main, const ChunkSink& sink);
+// Writes the header and the prototype tree little-endian, or big-endian when
+// asked (the reader takes either).
+void WriteChunk(const ChunkProto& main, const ChunkSink& sink, bool bigEndian = false);
 
 // Reads a whole chunk. `name` is the display name used in messages (already
 // stripped of '@' or '='); an absent main source becomes `fallbackSource`.

@@ -74,39 +74,20 @@ TEST(ChunkFormat, RoundTripIsTheIdentity) {
   EXPECT_EQ(Write(back), first);
 }
 
-// Re-encodes a little-endian chunk of Sample() as its big-endian twin by
-// walking the known layout.
 TEST(ChunkFormat, BigEndianChunksAreSwapped) {
-  ChunkProto p;
-  p.source = "=s";
-  script::ChunkConstant w;
-  w.type = script::kChunkConstWide;
-  w.wide = u"A\u263A";
-  p.constants = {w};
-  p.code = {0x01020304u};
-  std::string be = Write(p);
-  be[5] = 0;  // byte order
-  auto swap = [&](size_t at, size_t n) { std::reverse(be.begin() + at, be.begin() + at + n); };
-  swap(14, 8);       // test number
-  swap(22, 4);       // source size
-  size_t at = 22 + 4 + 3;
-  swap(at, 4);       // line defined
-  at += 4 + 4;       // then four bytes
-  for (int i = 0; i < 3; ++i) swap(at, 4), at += 4;  // lines, locals, upvalue names
-  swap(at, 4);       // constant count
-  at += 4 + 1;
-  swap(at, 4);       // unit count
-  at += 4;
-  swap(at, 2), swap(at + 2, 2);  // units (terminator stays zero)
-  at += 6;
-  swap(at, 4);       // nested count
-  at += 4;
-  swap(at, 4);       // code count
-  swap(at + 4, 4);   // instruction
+  std::string be;
+  script::WriteChunk(Sample(), [&](const void* data, size_t size) { be.append(static_cast<const char*>(data), size); },
+                     true);
+  EXPECT_EQ(Hex(be.substr(4, 2)), "50 00");
+  EXPECT_EQ(Hex(be.substr(14, 8)), "41 7D F5 E7 68 93 09 B6");
+  // the wide constant: count 3, then the units high byte first
+  EXPECT_NE(be.find(std::string("\x09\x00\x00\x00\x03\x00\x41\x26\x3A\x00\x00", 11)), std::string::npos);
   ChunkProto back;
   ASSERT_EQ(Read(be, back), "");
-  EXPECT_EQ(back.constants.at(0).wide, u"A\u263A");
-  EXPECT_EQ(back.code.at(0), 0x01020304u);
+  EXPECT_EQ(back.constants.at(3).wide, u"A\u263A");
+  EXPECT_EQ(back.code, Sample().code);
+  EXPECT_EQ(back.protos.at(0).upvalueNames, Sample().protos.at(0).upvalueNames);
+  EXPECT_EQ(Write(back), Write(Sample()));
 }
 
 TEST(ChunkFormat, BadChunksAreErrors) {
