@@ -1,13 +1,54 @@
 #include "script/aux/ScriptFiles.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/files/LogicalNames.h"
+#include "engine/files/TFile.h"
+
 namespace {
 
-// Reads a disk file by its path relative to the current folder. Stands in for
-// the engine's file layer until the loaders are wired to it.
+// A file opened by logical name through the engine's file layer.
+class TEngineScriptFile : public TScriptFile {
+ public:
+  explicit TEngineScriptFile(bool fromPackage) : mFromPackage(fromPackage) {}
+  TFile& File() { return mFile; }
+  size_t Read(char* buffer, size_t n) override {
+    if (mFailed) return 0;
+    const int got = mFile.Read(buffer, static_cast<int>(n < INT_MAX ? n : INT_MAX));
+    if (got < 0) {
+      mFailed = true;
+      return 0;
+    }
+    return static_cast<size_t>(got);
+  }
+  bool Failed() const override { return mFailed; }
+  bool FromPackage() const override { return mFromPackage; }
+
+ private:
+  TFile mFile;
+  bool mFromPackage;
+  bool mFailed = false;
+};
+
+std::unique_ptr<TScriptFile> OpenEngineFile(const char* name, std::string& reason) {
+  const TResolvedName target = ResolveName(TString(name), true);
+  if (!target.IsValid()) {
+    reason = std::strerror(ENOENT);
+    return nullptr;
+  }
+  auto file = std::make_unique<TEngineScriptFile>(target.kind == TResolvedName::kPackage);
+  errno = 0;
+  if (!file->File().Open(TString(name), kFileReadBinary)) {
+    reason = std::strerror(errno ? errno : ENOENT);
+    return nullptr;
+  }
+  return file;
+}
+
+// A disk file by its path relative to the current folder.
 class TDiskScriptFile : public TScriptFile {
  public:
   explicit TDiskScriptFile(std::FILE* f) : mFile(f) {}
@@ -20,7 +61,11 @@ class TDiskScriptFile : public TScriptFile {
   std::FILE* mFile;
 };
 
-std::unique_ptr<TScriptFile> OpenDiskFile(const char* name, std::string& reason) {
+ScriptFileOpener gOpener = OpenEngineFile;
+
+}  // namespace
+
+std::unique_ptr<TScriptFile> OpenDiskScriptFile(const char* name, std::string& reason) {
   std::FILE* f = std::fopen(name, "rb");
   if (!f) {
     reason = std::strerror(errno);
@@ -29,11 +74,7 @@ std::unique_ptr<TScriptFile> OpenDiskFile(const char* name, std::string& reason)
   return std::make_unique<TDiskScriptFile>(f);
 }
 
-ScriptFileOpener gOpener = OpenDiskFile;
-
-}  // namespace
-
-void SetScriptFileOpener(ScriptFileOpener opener) { gOpener = opener ? opener : OpenDiskFile; }
+void SetScriptFileOpener(ScriptFileOpener opener) { gOpener = opener ? opener : OpenEngineFile; }
 
 std::unique_ptr<TScriptFile> OpenScriptFile(const char* name, std::string& reason) {
   return gOpener(name, reason);

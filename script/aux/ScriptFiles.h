@@ -2,7 +2,8 @@
 //
 // The loaders read through one opener, so the engine decides where names
 // point (its logical names and asset package) and tests can serve files from
-// memory. The default opener reads through the engine's file layer.
+// memory. The default opener reads logical names through the engine's file
+// layer.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,10 @@ using ScriptFileOpener = std::unique_ptr<TScriptFile> (*)(const char* name, std:
 
 // Replaces the opener; null restores the default.
 void SetScriptFileOpener(ScriptFileOpener opener);
+
+// An opener for disk paths relative to the current folder, for the
+// command-line tools; nothing it opens counts as a package entry.
+std::unique_ptr<TScriptFile> OpenDiskScriptFile(const char* name, std::string& reason);
 std::unique_ptr<TScriptFile> OpenScriptFile(const char* name, std::string& reason);
 
 struct lua_State;

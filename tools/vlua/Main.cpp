@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "script/aux/ScriptFiles.h"
 #include "script/lauxlib.h"
 #include "script/lualib.h"
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     chunkName = std::string("@") + argv[1];
   }
 
+  // Scripts find their files (dofile, loadfile, require) relative to the
+  // current folder, as with a stock interpreter.
+  SetScriptFileOpener(OpenDiskScriptFile);
   lua_State* L = lua_open();
   if (!L) {
     std::fprintf(stderr, "vlua: cannot create the script state\n");

@@ -1,9 +1,15 @@
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "script/LibraryFixture.h"
+#include "engine/files/LogicalNames.h"
+#include "engine/files/Package.h"
+#include "engine/files/PackageWriter.h"
+#include "engine/files/TFile.h"
 #include "script/aux/ScriptFiles.h"
 
 namespace {
@@ -69,6 +75,17 @@ TEST_F(CApi, MetatablesAndBoxedPointers) {
   EXPECT_EQ(lua_touserdata(L, -1), &engineObject);
   EXPECT_EQ(lua_topointer(L, -1), &engineObject);
   EXPECT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+  lua_pop(L, 1);
+
+  // The per-type tables are published in the registry, not as globals.
+  lua_pushliteral(L, "_number");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_gettypemetatable(L, LUA_TNUMBER);
+  EXPECT_TRUE(lua_istable(L, -1));
+  EXPECT_TRUE(lua_rawequal(L, -1, -2));
+  lua_pushliteral(L, "_wstring");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  EXPECT_TRUE(lua_istable(L, -1));
 }
 
 TEST_F(CApi, StackGrowsPastTheGuaranteedSlots) {
@@ -132,6 +149,32 @@ TEST_F(CApi, LoadFileOfAMissingName) {
 }
 
 // ---------------------------------------------------------------- loaders
+
+// The default opener goes through the engine's logical names: package
+// entries may hold compiled chunks, other files (here a memory file) may not.
+TEST_F(CApi, LoadersReadThroughTheEngineFiles) {
+  const std::string compiled = Eval("return string.dump(loadstring('return 6 * 7'))");
+  std::string package, error;
+  ASSERT_TRUE(BuildPackage({{"scripts/answer.luac", compiled}, {"scripts/plain.lua", "return 'plain'"}},
+                           &package, &error))
+      << error;
+  const char* packageFile = "script_loader_test.znp";
+  std::ofstream(packageFile, std::ios::binary) << package;
+  ASSERT_TRUE(OpenPackage(TString("::") + TString(packageFile)));
+  RegisterMemoryFile(TString("loose.luac"), compiled.data(), compiled.size());
+
+  EXPECT_EQ(Eval("return dofile('scripts/answer.luac')"), "42");
+  EXPECT_EQ(Eval("return dofile('scripts/plain.lua')"), "plain");
+  EXPECT_EQ(Eval("return loadfile('loose.luac')"),
+            "nil|cannot load loose.luac: compiled chunks load only from the asset package");
+  EXPECT_EQ(luaL_loadfile(L, "loose.luac"), 0);  // the engine trusts its own files
+  lua_pop(L, 1);
+
+  RegisterMemoryFile(TString("loose.luac"), nullptr, 0);
+  ClosePackages();
+  ClearNameMap();
+  std::remove(packageFile);
+}
 
 // Files served from memory; names starting with "pkg/" count as package entries.
 std::map<std::string, std::string> gFiles;

@@ -5,8 +5,9 @@
 #    standard input, and hands its arguments to the script.
 #   run.sh VLUA VLUAC
 set -u
-vlua=$1
-vluac=$2
+absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+vlua=$(absolute "$1")
+vluac=$(absolute "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
