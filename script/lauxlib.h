@@ -2,6 +2,7 @@
 // buffers and chunk loading, written only against the embedding interface.
 #pragma once
 
+#include "script/aux/NumberCast.h"
 #include "script/lua.h"
 
 #include <cstddef>
@@ -54,11 +55,12 @@ inline void luaL_argcheck(lua_State* L, bool cond, int numarg, const char* extra
 }
 inline const char* luaL_checkstring(lua_State* L, int n) { return luaL_checklstring(L, n, nullptr); }
 inline const char* luaL_optstring(lua_State* L, int n, const char* d) { return luaL_optlstring(L, n, d, nullptr); }
-inline int luaL_checkint(lua_State* L, int n) { return static_cast<int>(luaL_checknumber(L, n)); }
-inline long luaL_checklong(lua_State* L, int n) { return static_cast<long>(luaL_checknumber(L, n)); }
-inline int luaL_optint(lua_State* L, int n, int d) { return static_cast<int>(luaL_optnumber(L, n, d)); }
+// Integer arguments saturate at the type's limits instead of overflowing.
+inline int luaL_checkint(lua_State* L, int n) { return SaturatingCast<int>(luaL_checknumber(L, n)); }
+inline long luaL_checklong(lua_State* L, int n) { return SaturatingCast<long>(luaL_checknumber(L, n)); }
+inline int luaL_optint(lua_State* L, int n, int d) { return SaturatingCast<int>(luaL_optnumber(L, n, d)); }
 inline long luaL_optlong(lua_State* L, int n, long d) {
-  return static_cast<long>(luaL_optnumber(L, n, static_cast<lua_Number>(d)));
+  return SaturatingCast<long>(luaL_optnumber(L, n, static_cast<lua_Number>(d)));
 }
 
 // String buffers. Content gathers in the inline area; full areas become

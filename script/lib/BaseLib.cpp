@@ -222,8 +222,9 @@ int luaB_ipairs(lua_State* L) {
     lua_pushnumber(L, 0);
     return 3;
   }
-  lua_pushnumber(L, i + 1);
-  lua_rawgeti(L, 1, static_cast<int>(i + 1));
+  const int next = SaturatingCast<int>(i) + 1;
+  lua_pushnumber(L, next);
+  lua_rawgeti(L, 1, next);
   return lua_isnil(L, -1) ? 0 : 2;
 }
 

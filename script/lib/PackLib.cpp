@@ -279,8 +279,8 @@ int str_unpack(lua_State* L) {
   const char* s = luaL_checklstring(L, 1, &len);
   const char* p = luaL_checklstring(L, 2, &fl);
   const char* end = p + fl;
-  long init = luaL_optlong(L, 3, 1) - 1;
-  if (init < 0) init = 0;
+  long init = luaL_optlong(L, 3, 1);
+  init = init < 1 ? 0 : init - 1;
   if (init > static_cast<long>(len)) init = static_cast<long>(len);
   Unpacker unpacker(L, s, len, static_cast<size_t>(init));
   const int base = lua_gettop(L);

@@ -55,6 +55,7 @@ int str_rep(lua_State* L) {
   luaL_Buffer b;
   const char* s = luaL_checklstring(L, 1, &l);
   int n = luaL_checkint(L, 2);
+  if (l == 0) n = 0;  // nothing to repeat, however many times
   luaL_buffinit(L, &b);
   while (n-- > 0) luaL_addlstring(&b, s, l);
   luaL_pushresult(&b);
@@ -379,6 +380,9 @@ int str_format(lua_State* L) {
     const char letter = strfrmt < end ? *strfrmt++ : '\0';
     switch (letter) {
       case 'c':
+        WithModifier(form, "", letter);
+        std::snprintf(buff, sizeof buff, form, static_cast<int>(script::TruncateToInt64(luaL_checknumber(L, arg))));
+        break;
       case 'd':
       case 'i':
         WithModifier(form, "ll", letter);
