@@ -2,10 +2,10 @@
 // buffers and chunk loading, written only against the embedding interface.
 #pragma once
 
+#include <cstddef>
+
 #include "script/aux/NumberCast.h"
 #include "script/lua.h"
-
-#include <cstddef>
 
 struct luaL_reg {
   const char* name;
@@ -53,12 +53,22 @@ int lua_dostring(lua_State* L, const char* str);
 inline void luaL_argcheck(lua_State* L, bool cond, int numarg, const char* extramsg) {
   if (!cond) luaL_argerror(L, numarg, extramsg);
 }
-inline const char* luaL_checkstring(lua_State* L, int n) { return luaL_checklstring(L, n, nullptr); }
-inline const char* luaL_optstring(lua_State* L, int n, const char* d) { return luaL_optlstring(L, n, d, nullptr); }
+inline const char* luaL_checkstring(lua_State* L, int n) {
+  return luaL_checklstring(L, n, nullptr);
+}
+inline const char* luaL_optstring(lua_State* L, int n, const char* d) {
+  return luaL_optlstring(L, n, d, nullptr);
+}
 // Integer arguments saturate at the type's limits instead of overflowing.
-inline int luaL_checkint(lua_State* L, int n) { return SaturatingCast<int>(luaL_checknumber(L, n)); }
-inline long luaL_checklong(lua_State* L, int n) { return SaturatingCast<long>(luaL_checknumber(L, n)); }
-inline int luaL_optint(lua_State* L, int n, int d) { return SaturatingCast<int>(luaL_optnumber(L, n, d)); }
+inline int luaL_checkint(lua_State* L, int n) {
+  return SaturatingCast<int>(luaL_checknumber(L, n));
+}
+inline long luaL_checklong(lua_State* L, int n) {
+  return SaturatingCast<long>(luaL_checknumber(L, n));
+}
+inline int luaL_optint(lua_State* L, int n, int d) {
+  return SaturatingCast<int>(luaL_optnumber(L, n, d));
+}
 inline long luaL_optlong(lua_State* L, int n, long d) {
   return SaturatingCast<long>(luaL_optnumber(L, n, static_cast<lua_Number>(d)));
 }
@@ -89,4 +99,6 @@ inline void luaL_putchar(luaL_Buffer* B, char c) {
   if (B->p >= B->buffer + LUAL_BUFFERSIZE) luaL_prepbuffer(B);
   *B->p++ = c;
 }
-inline void luaL_addsize(luaL_Buffer* B, size_t n) { B->p += n; }
+inline void luaL_addsize(luaL_Buffer* B, size_t n) {
+  B->p += n;
+}

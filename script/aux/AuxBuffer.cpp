@@ -9,11 +9,17 @@ namespace {
 
 constexpr int kPieceLimit = 9;
 
-size_t Used(const luaL_Buffer* B) { return static_cast<size_t>(B->p - B->buffer); }
-size_t Free(const luaL_Buffer* B) { return LUAL_BUFFERSIZE - Used(B); }
+size_t Used(const luaL_Buffer* B) {
+  return static_cast<size_t>(B->p - B->buffer);
+}
+size_t Free(const luaL_Buffer* B) {
+  return LUAL_BUFFERSIZE - Used(B);
+}
 
 // Length in bytes of the piece at idx (units count two bytes in wide mode).
-size_t PieceBytes(const luaL_Buffer* B, int idx) { return lua_strlen(B->L, idx) * (B->wide ? 2 : 1); }
+size_t PieceBytes(const luaL_Buffer* B, int idx) {
+  return lua_strlen(B->L, idx) * (B->wide ? 2 : 1);
+}
 
 void PushPiece(luaL_Buffer* B, const char* bytes, size_t n) {
   if (B->wide)
@@ -59,8 +65,12 @@ void Init(lua_State* L, luaL_Buffer* B, int wide) {
 
 }  // namespace
 
-void luaL_buffinit(lua_State* L, luaL_Buffer* B) { Init(L, B, 0); }
-void luaL_wbuffinit(lua_State* L, luaL_Buffer* B) { Init(L, B, 1); }
+void luaL_buffinit(lua_State* L, luaL_Buffer* B) {
+  Init(L, B, 0);
+}
+void luaL_wbuffinit(lua_State* L, luaL_Buffer* B) {
+  Init(L, B, 1);
+}
 
 char* luaL_prepbuffer(luaL_Buffer* B) {
   if (EmptyBuffer(B)) AdjustStack(B);
@@ -78,7 +88,9 @@ void luaL_addlstring(luaL_Buffer* B, const char* s, size_t l) {
   }
 }
 
-void luaL_addstring(luaL_Buffer* B, const char* s) { luaL_addlstring(B, s, std::strlen(s)); }
+void luaL_addstring(luaL_Buffer* B, const char* s) {
+  luaL_addlstring(B, s, std::strlen(s));
+}
 
 void luaL_addlwstring(luaL_Buffer* B, const lua_WChar* s, size_t l) {
   for (size_t i = 0; i < l; ++i) {

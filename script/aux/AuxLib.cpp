@@ -14,7 +14,9 @@ int AbsIndex(lua_State* L, int i) {
   return (i > 0 || i <= LUA_REGISTRYINDEX) ? i : lua_gettop(L) + i + 1;
 }
 
-[[noreturn]] void TagError(lua_State* L, int narg, int tag) { luaL_typerror(L, narg, lua_typename(L, tag)); }
+[[noreturn]] void TagError(lua_State* L, int narg, int tag) {
+  luaL_typerror(L, narg, lua_typename(L, tag));
+}
 
 }  // namespace
 

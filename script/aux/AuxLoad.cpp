@@ -87,12 +87,15 @@ int LoadFile(lua_State* L, const char* filename, bool fromScript) {
 
 }  // namespace
 
-int luaL_loadfile(lua_State* L, const char* filename) { return LoadFile(L, filename, false); }
+int luaL_loadfile(lua_State* L, const char* filename) {
+  return LoadFile(L, filename, false);
+}
 
 bool IsRefusedScriptName(const char* name) {
   if (name[0] == '/' || name[0] == '\\') return true;
   if (name[0] == ':' && name[1] == ':') return true;
-  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' && (name[2] == '/' || name[2] == '\\'))
+  if (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':' &&
+      (name[2] == '/' || name[2] == '\\'))
     return true;
   // A ".." step, anywhere between separators.
   for (const char* p = name; (p = std::strstr(p, "..")); p += 2) {
@@ -119,4 +122,6 @@ int lua_dobuffer(lua_State* L, const char* buff, size_t size, const char* name) 
   return ReportDoStatus(L, status);
 }
 
-int lua_dostring(lua_State* L, const char* str) { return lua_dobuffer(L, str, std::strlen(str), str); }
+int lua_dostring(lua_State* L, const char* str) {
+  return lua_dobuffer(L, str, std::strlen(str), str);
+}

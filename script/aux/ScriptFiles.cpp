@@ -74,7 +74,9 @@ std::unique_ptr<TScriptFile> OpenDiskScriptFile(const char* name, std::string& r
   return std::make_unique<TDiskScriptFile>(f);
 }
 
-void SetScriptFileOpener(ScriptFileOpener opener) { gOpener = opener ? opener : OpenEngineFile; }
+void SetScriptFileOpener(ScriptFileOpener opener) {
+  gOpener = opener ? opener : OpenEngineFile;
+}
 
 std::unique_ptr<TScriptFile> OpenScriptFile(const char* name, std::string& reason) {
   return gOpener(name, reason);

@@ -97,10 +97,17 @@ void Writer::Function(const ChunkProto& f, const std::string* parentSource) {
   for (const ChunkConstant& k : f.constants) {
     Byte(k.type);
     switch (k.type) {
-      case kChunkConstNumber: Number(k.number); break;
-      case kChunkConstString: String(k.text); break;
-      case kChunkConstWide: Wide(k.wide); break;
-      default: break;
+      case kChunkConstNumber:
+        Number(k.number);
+        break;
+      case kChunkConstString:
+        String(k.text);
+        break;
+      case kChunkConstWide:
+        Wide(k.wide);
+        break;
+      default:
+        break;
     }
   }
   Int(static_cast<int32_t>(f.protos.size()));
@@ -208,8 +215,8 @@ void Reader::Header() {
     Fail(Format("%s too new: read version %d.%d; expected at most %d.%d", mName, version >> 4, version & 15,
                 kVersion >> 4, kVersion & 15));
   if (version < kVersion)
-    Fail(Format("%s too old: read version %d.%d; expected at least %d.%d", mName, version >> 4,
-                version & 15, kVersion >> 4, kVersion & 15));
+    Fail(Format("%s too old: read version %d.%d; expected at least %d.%d", mName, version >> 4, version & 15,
+                kVersion >> 4, kVersion & 15));
   const uint8_t order = Byte();
   mBigEndianChunk = (order == 0);
   mSwap = (order != 0) != kHostLittle;
@@ -233,12 +240,17 @@ void Reader::Constants(ChunkProto& f) {
   for (ChunkConstant& k : f.constants) {
     k.type = Byte();
     switch (k.type) {
-      case kChunkConstNil: break;
-      case kChunkConstNumber: k.number = Scalar<double>(); break;
+      case kChunkConstNil:
+        break;
+      case kChunkConstNumber:
+        k.number = Scalar<double>();
+        break;
       case kChunkConstString:
         if (!String(k.text)) k.text.clear();
         break;
-      case kChunkConstWide: Wide(k.wide); break;
+      case kChunkConstWide:
+        Wide(k.wide);
+        break;
       default: {
         char buf[256];
         std::snprintf(buf, sizeof buf, "bad constant type (%d) in %s", k.type, mName.c_str());

@@ -6,7 +6,9 @@ namespace script {
 
 namespace {
 
-std::string Text(const LString* s) { return s ? std::string(s->data(), s->len) : std::string(); }
+std::string Text(const LString* s) {
+  return s ? std::string(s->data(), s->len) : std::string();
+}
 
 ChunkProto Describe(const Proto* f) {
   ChunkProto c;

@@ -36,16 +36,24 @@ size_t GatherChunk(lua_State* L, ZIO* z, Mbuffer* buff) {
   return used;
 }
 
-LString* NewString(lua_State* L, const std::string& s) { return luaS_newlstr(L, s.data(), s.size()); }
+LString* NewString(lua_State* L, const std::string& s) {
+  return luaS_newlstr(L, s.data(), s.size());
+}
 
 void SetConstant(lua_State* L, Value* v, const ChunkConstant& k) {
   switch (k.type) {
-    case kChunkConstNumber: setnvalue(v, k.number); break;
-    case kChunkConstString: setsvalue(v, NewString(L, k.text)); break;
+    case kChunkConstNumber:
+      setnvalue(v, k.number);
+      break;
+    case kChunkConstString:
+      setsvalue(v, NewString(L, k.text));
+      break;
     case kChunkConstWide:
       setsvalue(v, luaS_newlwstr(L, reinterpret_cast<const lua_WChar*>(k.wide.data()), k.wide.size()));
       break;
-    default: setnilvalue(v); break;
+    default:
+      setnilvalue(v);
+      break;
   }
 }
 
@@ -110,8 +118,8 @@ Proto* luaU_undump(lua_State* L, ZIO* z, Mbuffer* buff) {
   const std::string name = ChunkDisplayName(z->name ? z->name : "?");
   const size_t size = GatherChunk(L, z, buff);
   ChunkProto chunk;
-  std::string error = ReadChunk(reinterpret_cast<const uint8_t*>(buff->buffer), size, name,
-                                z->name ? z->name : "=?", chunk);
+  std::string error =
+      ReadChunk(reinterpret_cast<const uint8_t*>(buff->buffer), size, name, z->name ? z->name : "=?", chunk);
   if (!error.empty()) luaG_runerror(L, "%s", error.c_str());
   Proto* f = BuildProto(L, chunk);
   if (!CheckTree(f)) luaG_runerror(L, "bad code in %s", name.c_str());

@@ -249,7 +249,9 @@ int luaB_loadstring(lua_State* L) {
   return LoadResult(L, luaL_loadbuffer(L, s, l, chunkname));
 }
 
-int luaB_loadfile(lua_State* L) { return LoadResult(L, LoadScriptFile(L, luaL_checkstring(L, 1))); }
+int luaB_loadfile(lua_State* L) {
+  return LoadResult(L, LoadScriptFile(L, luaL_checkstring(L, 1)));
+}
 
 int luaB_dofile(lua_State* L) {
   const char* fname = luaL_checkstring(L, 1);
@@ -303,10 +305,18 @@ int luaB_tostring(lua_State* L) {
   luaL_checkany(L, 1);
   if (luaL_callmeta(L, 1, "__tostring")) return 1;
   switch (lua_type(L, 1)) {
-    case LUA_TNUMBER: lua_pushstring(L, lua_tostring(L, 1)); break;
-    case LUA_TSTRING: lua_pushvalue(L, 1); break;
-    case LUA_TBOOLEAN: lua_pushstring(L, lua_toboolean(L, 1) ? "true" : "false"); break;
-    case LUA_TNIL: lua_pushliteral(L, "nil"); break;
+    case LUA_TNUMBER:
+      lua_pushstring(L, lua_tostring(L, 1));
+      break;
+    case LUA_TSTRING:
+      lua_pushvalue(L, 1);
+      break;
+    case LUA_TBOOLEAN:
+      lua_pushstring(L, lua_toboolean(L, 1) ? "true" : "false");
+      break;
+    case LUA_TNIL:
+      lua_pushliteral(L, "nil");
+      break;
     case LUA_TWSTRING: {
       const lua_WChar* w = lua_towstring(L, 1);
       const size_t n = lua_strlen(L, 1);
@@ -321,20 +331,25 @@ int luaB_tostring(lua_State* L) {
       lua_pushstring(L, buf);
       break;
     }
-    default: PushAddressText(L, 1); break;
+    default:
+      PushAddressText(L, 1);
+      break;
   }
   return 1;
 }
 
 void PushWideText(lua_State* L, const char* s, size_t n) {
   std::u16string w(n, u'\0');
-  for (size_t i = 0; i < n; ++i) w[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(s[i])));
+  for (size_t i = 0; i < n; ++i)
+    w[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(s[i])));
   lua_pushlwstring(L, reinterpret_cast<const lua_WChar*>(w.data()), n);
 }
 
 int luaB_towstring(lua_State* L) {
   switch (lua_type(L, 1)) {
-    case LUA_TNIL: lua_pushliteral(L, "nil"); break;
+    case LUA_TNIL:
+      lua_pushliteral(L, "nil");
+      break;
     case LUA_TNUMBER: {
       lua_pushvalue(L, 1);
       size_t n;
@@ -343,8 +358,12 @@ int luaB_towstring(lua_State* L) {
       PushWideText(L, s, n);
       break;
     }
-    case LUA_TSTRING: PushWideText(L, lua_tostring(L, 1), lua_strlen(L, 1)); break;
-    case LUA_TWSTRING: lua_pushvalue(L, 1); break;
+    case LUA_TSTRING:
+      PushWideText(L, lua_tostring(L, 1), lua_strlen(L, 1));
+      break;
+    case LUA_TWSTRING:
+      lua_pushvalue(L, 1);
+      break;
     case LUA_TTABLE:
     case LUA_TFUNCTION:
     case LUA_TUSERDATA:
@@ -352,7 +371,8 @@ int luaB_towstring(lua_State* L) {
       PushAddressText(L, 1);
       PushWideText(L, lua_tostring(L, -1), lua_strlen(L, -1));
       break;
-    default: luaL_argerror(L, 1, "value expected");
+    default:
+      luaL_argerror(L, 1, "value expected");
   }
   return 1;
 }
@@ -491,7 +511,9 @@ int luaB_cowrap(lua_State* L) {
   return 1;
 }
 
-int luaB_yield(lua_State* L) { return lua_yield(L, lua_gettop(L)); }
+int luaB_yield(lua_State* L) {
+  return lua_yield(L, lua_gettop(L));
+}
 
 int luaB_costatus(lua_State* L) {
   lua_State* co = lua_tothread(L, 1);
@@ -544,8 +566,8 @@ const luaL_reg kCoroutineFunctions[] = {
 };
 
 // Registry names of the per-type metatables of tags 1 to 9.
-const char* const kTypeMetaNames[] = {"_boolean", "_lightuserdata", "_number",  "_string", "_table",
-                                      "_function", "_userdata",     "_thread", "_wstring"};
+const char* const kTypeMetaNames[] = {"_boolean",  "_lightuserdata", "_number", "_string", "_table",
+                                      "_function", "_userdata",      "_thread", "_wstring"};
 
 }  // namespace
 

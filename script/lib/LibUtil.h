@@ -8,7 +8,9 @@
 #include "script/lua.h"
 
 // isspace for a char of any sign.
-inline bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+inline bool IsSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 // Encodes 16-bit units as UTF-8; paired surrogates join, lone ones become U+FFFD.
 void AppendUtf8(std::string& out, const lua_WChar* s, size_t n);

@@ -33,7 +33,9 @@ long ReadCount(const char*& p, const char* end) {
   luaL_argerror(L, 1, msg);
 }
 
-bool IsStringCode(char c) { return c != '\0' && std::strchr("zpPaA", c) != nullptr; }
+bool IsStringCode(char c) {
+  return c != '\0' && std::strchr("zpPaA", c) != nullptr;
+}
 
 // ---------------------------------------------------------------- pack
 
@@ -64,10 +66,17 @@ class Packer {
       bytes = luaL_checklstring(mL, arg, &len);
     }
     switch (code) {
-      case 'p': Unsigned(len & 0xFF, 1); break;
-      case 'P': Unsigned(len & 0xFFFF, 2); break;
-      case 'a': Unsigned(len & 0xFFFFFFFFu, 4); break;
-      default: break;
+      case 'p':
+        Unsigned(len & 0xFF, 1);
+        break;
+      case 'P':
+        Unsigned(len & 0xFFFF, 2);
+        break;
+      case 'a':
+        Unsigned(len & 0xFFFFFFFFu, 4);
+        break;
+      default:
+        break;
     }
     mOut.append(bytes, wide ? 2 * len : len);
     if (code == 'z') mOut.append(wide ? 2 : 1, '\0');
@@ -76,7 +85,9 @@ class Packer {
   void Number(char code, int arg) {
     const lua_Number n = luaL_checknumber(mL, arg);
     switch (code) {
-      case 'f': Unsigned(script::SingleBits(n), 4); break;
+      case 'f':
+        Unsigned(script::SingleBits(n), 4);
+        break;
       case 'd':
       case 'n': {
         uint64_t bits;
@@ -84,11 +95,21 @@ class Packer {
         Unsigned(bits, 8);
         break;
       }
-      case 'c': Unsigned(static_cast<uint64_t>(TruncateToInt64(n)), 1); break;
-      case 'b': Unsigned(static_cast<uint32_t>(TruncateToInt32OrZero(n)), 1); break;
-      case 'h': Unsigned(static_cast<uint64_t>(TruncateToInt64(n)), 2); break;
-      case 'H': Unsigned(static_cast<uint32_t>(TruncateToInt32OrZero(n)), 2); break;
-      default: Unsigned(static_cast<uint64_t>(TruncateToInt64(n)), 4); break;  // i l I L
+      case 'c':
+        Unsigned(static_cast<uint64_t>(TruncateToInt64(n)), 1);
+        break;
+      case 'b':
+        Unsigned(static_cast<uint32_t>(TruncateToInt32OrZero(n)), 1);
+        break;
+      case 'h':
+        Unsigned(static_cast<uint64_t>(TruncateToInt64(n)), 2);
+        break;
+      case 'H':
+        Unsigned(static_cast<uint32_t>(TruncateToInt32OrZero(n)), 2);
+        break;
+      default:
+        Unsigned(static_cast<uint64_t>(TruncateToInt64(n)), 4);
+        break;  // i l I L
     }
   }
 
@@ -142,19 +163,35 @@ int str_pack(lua_State* L) {
     if (count <= 0) count = 1;
     switch (code) {
       case ' ':
-      case ',': continue;
+      case ',':
+        continue;
       case '<':
-      case '=': packer.mBigEndian = false; continue;
-      case '>': packer.mBigEndian = true; continue;
-      case 'w': wide = true; continue;
+      case '=':
+        packer.mBigEndian = false;
+        continue;
+      case '>':
+        packer.mBigEndian = true;
+        continue;
+      case 'w':
+        wide = true;
+        continue;
       case 'B':
         for (long i = 0; i < count; ++i, ++arg) {
           if (!lua_isboolean(L, arg)) luaL_error(L, "expected a boolean");
           packer.Unsigned(lua_toboolean(L, arg) ? 1 : 0, 1);
         }
         break;
-      case 'f': case 'd': case 'n': case 'c': case 'b': case 'h': case 'H':
-      case 'i': case 'l': case 'I': case 'L':
+      case 'f':
+      case 'd':
+      case 'n':
+      case 'c':
+      case 'b':
+      case 'h':
+      case 'H':
+      case 'i':
+      case 'l':
+      case 'I':
+      case 'L':
         for (long i = 0; i < count; ++i) packer.Number(code, arg++);
         break;
       default:
@@ -207,10 +244,21 @@ class Unpacker {
 bool Unpacker::Number(char code) {
   int size = 4;
   switch (code) {
-    case 'd': case 'n': size = 8; break;
-    case 'c': case 'b': case 'B': size = 1; break;
-    case 'h': case 'H': size = 2; break;
-    default: break;
+    case 'd':
+    case 'n':
+      size = 8;
+      break;
+    case 'c':
+    case 'b':
+    case 'B':
+      size = 1;
+      break;
+    case 'h':
+    case 'H':
+      size = 2;
+      break;
+    default:
+      break;
   }
   if (Left() < static_cast<size_t>(size)) return false;
   const uint64_t raw = Unsigned(mPos, size);
@@ -225,12 +273,25 @@ bool Unpacker::Number(char code) {
       break;
     }
     case 'd':
-    case 'n': std::memcpy(&n, &raw, 8); break;
-    case 'c': n = static_cast<int8_t>(raw); break;
-    case 'B': lua_pushboolean(mL, raw != 0); return true;
-    case 'h': n = static_cast<int16_t>(raw); break;
-    case 'i': case 'l': n = static_cast<int32_t>(raw); break;
-    default: n = static_cast<lua_Number>(raw); break;  // b H I L
+    case 'n':
+      std::memcpy(&n, &raw, 8);
+      break;
+    case 'c':
+      n = static_cast<int8_t>(raw);
+      break;
+    case 'B':
+      lua_pushboolean(mL, raw != 0);
+      return true;
+    case 'h':
+      n = static_cast<int16_t>(raw);
+      break;
+    case 'i':
+    case 'l':
+      n = static_cast<int32_t>(raw);
+      break;
+    default:
+      n = static_cast<lua_Number>(raw);
+      break;  // b H I L
   }
   lua_pushnumber(mL, n);
   return true;
@@ -252,7 +313,8 @@ bool Unpacker::String(char code, bool wide, long count) {
   size_t units;
   if (code == 'z') {
     units = 0;
-    while (at + unit * (units + 1) <= mLen && Unsigned(at + unit * units, static_cast<int>(unit)) != 0) units++;
+    while (at + unit * (units + 1) <= mLen && Unsigned(at + unit * units, static_cast<int>(unit)) != 0)
+      units++;
     const size_t textEnd = at + unit * units;
     PushText(at, units, wide);
     mPos = (textEnd + unit <= mLen) ? textEnd + unit : textEnd;  // skip the terminator when present
@@ -292,17 +354,34 @@ int str_unpack(lua_State* L) {
     if (count <= 0) count = 1;
     switch (code) {
       case ' ':
-      case ',': continue;
+      case ',':
+        continue;
       case '<':
-      case '=': unpacker.mBigEndian = false; continue;
-      case '>': unpacker.mBigEndian = true; continue;
-      case 'w': wide = true; continue;
+      case '=':
+        unpacker.mBigEndian = false;
+        continue;
+      case '>':
+        unpacker.mBigEndian = true;
+        continue;
+      case 'w':
+        wide = true;
+        continue;
       case 'A':
         luaL_checkstack(L, 1, "too many results");
         done = !unpacker.String(code, wide, count);
         break;
-      case 'f': case 'd': case 'n': case 'c': case 'b': case 'B': case 'h': case 'H':
-      case 'i': case 'l': case 'I': case 'L':
+      case 'f':
+      case 'd':
+      case 'n':
+      case 'c':
+      case 'b':
+      case 'B':
+      case 'h':
+      case 'H':
+      case 'i':
+      case 'l':
+      case 'I':
+      case 'L':
         for (long i = 0; i < count && !done; ++i) {
           luaL_checkstack(L, 1, "too many results");
           done = !unpacker.Number(code);

@@ -32,17 +32,38 @@ class DepthGuard {
 bool PatternMatcher::MatchClass(int c, int cl) {
   bool res;
   switch (std::tolower(cl)) {
-    case 'a': res = std::isalpha(c); break;
-    case 'c': res = std::iscntrl(c); break;
-    case 'd': res = std::isdigit(c); break;
-    case 'l': res = std::islower(c); break;
-    case 'p': res = std::ispunct(c); break;
-    case 's': res = std::isspace(c); break;
-    case 'u': res = std::isupper(c); break;
-    case 'w': res = std::isalnum(c); break;
-    case 'x': res = std::isxdigit(c); break;
-    case 'z': res = (c == 0); break;
-    default: return cl == c;
+    case 'a':
+      res = std::isalpha(c);
+      break;
+    case 'c':
+      res = std::iscntrl(c);
+      break;
+    case 'd':
+      res = std::isdigit(c);
+      break;
+    case 'l':
+      res = std::islower(c);
+      break;
+    case 'p':
+      res = std::ispunct(c);
+      break;
+    case 's':
+      res = std::isspace(c);
+      break;
+    case 'u':
+      res = std::isupper(c);
+      break;
+    case 'w':
+      res = std::isalnum(c);
+      break;
+    case 'x':
+      res = std::isxdigit(c);
+      break;
+    case 'z':
+      res = (c == 0);
+      break;
+    default:
+      return cl == c;
   }
   return std::isupper(cl) ? !res : res;
 }
@@ -54,8 +75,7 @@ bool PatternMatcher::IsPlain(const char* pat, size_t patLen) {
   return true;
 }
 
-const char* PatternMatcher::FindPlain(const char* hay, size_t hayLen, const char* needle,
-                                      size_t needleLen) {
+const char* PatternMatcher::FindPlain(const char* hay, size_t hayLen, const char* needle, size_t needleLen) {
   if (needleLen == 0) return hay;
   if (needleLen > hayLen) return nullptr;
   const char* last = hay + (hayLen - needleLen);
@@ -110,10 +130,14 @@ bool PatternMatcher::MatchBracket(int c, const char* p, const char* ec) const {
 
 bool PatternMatcher::SingleMatch(int c, const char* p, const char* ep) const {
   switch (*p) {
-    case '.': return true;
-    case kEscape: return MatchClass(c, static_cast<unsigned char>(p[1]));
-    case '[': return MatchBracket(c, p, ep - 1);
-    default: return static_cast<unsigned char>(*p) == c;
+    case '.':
+      return true;
+    case kEscape:
+      return MatchClass(c, static_cast<unsigned char>(p[1]));
+    case '[':
+      return MatchBracket(c, p, ep - 1);
+    default:
+      return static_cast<unsigned char>(*p) == c;
   }
 }
 

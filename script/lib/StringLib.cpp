@@ -47,8 +47,12 @@ int MapBytes(lua_State* L) {
   return 1;
 }
 
-int str_lower(lua_State* L) { return MapBytes<std::tolower>(L); }
-int str_upper(lua_State* L) { return MapBytes<std::toupper>(L); }
+int str_lower(lua_State* L) {
+  return MapBytes<std::tolower>(L);
+}
+int str_upper(lua_State* L) {
+  return MapBytes<std::toupper>(L);
+}
 
 int str_rep(lua_State* L) {
   size_t l;
@@ -175,7 +179,8 @@ int GfindStepBody(lua_State* L) {
   const char* p = lua_tostring(L, lua_upvalueindex(2));
   lp = lua_strlen(L, lua_upvalueindex(2));
   PatternMatcher m(s, ls, p, lp);
-  for (const char* src = s + static_cast<size_t>(lua_tonumber(L, lua_upvalueindex(3))); src <= s + ls; src++) {
+  for (const char* src = s + static_cast<size_t>(lua_tonumber(L, lua_upvalueindex(3))); src <= s + ls;
+       src++) {
     if (const char* e = m.Match(src, p)) {
       // An empty match moves on by one so the iteration always advances.
       lua_pushnumber(L, static_cast<lua_Number>(e - s + (e == src ? 1 : 0)));
@@ -315,9 +320,15 @@ void AddQuoted(lua_State* L, luaL_Buffer* b, int arg) {
         luaL_putchar(b, '\\');
         luaL_putchar(b, s[i]);
         break;
-      case '\r': luaL_addlstring(b, "\\r", 2); break;
-      case '\0': luaL_addlstring(b, "\\000", 4); break;
-      default: luaL_putchar(b, s[i]); break;
+      case '\r':
+        luaL_addlstring(b, "\\r", 2);
+        break;
+      case '\0':
+        luaL_addlstring(b, "\\000", 4);
+        break;
+      default:
+        luaL_putchar(b, s[i]);
+        break;
     }
   }
   luaL_putchar(b, '"');
@@ -348,7 +359,8 @@ bool AddExtendedItem(lua_State* L, luaL_Buffer* b, int arg, char letter, const c
       if (std::strchr("Fbdfw", kind) && kind) script::AppendBinaryField(out, kind, luaL_checknumber(L, arg));
       break;
     }
-    default: return false;
+    default:
+      return false;
   }
   luaL_addlstring(b, out.data(), out.size());
   return true;
@@ -381,20 +393,23 @@ int str_format(lua_State* L) {
     switch (letter) {
       case 'c':
         WithModifier(form, "", letter);
-        std::snprintf(buff, sizeof buff, form, static_cast<int>(script::TruncateToInt64(luaL_checknumber(L, arg))));
+        std::snprintf(buff, sizeof buff, form,
+                      static_cast<int>(script::TruncateToInt64(luaL_checknumber(L, arg))));
         break;
       case 'd':
       case 'i':
         WithModifier(form, "ll", letter);
-        std::snprintf(buff, sizeof buff, form, static_cast<long long>(script::TruncateToInt64(luaL_checknumber(L, arg))));
+        std::snprintf(buff, sizeof buff, form,
+                      static_cast<long long>(script::TruncateToInt64(luaL_checknumber(L, arg))));
         break;
       case 'o':
       case 'u':
       case 'x':
       case 'X':
         WithModifier(form, "", letter);
-        std::snprintf(buff, sizeof buff, form,
-                      static_cast<unsigned>(static_cast<uint64_t>(script::TruncateToInt64(luaL_checknumber(L, arg)))));
+        std::snprintf(
+            buff, sizeof buff, form,
+            static_cast<unsigned>(static_cast<uint64_t>(script::TruncateToInt64(luaL_checknumber(L, arg)))));
         break;
       case 'e':
       case 'E':
@@ -439,20 +454,13 @@ int str_lualex(lua_State* L) {
 }
 
 const luaL_reg kStringFunctions[] = {
-    {"len", str_len},
-    {"sub", str_sub},
-    {"lower", str_lower},
-    {"upper", str_upper},
-    {"char", str_char},
-    {"rep", str_rep},
-    {"byte", str_byte},
-    {"format", str_format},
-    {"dump", str_dump},
-    {"find", WithPatternErrors<FindBody>},
-    {"gfind", str_gfind},
-    {"gsub", WithPatternErrors<GsubBody>},
-    {"lualex", str_lualex},
-    {nullptr, nullptr},
+    {"len", str_len},       {"sub", str_sub},
+    {"lower", str_lower},   {"upper", str_upper},
+    {"char", str_char},     {"rep", str_rep},
+    {"byte", str_byte},     {"format", str_format},
+    {"dump", str_dump},     {"find", WithPatternErrors<FindBody>},
+    {"gfind", str_gfind},   {"gsub", WithPatternErrors<GsubBody>},
+    {"lualex", str_lualex}, {nullptr, nullptr},
 };
 
 const luaL_reg kPackFunctions[] = {

@@ -44,22 +44,26 @@ class LibraryTest : public ::testing::Test {
 
   std::string Render(int i) {
     switch (lua_type(L, i)) {
-      case LUA_TSTRING: return std::string(lua_tostring(L, i), lua_strlen(L, i));
+      case LUA_TSTRING:
+        return std::string(lua_tostring(L, i), lua_strlen(L, i));
       case LUA_TWSTRING: {
         std::string s = "W(";
         const lua_WChar* w = lua_towstring(L, i);
         for (size_t k = 0; k < lua_strlen(L, i); ++k) s.push_back(static_cast<char>(w[k] & 0xFF));
         return s + ")";
       }
-      case LUA_TNIL: return "nil";
-      case LUA_TBOOLEAN: return lua_toboolean(L, i) ? "true" : "false";
+      case LUA_TNIL:
+        return "nil";
+      case LUA_TBOOLEAN:
+        return lua_toboolean(L, i) ? "true" : "false";
       case LUA_TNUMBER: {
         lua_pushvalue(L, i);
         std::string s = lua_tostring(L, -1);
         lua_pop(L, 1);
         return s;
       }
-      default: return lua_typename(L, lua_type(L, i));
+      default:
+        return lua_typename(L, lua_type(L, i));
     }
   }
 

@@ -1,15 +1,15 @@
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 
-#include "script/LibraryFixture.h"
 #include "engine/files/LogicalNames.h"
 #include "engine/files/Package.h"
 #include "engine/files/PackageWriter.h"
 #include "engine/files/TFile.h"
+#include "script/LibraryFixture.h"
 #include "script/aux/ScriptFiles.h"
 
 namespace {
@@ -46,19 +46,21 @@ TEST_F(CApi, WideStringsReadAsUnitsOnly) {
   lua_pushliteral(L, "w");
   lua_insert(L, -2);
   lua_settable(L, LUA_GLOBALSINDEX);
-  EXPECT_EQ(ProtectedCall(L, [](lua_State* S) {
-              lua_pushliteral(S, "w");
-              lua_gettable(S, LUA_GLOBALSINDEX);
-              luaL_checkstring(S, 1);
-              return 0;
-            }),
+  EXPECT_EQ(ProtectedCall(L,
+                          [](lua_State* S) {
+                            lua_pushliteral(S, "w");
+                            lua_gettable(S, LUA_GLOBALSINDEX);
+                            luaL_checkstring(S, 1);
+                            return 0;
+                          }),
             "bad argument #1 to `?' (string expected, got wstring)");
-  EXPECT_EQ(ProtectedCall(L, [](lua_State* S) {
-              lua_pushnumber(S, 12);
-              size_t n;
-              const lua_WChar* w = luaL_checklwstring(S, 1, &n);
-              return (n == 2 && w[0] == '1' && w[1] == '2') ? 0 : luaL_error(S, "wrong units");
-            }),
+  EXPECT_EQ(ProtectedCall(L,
+                          [](lua_State* S) {
+                            lua_pushnumber(S, 12);
+                            size_t n;
+                            const lua_WChar* w = luaL_checklwstring(S, 1, &n);
+                            return (n == 2 && w[0] == '1' && w[1] == '2') ? 0 : luaL_error(S, "wrong units");
+                          }),
             "");
 }
 
@@ -89,11 +91,14 @@ TEST_F(CApi, MetatablesAndBoxedPointers) {
 }
 
 TEST_F(CApi, StackGrowsPastTheGuaranteedSlots) {
-  EXPECT_EQ(ProtectedCall(L, [](lua_State* S) {
-              for (int i = 0; i < 100; ++i) lua_pushnumber(S, i);
-              lua_concat(S, 100);
-              return std::strncmp(lua_tostring(S, -1), "0123456789", 10) == 0 ? 0 : luaL_error(S, "bad");
-            }),
+  EXPECT_EQ(ProtectedCall(L,
+                          [](lua_State* S) {
+                            for (int i = 0; i < 100; ++i) lua_pushnumber(S, i);
+                            lua_concat(S, 100);
+                            return std::strncmp(lua_tostring(S, -1), "0123456789", 10) == 0
+                                       ? 0
+                                       : luaL_error(S, "bad");
+                          }),
             "");
 }
 
@@ -212,12 +217,9 @@ class ScriptLoaders : public LibraryTest {
     LibraryTest::SetUp();
     SetScriptFileOpener(OpenMemoryFile);
     const std::string compiled = Eval("return string.dump(loadstring('return 40 + 2'))");
-    gFiles = {{"src.lua", "return 'source'"},
-              {"pkg/compiled.luac", compiled},
-              {"loose.luac", compiled},
-              {"mod.lua", "return _REQUIREDNAME .. '!'"},
-              {"::x.lua", "return 1"},
-              {"/abs.lua", "return 1"},
+    gFiles = {{"src.lua", "return 'source'"}, {"pkg/compiled.luac", compiled},
+              {"loose.luac", compiled},       {"mod.lua", "return _REQUIREDNAME .. '!'"},
+              {"::x.lua", "return 1"},        {"/abs.lua", "return 1"},
               {"a/../src.lua", "return 1"}};
   }
   void TearDown() override {

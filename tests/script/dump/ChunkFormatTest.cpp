@@ -1,8 +1,8 @@
-#include "script/dump/ChunkFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "script/dump/ChunkFormat.h"
 
 using script::ChunkProto;
 
@@ -10,7 +10,8 @@ namespace {
 
 std::string Write(const ChunkProto& p) {
   std::string out;
-  script::WriteChunk(p, [&](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); });
+  script::WriteChunk(
+      p, [&](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); });
   return out;
 }
 
@@ -76,8 +77,9 @@ TEST(ChunkFormat, RoundTripIsTheIdentity) {
 
 TEST(ChunkFormat, BigEndianChunksAreSwapped) {
   std::string be;
-  script::WriteChunk(Sample(), [&](const void* data, size_t size) { be.append(static_cast<const char*>(data), size); },
-                     true);
+  script::WriteChunk(
+      Sample(), [&](const void* data, size_t size) { be.append(static_cast<const char*>(data), size); },
+      true);
   EXPECT_EQ(Hex(be.substr(4, 2)), "50 00");
   EXPECT_EQ(Hex(be.substr(14, 8)), "41 7D F5 E7 68 93 09 B6");
   // the wide constant: count 3, then the units high byte first

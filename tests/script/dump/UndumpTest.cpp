@@ -75,8 +75,8 @@ std::string WithBytes(std::string chunk, size_t at, std::initializer_list<int> b
 
 TEST_F(Chunks, HeaderBytes) {
   const std::string chunk = Compile(L, "return 1");
-  EXPECT_EQ(chunk.substr(0, 22), Bytes({0x1B, 0x4C, 0x75, 0x61, 0x50, 0x01, 0x04, 0x04, 0x04, 0x06, 0x08, 0x09,
-                                        0x09, 0x08, 0xB6, 0x09, 0x93, 0x68, 0xE7, 0xF5, 0x7D, 0x41}));
+  EXPECT_EQ(chunk.substr(0, 22), Bytes({0x1B, 0x4C, 0x75, 0x61, 0x50, 0x01, 0x04, 0x04, 0x04, 0x06, 0x08,
+                                        0x09, 0x09, 0x08, 0xB6, 0x09, 0x93, 0x68, 0xE7, 0xF5, 0x7D, 0x41}));
 }
 
 TEST_F(Chunks, WideConstantsAreWrittenAsUnits) {
@@ -107,9 +107,11 @@ TEST_F(Chunks, DumpLoadDumpIsTheIdentityAndBehavesTheSame) {
 TEST_F(Chunks, BigEndianChunksLoad) {
   const std::string chunk = Compile(L, kWorkout);
   script::ChunkProto proto;
-  ASSERT_EQ(script::ReadChunk(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), "c", "=c", proto), "");
+  ASSERT_EQ(script::ReadChunk(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), "c", "=c", proto),
+            "");
   std::string big;
-  script::WriteChunk(proto, [&](const void* p, size_t n) { big.append(static_cast<const char*>(p), n); }, true);
+  script::WriteChunk(
+      proto, [&](const void* p, size_t n) { big.append(static_cast<const char*>(p), n); }, true);
   EXPECT_EQ(big[5], 0);
   EXPECT_EQ(LoadAndRun(*this, big), Eval(kWorkout));
 }

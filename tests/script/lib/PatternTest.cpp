@@ -1,8 +1,8 @@
-#include "script/lib/Pattern.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "script/lib/Pattern.h"
 
 using script::PatternError;
 using script::PatternMatcher;
@@ -82,12 +82,9 @@ TEST(Pattern, MalformedPatternsRaise) {
     const char* error;
   };
   const Case cases[] = {
-      {"a%", "malformed pattern (ends with `%')"},
-      {"[a-", "malformed pattern (missing `]')"},
-      {"%f", "missing `[' after `%f' in pattern"},
-      {"%b", "unbalanced pattern"},
-      {"a)", "invalid pattern capture"},
-      {"(a)%2", "invalid capture index"},
+      {"a%", "malformed pattern (ends with `%')"}, {"[a-", "malformed pattern (missing `]')"},
+      {"%f", "missing `[' after `%f' in pattern"}, {"%b", "unbalanced pattern"},
+      {"a)", "invalid pattern capture"},           {"(a)%2", "invalid capture index"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf("aaaa", c.p), c.error) << c.p;
 

@@ -1,9 +1,9 @@
-#include "script/lib/TextCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+
+#include "script/lib/TextCodec.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ TEST(TextCodec, ExpandEscapes) {
       {"n\\n", true, Bytes({'n', 0, 10, 0})},
       {"end\\", false, "end\\"},
   };
-  for (const Case& c : cases) EXPECT_EQ(script::ExpandEscapes(c.in.data(), c.in.size(), c.wide), c.want) << c.in;
+  for (const Case& c : cases)
+    EXPECT_EQ(script::ExpandEscapes(c.in.data(), c.in.size(), c.wide), c.want) << c.in;
 }
 
 TEST(TextCodec, QuotedForms) {
