@@ -67,10 +67,19 @@ int ReportDoStatus(lua_State* L, int status) {
 
 int LoadFile(lua_State* L, const char* filename, bool fromScript) {
   std::string reason;
-  std::unique_ptr<TScriptFile> file = OpenScriptFile(filename, reason);
+  // Sources are read as text; a file whose first byte is neither blank nor
+  // printable (a compiled chunk) is opened again as raw bytes.
+  std::unique_ptr<TScriptFile> file = OpenScriptFile(filename, true, reason);
   if (!file) return CannotRead(L, filename, reason);
   FileReaderState state{file.get(), 0, {}};
   state.pending = file->Read(state.block, sizeof state.block);
+  const unsigned char first = state.pending ? static_cast<unsigned char>(state.block[0]) : 0;
+  if (!state.pending || !(std::isspace(first) || std::isprint(first))) {
+    file = OpenScriptFile(filename, false, reason);
+    if (!file) return CannotRead(L, filename, reason);
+    state.file = file.get();
+    state.pending = file->Read(state.block, sizeof state.block);
+  }
   if (fromScript && state.pending && state.block[0] == kChunkSignature && !file->FromPackage()) {
     lua_pushfstring(L, "cannot load %s: compiled chunks load only from the asset package", filename);
     return LUA_ERRSYNTAX;

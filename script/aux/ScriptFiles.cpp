@@ -33,7 +33,7 @@ class TEngineScriptFile : public TScriptFile {
   bool mFailed = false;
 };
 
-std::unique_ptr<TScriptFile> OpenEngineFile(const char* name, std::string& reason) {
+std::unique_ptr<TScriptFile> OpenEngineFile(const char* name, bool text, std::string& reason) {
   const TResolvedName target = ResolveName(TString(name), true);
   if (!target.IsValid()) {
     reason = std::strerror(ENOENT);
@@ -41,7 +41,7 @@ std::unique_ptr<TScriptFile> OpenEngineFile(const char* name, std::string& reaso
   }
   auto file = std::make_unique<TEngineScriptFile>(target.kind == TResolvedName::kPackage);
   errno = 0;
-  if (!file->File().Open(TString(name), kFileReadBinary)) {
+  if (!file->File().Open(TString(name), text ? kFileReadText : kFileReadBinary)) {
     reason = std::strerror(errno ? errno : ENOENT);
     return nullptr;
   }
@@ -65,8 +65,8 @@ ScriptFileOpener gOpener = OpenEngineFile;
 
 }  // namespace
 
-std::unique_ptr<TScriptFile> OpenDiskScriptFile(const char* name, std::string& reason) {
-  std::FILE* f = std::fopen(name, "rb");
+std::unique_ptr<TScriptFile> OpenDiskScriptFile(const char* name, bool text, std::string& reason) {
+  std::FILE* f = std::fopen(name, text ? "r" : "rb");
   if (!f) {
     reason = std::strerror(errno);
     return nullptr;
@@ -78,6 +78,6 @@ void SetScriptFileOpener(ScriptFileOpener opener) {
   gOpener = opener ? opener : OpenEngineFile;
 }
 
-std::unique_ptr<TScriptFile> OpenScriptFile(const char* name, std::string& reason) {
-  return gOpener(name, reason);
+std::unique_ptr<TScriptFile> OpenScriptFile(const char* name, bool text, std::string& reason) {
+  return gOpener(name, text, reason);
 }

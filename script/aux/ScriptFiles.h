@@ -21,16 +21,17 @@ class TScriptFile {
   virtual bool FromPackage() const = 0;
 };
 
-// Opens `name` for reading; null with `reason` set when it cannot.
-using ScriptFileOpener = std::unique_ptr<TScriptFile> (*)(const char* name, std::string& reason);
+// Opens `name` for reading, as text (line ends normalised) or as raw bytes;
+// null with `reason` set when it cannot.
+using ScriptFileOpener = std::unique_ptr<TScriptFile> (*)(const char* name, bool text, std::string& reason);
 
 // Replaces the opener; null restores the default.
 void SetScriptFileOpener(ScriptFileOpener opener);
 
 // An opener for disk paths relative to the current folder, for the
 // command-line tools; nothing it opens counts as a package entry.
-std::unique_ptr<TScriptFile> OpenDiskScriptFile(const char* name, std::string& reason);
-std::unique_ptr<TScriptFile> OpenScriptFile(const char* name, std::string& reason);
+std::unique_ptr<TScriptFile> OpenDiskScriptFile(const char* name, bool text, std::string& reason);
+std::unique_ptr<TScriptFile> OpenScriptFile(const char* name, bool text, std::string& reason);
 
 struct lua_State;
 

@@ -160,7 +160,9 @@ TEST_F(CApi, LoadFileOfAMissingName) {
 TEST_F(CApi, LoadersReadThroughTheEngineFiles) {
   const std::string compiled = Eval("return string.dump(loadstring('return 6 * 7'))");
   std::string package, error;
-  ASSERT_TRUE(BuildPackage({{"scripts/answer.luac", compiled}, {"scripts/plain.lua", "return 'plain'"}},
+  ASSERT_TRUE(BuildPackage({{"scripts/answer.luac", compiled},
+                            {"scripts/plain.lua", "return 'plain'"},
+                            {"scripts/crlf.lua", "return [[a\r\nb]]"}},
                            &package, &error))
       << error;
   const char* packageFile = "script_loader_test.znp";
@@ -170,6 +172,7 @@ TEST_F(CApi, LoadersReadThroughTheEngineFiles) {
 
   EXPECT_EQ(Eval("return dofile('scripts/answer.luac')"), "42");
   EXPECT_EQ(Eval("return dofile('scripts/plain.lua')"), "plain");
+  EXPECT_EQ(Eval("return dofile('scripts/crlf.lua')"), "a\nb");  // sources are read as text
   EXPECT_EQ(Eval("return loadfile('loose.luac')"),
             "nil|cannot load loose.luac: compiled chunks load only from the asset package");
   EXPECT_EQ(luaL_loadfile(L, "loose.luac"), 0);  // the engine trusts its own files
@@ -202,7 +205,7 @@ class TMemoryScriptFile : public TScriptFile {
   bool mFromPackage;
 };
 
-std::unique_ptr<TScriptFile> OpenMemoryFile(const char* name, std::string& reason) {
+std::unique_ptr<TScriptFile> OpenMemoryFile(const char* name, bool, std::string& reason) {
   auto it = gFiles.find(name);
   if (it == gFiles.end()) {
     reason = "not found";
