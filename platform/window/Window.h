@@ -139,7 +139,7 @@ LRESULT DefWindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam)
 // ---- input state ----------------------------------------------------------------------
 HWND SetFocus(HWND hwnd);  // answers the previous focus
 HWND GetFocus();
-HWND SetCapture(HWND hwnd);  // answers the previous capture; the old holder gets WM_CAPTURECHANGED
+HWND SetCapture(HWND hwnd);  // answers the previous capture; the old holder is sent WM_CAPTURECHANGED
 bool ReleaseCapture();
 HWND GetCapture();
 // Negative (high bit set) while the key is down, as of the last message taken.

@@ -455,8 +455,7 @@ HWND SetCapture(HWND hwnd) {
   const HWND old = s.capture;
   if (!Find(hwnd) || old == hwnd) return old;
   s.capture = hwnd;
-  // Posted, not sent: the engine's pump reports the change as an event.
-  if (old) PostInput(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
+  if (WindowRec* rec = Find(old)) rec->proc(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
   return old;
 }
 
@@ -464,7 +463,7 @@ bool ReleaseCapture() {
   State& s = S();
   const HWND old = s.capture;
   s.capture = 0;
-  if (old) PostInput(old, WM_CAPTURECHANGED, 0, 0);
+  if (WindowRec* rec = Find(old)) rec->proc(old, WM_CAPTURECHANGED, 0, 0);
   return true;
 }
 

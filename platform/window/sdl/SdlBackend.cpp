@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <map>
+#include <vector>
 
 // X.h names an input-focus constant like the model's input call.
 #undef InputFocus
@@ -220,6 +221,13 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
       return;
     }
     case SDL_WINDOWEVENT: HandleWindowEvent(ev.window); return;
+    case SDL_QUIT: {
+      // A termination signal: every window is asked to close, as by its close box.
+      std::vector<HWND> windows;
+      for (const auto& entry : mNative) windows.push_back(entry.first);
+      for (HWND h : windows) InputClose(h);
+      return;
+    }
     case SDL_SYSWMEVENT: HandleXEvent(ev.syswm.msg); return;
     default: return;
   }

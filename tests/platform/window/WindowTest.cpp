@@ -99,19 +99,22 @@ TEST_F(WindowModel, ActivatingClickIsAnnounced) {
   EXPECT_EQ(GetForegroundWindow(), mMain);
 }
 
-TEST_F(WindowModel, CaptureChangeIsPosted) {
+TEST_F(WindowModel, CaptureGoesToItsHolderAndChangesAreSent) {
   const HWND other = CreateWindow("Test", "o", 0, 0, 0, 10, 10, 0);
   SetCapture(mMain);
   InputButton(other, 0, false, 3, 4);  // goes to the capture holder
+  gSent.clear();
   SetCapture(other);
   ReleaseCapture();
   const auto msgs = Drain();
-  ASSERT_EQ(msgs.size(), 3u);
+  ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].hwnd, mMain);
-  EXPECT_EQ(msgs[1].message, WM_CAPTURECHANGED);
-  EXPECT_EQ(msgs[1].lParam, static_cast<LPARAM>(other));
-  EXPECT_EQ(msgs[2].hwnd, other);
-  EXPECT_EQ(msgs[2].lParam, 0);
+  ASSERT_EQ(gSent.size(), 2u);
+  EXPECT_EQ(gSent[0].hwnd, mMain);
+  EXPECT_EQ(gSent[0].message, WM_CAPTURECHANGED);
+  EXPECT_EQ(gSent[0].lParam, static_cast<LPARAM>(other));
+  EXPECT_EQ(gSent[1].hwnd, other);
+  EXPECT_EQ(gSent[1].lParam, 0);
 }
 
 TEST_F(WindowModel, HoverAndLeaveAreOneShot) {

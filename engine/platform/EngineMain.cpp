@@ -1,0 +1,94 @@
+#include "engine/platform/EngineMain.h"
+
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+#include "engine/host/HostChannel.h"
+#include "engine/platform/CommandLine.h"
+#include "engine/platform/TPlatform.h"
+#include "engine/services/EngineLinks.h"
+#include "engine/services/Settings.h"
+#include "engine/services/TEngine.h"
+
+namespace {
+
+// The optional test harness, loaded only from the program's own folder.
+struct Harness {
+  sys::Library library;
+  win::HWND window = 0;
+};
+
+using THarnessHook = uintptr_t (*)(const char** commandLine);
+
+void LoadTestHarness(Harness* harness, const char** commandLine) {
+  if (!harness->library.Open("znHarness.so")) return;
+  auto hook = reinterpret_cast<THarnessHook>(harness->library.Symbol("TestHook"));
+  if (hook) harness->window = hook(commandLine);
+}
+
+void PostQuitToHarness(const Harness& harness) {
+  if (harness.window) win::PostMessage(harness.window, win::WM_QUIT, 0, 0);
+}
+
+void RecordCommandLineSettings(TPlatform* platform, const char* line) {
+  SetConfig("installkey", platform->moduleFolder);
+  SetConfig("startupdir", platform->startFolder);
+  if (HasOption(line, "--cheat")) SetConfig("cheatcode", ReadCheatCode(line));
+  for (const auto& [key, value] : ReadOptionPairs(line)) SetConfig(key, value);
+}
+
+}  // namespace
+
+int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSingleInstance) {
+  Harness harness;
+  const char* line = commandLine ? commandLine : "";
+  LoadTestHarness(&harness, &line);
+
+  const bool hasParent = HasOption(line, "-wnd=");
+  if (hasParent || HasOption(line, "--multiple")) skipSingleInstance = true;
+  TPlatform* platform = TPlatform::Create(line, skipSingleInstance);
+
+  if (!win::Init(win::Backend::kSdl)) fprintf(stderr, "No display: running without a window system\n");
+  if (hasParent) {
+    uintptr_t parent = 0;
+    ReadParentWindow(line, &parent);
+    if (parent == 0 || !win::IsWindow(parent)) {
+      fprintf(stderr, "The parent window %lx does not exist\n", static_cast<unsigned long>(parent));
+      exit(sys::kExitFailure);
+    }
+    platform->parentWindow = parent;
+    platform->embedded = true;
+    HostSetParentWindow(parent);
+  }
+  if (HasOption(line, "-corvex")) SetCorvexEdition();
+  if (HasOption(line, "-halvo")) {
+    SetHalvoEdition();
+    SetUpsellLevels(ReadNumberAfter(line, "-upsell_levels", 15));
+    SetMaxLevels(ReadNumberAfter(line, "-max_levels", 12));
+  }
+  if (HasOption(line, "--axtest")) platform->testMode = true;
+  platform->SetUpFolders(platform->productName);
+  if (!platform->embedded || HasXkOption()) {
+    SetLogFolder(platform->userFolder.CStr());
+  } else {
+    SetLogFolder(nullptr);
+  }
+
+  auto* engine = new TEngine(platform);
+  engine->CreateAppWindow();
+  if (platform->testMode) {
+    platform->parentWindow = platform->window;
+    platform->embedded = true;
+    HostSetParentWindow(platform->window);
+  }
+  engine->InitSound();
+  platform->display = RendererCreate();
+  RecordCommandLineSettings(platform, line);
+  if (HasXkOption()) SetCorvexEdition();
+
+  if (gameCallback) gameCallback(engine, line);
+  PostQuitToHarness(harness);
+  delete engine;
+  win::Shutdown();
+  return 0;
+}

@@ -1,0 +1,439 @@
+// The event pump, the main window's procedure, window creation, the display-mode
+// call, full screen and the cursor image.
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+#include "engine/display/TPlatformData.h"
+#include "engine/render/TRenderer.h"
+#include "engine/host/HostChannel.h"
+#include "engine/platform/CommandLine.h"
+#include "engine/platform/TPlatform.h"
+#include "engine/services/EngineLinks.h"
+#include "engine/services/TEngine.h"
+#include "ui/text/TZnMiniVecDraw.h"
+#include "ui/window/TWindowManager.h"
+
+using namespace win;
+
+namespace {
+
+HWND gHostWindow = 0;
+bool gHostFullScreen = false;
+constexpr uint32_t kHostSendTimeoutMs = 2000;
+constexpr uint32_t kActivationClickMs = 400;
+
+TPlatform* PlatformOf(HWND hwnd) {
+  auto* engine = reinterpret_cast<TEngine*>(GetWindowWord(hwnd, 0));
+  return engine ? engine->GetPlatform() : nullptr;
+}
+
+void Fill(TEvent* e, int type, int detail = 0, int x = 0, int y = 0, int modifiers = 0) {
+  *e = TEvent{type, detail, x, y, modifiers};
+}
+
+int KeyModifiers(bool extendedBit) {
+  int m = 0;
+  if (GetKeyState(VK_CONTROL) < 0) m |= TEvent::kCtrl;
+  if (GetKeyState(VK_SHIFT) < 0) m |= TEvent::kShift;
+  if (extendedBit) m |= TEvent::kExtended;
+  return m;
+}
+
+}  // namespace
+
+void SetHostWindow(HWND host) { gHostWindow = host; }
+bool GetHostFullScreen() { return gHostFullScreen; }
+
+void SendHostFullScreen(bool fullScreen) {
+  gHostFullScreen = fullScreen;
+  bool answered = false;
+  SendMessage(gHostWindow, WM_USER, fullScreen ? 1 : 0, 0, kHostSendTimeoutMs, &answered);
+  if (!answered) LogMessage("Host window did not answer the full-screen request");
+}
+
+int MouseModifiers(WPARAM keyState) {
+  int m = 0;
+  if (keyState & MK_SHIFT) m |= TEvent::kShift;
+  if (keyState & MK_CONTROL) m |= TEvent::kCtrl;
+  return m;
+}
+
+// True when a button or wheel message must not reach the game: input is blocked, or
+// it belongs to the click that activated the window.
+bool TPlatform::ClickFiltered(uint32_t message) {
+  if (windowManager && windowManager->IsInputBlocked()) return true;
+  const bool movie = windowManager && windowManager->IsMovieShowing();
+  if (!mouseActivated || movie) return false;
+  if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP) mouseActivated = false;
+  return GetTime() - mouseActivateTime < kActivationClickMs;
+}
+
+bool TPlatform::KeyEvent(const Msg& msg, TEvent* e) {
+  const bool extended = (msg.lParam & kKeyExtended) != 0;
+  const bool altContext = msg.message == WM_SYSKEYDOWN && (msg.lParam & kKeyAltContext) != 0;
+  const int vk = static_cast<int>(msg.wParam);
+  if (!altContext) {
+    const int mods = KeyModifiers(extended);
+    if (vk == VK_INSERT && (mods & ~TEvent::kExtended) != TEvent::kShift) {
+      Fill(e, TEvent::kNothing);
+    } else {
+      Fill(e, TEvent::kKeyDown, vk, 0, 0, mods);
+    }
+    return true;
+  }
+  if (vk == VK_RETURN) {
+    const bool xk = HasXkOption();
+    if (embedded && !xk) {
+      Fill(e, TEvent::kNothing);
+      return true;
+    }
+    if (xk) {
+      SetFullScreen(!IsFullScreen());
+    } else {
+      SetDisplayFullScreen(!IsDisplayFullScreen());
+    }
+    Fill(e, TEvent::kFullScreenSwitch, IsDisplayFullScreen() ? 1 : 0);
+    return true;
+  }
+  if (vk == VK_F1) {
+    RendererToggleFps();
+    Fill(e, TEvent::kNothing);
+    return true;
+  }
+  Fill(e, TEvent::kKeyDown, vk, 0, 0, TEvent::kAlt | KeyModifiers(extended));
+  return true;
+}
+
+// Turns one taken message into an event (every message yields one).
+bool TPlatform::TranslateMessage(const Msg& msg, TEvent* e) {
+  int px = 0, py = 0;
+  GetMousePos(&px, &py);
+  const int mods = MouseModifiers(msg.wParam);
+  const bool button = (msg.message >= WM_LBUTTONDOWN && msg.message <= WM_XBUTTONUP && msg.message != 0x0203 &&
+                       msg.message != 0x0206 && msg.message != 0x0209);
+  if (button && ClickFiltered(msg.message)) {
+    Fill(e, TEvent::kNothing);
+    return true;
+  }
+  const auto press = [&](int type, int detail, int modifiers) {
+    if (parentWindow) SetFocus(window);
+    SetCapture(window);
+    Fill(e, type, detail, px, py, modifiers);
+  };
+  switch (msg.message) {
+    case WM_PAINT:
+      hoverTracking = false;
+      Fill(e, TEvent::kPaint);
+      return true;
+    case WM_QUIT: Fill(e, TEvent::kQuit); return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: return KeyEvent(msg, e);
+    case WM_KEYUP: Fill(e, TEvent::kKeyUp, static_cast<int>(msg.wParam), 0, 0, KeyModifiers(false)); return true;
+    case WM_CHAR: Fill(e, TEvent::kChar, static_cast<int>(msg.wParam), 0, 0, KeyModifiers(false)); return true;
+    case WM_MOUSEMOVE:
+      Fill(e, TEvent::kMouseMove, 0, px, py);
+      if (!hoverTracking) hoverTracking = TrackMouseEvent(window, TME_HOVER);
+      if (!leaveTracking) leaveTracking = TrackMouseEvent(window, TME_LEAVE);
+      return true;
+    case WM_MOUSEHOVER:
+      hoverTracking = false;
+      Fill(e, TEvent::kHover, 0, px, py);
+      return true;
+    case WM_CAPTURECHANGED:
+      if (static_cast<HWND>(msg.lParam) == window) {
+        Fill(e, TEvent::kNothing);
+      } else {
+        Fill(e, TEvent::kMouseLeave);
+      }
+      return true;
+    case WM_LBUTTONDOWN: press(TEvent::kLeftDown, 0, mods); return true;
+    case WM_RBUTTONDOWN: press(TEvent::kButton, 1, mods); return true;
+    case WM_MBUTTONDOWN: press(TEvent::kButton, 3, mods); return true;
+    case WM_XBUTTONDOWN:
+      press(TEvent::kButton, 0, 0);
+      if (msg.wParam & MK_XBUTTON1) {
+        e->detail = 4;
+      } else if (msg.wParam & MK_XBUTTON2) {
+        e->detail = 5;
+      } else {
+        Fill(e, TEvent::kNothing);
+      }
+      return true;
+    case WM_LBUTTONUP:
+      ReleaseCapture();
+      Fill(e, TEvent::kLeftUp, 0, px, py);
+      return true;
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      ReleaseCapture();
+      Fill(e, TEvent::kButton, msg.message == WM_RBUTTONUP ? 0 : 2, px, py);
+      return true;
+    case WM_XBUTTONUP:
+      ReleaseCapture();
+      Fill(e, TEvent::kNothing);
+      return true;
+    case WM_MOUSEWHEEL:
+      Fill(e, TEvent::kButton, HiWordSigned(static_cast<LPARAM>(msg.wParam)) > 0 ? 6 : 7, px, py, mods);
+      return true;
+    default: Fill(e, TEvent::kNothing); return true;
+  }
+}
+
+int TPlatform::GetEvent(TEvent* e) {
+  Fill(e, TEvent::kNothing);
+  if (IsHalvoEdition() && parentWindow && !IsWindow(parentWindow)) {
+    Fill(e, TEvent::kQuit);
+    return e->type;
+  }
+  HostSessionReady();
+  Msg msg;
+  if (HostIsWaiting()) {
+    sys::SleepMs(1);
+    if (PeekMessage(&msg, true)) {
+      if (msg.message == WM_QUIT) {
+        Fill(e, TEvent::kQuit);
+        return e->type;
+      }
+      win::TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+    return e->type;
+  }
+  if (display && !display->IsDeviceReady()) {
+    if (PeekMessage(&msg, false) && msg.message == WM_QUIT) {
+      PeekMessage(&msg, true);
+      Fill(e, TEvent::kQuit);
+      return e->type;
+    }
+    // Restoring a lost device is the display device's; until it does, the pump waits.
+    return e->type;
+  }
+  if (displayChangePending) {
+    displayChangePending = false;
+    Fill(e, TEvent::kDisplayChange);
+    return e->type;
+  }
+  if (activeChangePending) {
+    activeChangePending = false;
+    if (!windowActive && display) display->Device().frameCount = 0;
+    Fill(e, TEvent::kActivate, windowActive ? 1 : 0);
+    return e->type;
+  }
+  if (appActivationPending) {
+    appActivationPending = false;
+    Fill(e, TEvent::kActivate, appActive ? 1 : 0);
+    return e->type;
+  }
+  if (quitRequested) {
+    quitRequested = false;
+    Fill(e, TEvent::kQuitRequest);
+    return e->type;
+  }
+  if (pointerLeftPending) {
+    pointerLeftPending = false;
+    int x = 0, y = 0;
+    GetMousePos(&x, &y);
+    Fill(e, TEvent::kMouseLeave, 0, x, y);
+    return e->type;
+  }
+  if (PeekMessage(&msg, true)) {
+    TranslateMessage(msg, e);
+    const bool rightClick = msg.message == WM_RBUTTONDOWN || msg.message == WM_RBUTTONUP;
+    // Embedded, right clicks never reach the default handling: the host's menu stays shut.
+    if (!(embedded && rightClick && msg.hwnd == window)) {
+      win::TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+    return e->type;
+  }
+  if (IsDisplayFullScreen() && windowActive && !activeChangePending) BringToFront();
+  UpdateSoundManager(soundManager);
+  tasks.Run(0);
+  Fill(e, TEvent::kIdle);
+  WaitMessage(1);
+  return e->type;
+}
+
+LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  TPlatform* p = PlatformOf(hwnd);
+  if (!p) return DefWindowProc(hwnd, message, wParam, lParam);
+  switch (message) {
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_SIZE: {
+      const bool before = p->windowActive;
+      if (wParam == SIZE_MINIMIZED) {
+        SetSoundEnabled(p->soundManager, false);
+        p->windowActive = false;
+      } else if (wParam == SIZE_RESTORED) {
+        SetSoundEnabled(p->soundManager, true);
+        p->windowActive = true;
+      }
+      // A minimise and a restore before the next event cancel out.
+      if (before != p->windowActive) p->activeChangePending = !p->activeChangePending;
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+    case WM_PAINT:
+      if (p->windowManager) p->windowManager->Invalidate();
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_CLOSE: p->quitRequested = true; return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_ACTIVATEAPP: {
+      const bool active = wParam == 1;
+      if (active != p->appActive) {
+        p->appActive = active;
+        p->appActivationPending = true;
+        SetSoundEnabled(p->soundManager, active);
+      }
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+    case WM_SETCURSOR: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_MOUSEACTIVATE:
+      if (!p->embedded) {
+        p->mouseActivated = true;
+        p->mouseActivateTime = p->GetTime();
+      }
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_DISPLAYCHANGE:
+      if (!p->windowActive) p->displayChangePending = true;
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCHITTEST: {
+      const LRESULT hit = DefWindowProc(hwnd, message, wParam, lParam);
+      return hit == 4 || (hit >= 9 && hit <= 18) ? HTNOWHERE : hit;
+    }
+    case WM_TIMER: return 0;
+    case WM_MOUSEMOVE:
+      lParam = p->UpdateMouse(LoWordSigned(lParam), HiWordSigned(lParam));
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_MOUSELEAVE:
+      p->HideMouse();
+      p->hoverTracking = false;
+      p->pointerLeftPending = true;
+      p->leaveTracking = false;
+      return 0;
+    case WM_USER: HostCommand(static_cast<int>(wParam)); return 1;
+    case WM_USER + 2: {
+      bool answered = false;
+      SendMessage(gHostWindow, message, wParam, lParam, kHostSendTimeoutMs, &answered);
+      return 1;
+    }
+    case WM_USER + 100: return 1;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+void TPlatform::CreateAppWindow() {
+  if (!IsClassRegistered(className.CStr())) RegisterClass(className.CStr(), &TPlatform::WindowProc);
+  if (parentWindow && !IsWindow(parentWindow)) {
+    LogMessage("Error: mExternalWindowParent is lost, exiting!");
+    exit(sys::kExitFailure);
+  }
+  const uint32_t style = parentWindow ? (WS_CHILD | WS_VISIBLE) : 0;
+  window = CreateWindow(className.CStr(), "Orvane", style, 0, 0, 480, 360, parentWindow);
+  if (!window) {
+    LogMessage("Error: the main window cannot be created");
+    return;
+  }
+  SetHostWindow(GetParent(window));
+  if (testMode) {
+    SetClientSize(window, 480, 360);
+    ShowWindow(window, true);
+  }
+  SetWindowWord(window, 0, reinterpret_cast<LRESULT>(TEngine::Instance()));
+  InputFocus(window, true);
+}
+
+void TPlatform::SetDisplayMode(int width, int height, bool fullScreen) {
+  if (HasXkOption()) {
+    SendHostFullScreen(fullScreen);
+    fullScreen = false;
+  }
+  mouseScale = 1.0f;
+  if (embedded) {
+    int pw = 0, ph = 0;
+    if (GetClientSize(parentWindow, &pw, &ph) && width > 0) mouseScale = static_cast<float>(pw) / width;
+    fullScreen = false;
+  }
+  if (width > 0 && height > 0) {
+    mDisplayWidth = width;
+    mDisplayHeight = height;
+  }
+  if (display) {
+    display->SetWindow(window);
+    display->Device().embedded = embedded;
+    display->Device().mouseScale = mouseScale;
+    display->SetDisplay(width, height, fullScreen, false, false, parentWindow != 0);
+    win::SetFullScreen(window, fullScreen);
+  }
+  if (!vecDraw) {
+    vecDraw = new TZnMiniVecDraw();
+    vecDraw->InitTexture();
+    RendererClearRoot(width, height);
+  }
+  if (display) display->ProbeTexelOffset();
+  SetTimer(window, 1, 250);
+}
+
+bool TPlatform::IsDisplayFullScreen() const { return display && display->IsFullScreen(); }
+
+bool TPlatform::SetDisplayFullScreen(bool fullScreen) {
+  if (!display) return false;
+  if (!display->SetDisplay(mDisplayWidth, mDisplayHeight, fullScreen, false, false, parentWindow != 0)) return false;
+  win::SetFullScreen(window, fullScreen);
+  return true;
+}
+
+bool TPlatform::IsFullScreen() const {
+  if (HasXkOption()) return gHostFullScreen;
+  return IsDisplayFullScreen();
+}
+
+bool TPlatform::SetFullScreen(bool fullScreen) {
+  if (HasXkOption()) {
+    SendHostFullScreen(fullScreen);
+    SetDisplayFullScreen(false);
+    return true;
+  }
+  return SetDisplayFullScreen(fullScreen);
+}
+
+LPARAM TPlatform::UpdateMouse(int x, int y) {
+  if (x == -1 && y == -1) return mMouseKnown ? MakeLParam(mMouseX, mMouseY) : -1;
+  int w = 0, h = 0;
+  if (GetClientSize(window, &w, &h) && w > 0 && h > 0) {
+    x = x * mDisplayWidth / w;
+    y = y * mDisplayHeight / h;
+  }
+  mMouseX = x;
+  mMouseY = y;
+  mMouseKnown = true;
+  return MakeLParam(x, y);
+}
+
+// The pointer as the window system reported it last, in game coordinates.
+void TPlatform::GetMousePos(int* x, int* y) const {
+  win::GetCursorPos(x, y);
+  int w = 0, h = 0;
+  if (GetClientSize(window, &w, &h) && w > 0 && h > 0) {
+    *x = *x * mDisplayWidth / w;
+    *y = *y * mDisplayHeight / h;
+  }
+}
+
+void TPlatform::SetCursorImage(const TCursorSpec& spec) {
+  cursor = spec;
+  if (!cursorShown) return;
+  // The drawn cursor belongs to the display's cursor code; until it exists the
+  // system pointer shows and the spec is only kept.
+}
+
+void TPlatform::ShowCursor(bool show) {
+  if (show == cursorShown) return;
+  cursorShown = show;
+  if (show) SetCursorImage(cursor);
+  ShowSystemCursor(show);
+}
+
+void TPlatform::BringToFront() {
+  if (GetForegroundWindow() != window && !SetForegroundWindow(window))
+    LogMessage("Error using BringWindowToTop: %x", 0u);
+}

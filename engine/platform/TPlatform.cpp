@@ -1,0 +1,173 @@
+#include "engine/platform/TPlatform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Log.h"
+#include "engine/display/TPlatformData.h"
+#include "engine/host/HostChannel.h"
+#include "engine/platform/CommandLine.h"
+#include "engine/services/EngineLinks.h"
+#include "ui/window/TWindowManager.h"
+
+namespace {
+
+TString gMainWindowClassName;
+TString gAssetsFolder;
+
+// The per-user or all-users data folder of the product: <root>/Orvane/<product>/,
+// created when missing. Answers an empty text when the root cannot be named.
+TString AppDataFolder(bool common, const TString& product) {
+  const std::string root = common ? sys::CommonDataRoot() : sys::UserDataRoot();
+  if (root.empty()) return TString();
+  std::string folder = root + "/Orvane/" + product.CStr();
+  sys::MakeFolders(folder);
+  return TString((folder + "/").c_str());
+}
+
+TString WithoutTrailingSlash(const TString& path) {
+  const int n = path.Length();
+  return n > 1 && path[n - 1] == '/' ? path.Mid(0, n - 1) : path;
+}
+
+}  // namespace
+
+TString GetMainWindowClassName() { return gMainWindowClassName; }
+TString GetAssetsFolder() { return gAssetsFolder; }
+
+TString MakeUniqueId() {
+  uint8_t guid[16];
+  sys::NewGuid(guid);
+  uint32_t words[4];
+  memcpy(words, guid, sizeof words);
+  return TString::Format("%08x%08x%08x%08x", words[0], words[1], words[2], words[3]);
+}
+
+TPlatform* TPlatform::Create(const char* commandLine, bool skipSingleInstance) {
+  srand((sys::Ticks() * 8627u) % 104729u);
+  return new TPlatform(commandLine, skipSingleInstance);
+}
+
+TPlatform::TPlatform(const char* commandLine, bool skipSingleInstance) {
+  SetCommandLine(commandLine);
+  windowManager = new TWindowManager();
+  assetManager = CreateAssetManager();
+  stringTable = CreateStringTable();
+
+  moduleFile = sys::ProgramPath().c_str();
+  moduleFolder = sys::ProgramFolder().c_str();
+  startFolder = sys::CurrentFolder().c_str();
+  sys::SetCurrentFolder(moduleFolder.CStr());
+
+  const TString key = ProgramKeyName(moduleFile);
+  className = key + "_WNDCLASS";
+  gMainWindowClassName = className;
+  if (!skipSingleInstance && !mLock.Acquire((key + "_MUTEX").CStr())) {
+    // Another copy runs: it may be asked to come forward, this one leaves quietly.
+    exit(0);
+  }
+
+  assetsFolder = moduleFolder + "assets/";
+  gAssetsFolder = assetsFolder;
+  timeBase = sys::Ticks();
+  timeOffset = 0;
+  userFolder = commonFolder = desktopFolder = moduleFolder;
+
+  const sys::VersionInfo version = sys::ProgramVersion();
+  const char* product = version.productName.c_str();
+  while (*product == ' ' || *product == '\t') ++product;
+  productName = *product ? product : "Tarnwick Application";
+  fileVersion = version.fileVersion.c_str();
+  internalName = version.internalName.c_str();
+
+  mMouseThread = std::thread([this] { MouseThreadProc(); });
+}
+
+TPlatform::~TPlatform() {
+  systemCursorTexture.reset();
+  cursor.texture.reset();
+  StopMouseThread();
+  mLock.Release();
+  if (window && window != parentWindow) {
+    win::SetWindowWord(window, 0, 0);
+    win::DestroyWindow(window);
+  }
+  window = 0;
+  tasks.Clear();
+}
+
+void TPlatform::StopMouseThread() {
+  mStopMouseThread = true;
+  if (mMouseThread.joinable()) mMouseThread.join();
+}
+
+void TPlatform::MouseThreadProc() {
+  while (!mStopMouseThread) {
+    uint32_t pause = 16;
+    // The thread only learns whether a pointer position exists; drawing the cursor
+    // belongs to the display's cursor code.
+    if (display && windowManager && !windowManager->IsMovieShowing()) {
+      if (UpdateMouse(-1, -1) == -1) pause = 250;
+    }
+    for (uint32_t slept = 0; slept < pause && !mStopMouseThread; slept += 8) sys::SleepMs(8);
+  }
+}
+
+void TPlatform::SetUpFolders(const TString& product) {
+  if (!embedded || HasXkOption()) {
+    const TString user = AppDataFolder(false, product);
+    if (!user.IsEmpty()) userFolder = user;
+    const TString common = AppDataFolder(true, product);
+    commonFolder = common.IsEmpty() ? userFolder : common;
+    const std::string desktop = sys::DesktopFolder();
+    desktopFolder = desktop.empty() ? userFolder : TString(desktop.c_str());
+  }
+  userFolder = WithoutTrailingSlash(userFolder);
+  commonFolder = WithoutTrailingSlash(commonFolder);
+  TString folder;
+  if (ReadWorkingFolder(GetCommandLine(), &folder)) {
+    LogMessage("Switching current directory to: %s", folder.CStr());
+    if (!sys::SetCurrentFolder(folder.CStr())) LogMessage("Cannot switch to folder: %s", folder.CStr());
+  }
+}
+
+uint32_t TPlatform::GetTime() const {
+  return sys::Ticks() + static_cast<uint32_t>(timeOffset) - timeBase - static_cast<uint32_t>(HostGetWaitTime());
+}
+
+void TPlatform::OpenUrl(const TString& address) {
+  const std::string url = address.CStr();
+  if (!sys::IsWebLink(url)) {
+    LogMessage("Not opening a link that is not http or https: %.80s", address.CStr());
+    return;
+  }
+  std::string program;
+  if (embedded) {
+    program = ReadHostProgram(GetCommandLine()).CStr();
+    if (program.empty()) program = "xdg-open";
+  }
+  if (!sys::OpenLink(url, program)) LogMessage("Cannot open link %.80s", address.CStr());
+}
+
+bool TPlatform::SetClipboardText(const TString& text) { return win::SetClipboardText(text.CStr()); }
+
+TString TPlatform::GetClipboardText() {
+  std::string text;
+  return win::GetClipboardText(&text) ? TString(text.c_str()) : TString();
+}
+
+bool TPlatform::IsForeground() const {
+  const win::HWND front = win::GetForegroundWindow();
+  if (!HasXkOption()) return front && front == window;
+  for (win::HWND w = window; w; w = win::GetParent(w)) {
+    if (w == front) return true;
+  }
+  return false;
+}
+
+bool TPlatform::IsFlipDone() const { return true; }  // the software display presents at once
+
+void TPlatform::OnOutOfVideoMemory() {
+  if (display) display->HandleOutOfVideoMemory();
+}

@@ -1,0 +1,138 @@
+// The platform object: the one owner of the operating-system side of the program
+// (main window, single-instance lock, folders, version strings, the clock base,
+// the mouse-cursor thread) and of the engine's managers. Created by EngineMain,
+// reached through TEngine, deleted by the TEngine shutdown.
+//
+// Threads: everything runs on the main thread except the mouse-cursor thread,
+// which reads only the display device, the window manager and its movie flag.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "engine/core/TString.h"
+#include "engine/core/TTask.h"
+#include "engine/platform/TEvent.h"
+#include "platform/sys/Sys.h"
+#include "platform/window/Window.h"
+
+class TAssetManager;
+class TPlatformData;
+class TSoundManager;
+class TStringTable;
+class TTexture;
+class TWindowManager;
+class TZnMiniVecDraw;
+
+// The cursor image: kind 0 is the built-in arrow; a texture with its hot spot otherwise.
+struct TCursorSpec {
+  int kind = 0;
+  std::shared_ptr<TTexture> texture;
+  int hotX = 0, hotY = 0;
+};
+
+class TPlatform {
+ public:
+  // Seeds rand(), constructs the object; a second instance ends the process with 0.
+  static TPlatform* Create(const char* commandLine, bool skipSingleInstance);
+  TPlatform(const char* commandLine, bool skipSingleInstance);
+  ~TPlatform();
+  TPlatform(const TPlatform&) = delete;
+  TPlatform& operator=(const TPlatform&) = delete;
+
+  void SetUpFolders(const TString& productName);
+  TString GetProductName() const { return productName; }
+  TString GetVersion() const { return fileVersion; }
+
+  // Engine time: ms since construction, less the time spent waiting for the host page.
+  uint32_t GetTime() const;
+  void OpenUrl(const TString& address);
+  bool SetClipboardText(const TString& text);
+  TString GetClipboardText();
+  bool IsForeground() const;
+  bool IsFlipDone() const;
+  void OnOutOfVideoMemory();
+
+  // Window and event pump.
+  int GetEvent(TEvent* event);
+  void CreateAppWindow();
+  void SetDisplayMode(int width, int height, bool fullScreen);
+  bool IsFullScreen() const;
+  bool SetFullScreen(bool fullScreen);
+  void SetCursorImage(const TCursorSpec& spec);
+  void ShowCursor(bool show);
+  void BringToFront();
+  // Ends the mouse-cursor thread; shutdown calls it before the objects the thread reads go.
+  void StopMouseThread();
+
+  // The pointer in game coordinates: set from window positions by the window
+  // procedure, read by the pump and the mouse-cursor thread.
+  win::LPARAM UpdateMouse(int x, int y);
+  void GetMousePos(int* x, int* y) const;
+  void HideMouse() { mMouseKnown = false; }
+  bool IsDisplayFullScreen() const;
+  bool SetDisplayFullScreen(bool fullScreen);
+  static win::LRESULT WindowProc(win::HWND hwnd, uint32_t message, win::WPARAM wParam, win::LPARAM lParam);
+
+  // ---- state (public as the engine's start-up and pump share it) ----
+  bool embedded = false;
+  bool testMode = false;
+  float mouseScale = 1.0f;
+  TCursorSpec cursor;
+  bool cursorShown = true;
+  bool displayChangePending = false;
+  bool windowActive = true;
+  bool activeChangePending = false;
+  bool quitRequested = false;
+  bool appActive = true;
+  bool appActivationPending = false;
+  TString assetsFolder, moduleFolder, moduleFile;
+  TString userFolder, commonFolder, desktopFolder;
+  TString startFolder;
+  uint32_t timeBase = 0;
+  int32_t timeOffset = 0;
+  bool mouseActivated = false;
+  uint32_t mouseActivateTime = 0;
+  bool hoverTracking = false, leaveTracking = false, pointerLeftPending = false;
+  TZnMiniVecDraw* vecDraw = nullptr;
+  TWindowManager* windowManager = nullptr;
+  TAssetManager* assetManager = nullptr;
+  TSoundManager* soundManager = nullptr;
+  TStringTable* stringTable = nullptr;
+  TPlatformData* display = nullptr;  // the renderer's display object; null before the renderer and after it
+  int mouseMode = 0;
+  TTaskList tasks;
+  win::HWND window = 0;
+  win::HWND parentWindow = 0;
+  std::shared_ptr<TTexture> systemCursorTexture;
+  TString productName, fileVersion, internalName;
+  TString className;
+
+ private:
+  void MouseThreadProc();
+  bool TranslateMessage(const win::Msg& msg, TEvent* event);
+  bool ClickFiltered(uint32_t message);
+  bool KeyEvent(const win::Msg& msg, TEvent* event);
+
+  int mDisplayWidth = 800, mDisplayHeight = 600;
+  std::atomic<int> mMouseX{0}, mMouseY{0};
+  std::atomic<bool> mMouseKnown{false};
+  sys::InstanceLock mLock;
+  std::thread mMouseThread;
+  std::atomic<bool> mStopMouseThread{false};
+};
+
+// The main window's class name ("<program key>_WNDCLASS"); empty before the platform object.
+TString GetMainWindowClassName();
+// The asset folder (module folder + "assets/"); empty before the platform object.
+TString GetAssetsFolder();
+
+// Full-screen requests to a host that manages full screen ("-xk="): sent and awaited
+// with a time-out; the last state asked is remembered.
+void SendHostFullScreen(bool fullScreen);
+bool GetHostFullScreen();
+void SetHostWindow(win::HWND host);
+int MouseModifiers(win::WPARAM keyState);
+// A new GUID as 32 lower-case hex digits of its four 32-bit words.
+TString MakeUniqueId();

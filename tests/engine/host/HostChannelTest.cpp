@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/host/HostChannel.h"
+#include "engine/platform/CommandLine.h"
+#include "platform/window/TestHooks.h"
+
+using namespace win;
+
+namespace {
+
+constexpr HWND kHost = 0x77;
+
+class HostChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Init(Backend::kNull);
+    TestAddForeignWindow(kHost, 800, 600);
+    HostReset();
+    SetCommandLine("-wnd=77");
+    HostSetParentWindow(kHost);
+    HostSetTickSource([this] { return mTicks; });
+    HostSetVolumeHook({[this] { return mVolume; }, [this](float v) { mVolume = v; }});
+  }
+  void TearDown() override {
+    HostReset();
+    HostSetTickSource({});
+    HostSetVolumeHook({});
+    SetCommandLine(nullptr);
+    Shutdown();
+    TestClearForeignWindows();
+  }
+  // Rebuilds posted texts from their pieces as the host control does.
+  std::vector<std::string> Texts(int* pieces = nullptr) {
+    std::vector<std::string> texts;
+    std::string current;
+    Msg m;
+    int count = 0;
+    while (TestTakeForeignMessage(kHost, &m)) {
+      ++count;
+      char bytes[8];
+      const uint32_t lo = static_cast<uint32_t>(m.wParam), hi = static_cast<uint32_t>(m.lParam);
+      memcpy(bytes, &lo, 4);
+      memcpy(bytes + 4, &hi, 4);
+      const size_t n = strnlen(bytes, 8);
+      current.append(bytes, n);
+      if (n < 8) {
+        texts.push_back(current);
+        current.clear();
+      }
+    }
+    if (pieces) *pieces = count;
+    return texts;
+  }
+  uint32_t mTicks = 100000;
+  float mVolume = 0.8f;
+};
+
+TEST_F(HostChannel, TextsTravelInEightBytePieces) {
+  SetCorvexEdition();
+  const struct { const char* text; int pieces; } cases[] = {
+      {"MaxLevelReached", 2}, {"12345678", 2}, {"1234567", 1}, {"", 1},
+      {"GameEnd(\"<gamedata></gamedata>\")", 5},
+  };
+  for (const auto& c : cases) {
+    int pieces = 0;
+    EXPECT_TRUE(HostPostEvent(c.text, false));
+    const auto texts = Texts(&pieces);
+    EXPECT_EQ(pieces, c.pieces) << c.text;
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], c.text);
+  }
+  TestRemoveForeignWindow(kHost);
+  EXPECT_FALSE(HostPostEvent("lost", false));  // reported, not silently dropped
+}
+
+TEST_F(HostChannel, BroadcastsAreThrottledAndOnlyOnChange) {
+  SetCorvexEdition();
+  HostScoreBroadcast(10);
+  mTicks += 500;
+  HostScoreBroadcast(20);
+  mTicks += 600;
+  HostScoreBroadcast(20);
+  HostScoreBroadcast(20);
+  mTicks += 2000;
+  HostScoreBroadcast(20);
+  const auto texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "ScoreBroadcast(\"<game><score>10</score><time>0</time></game>\")");
+  EXPECT_NE(texts[1].find("<score>20</score>"), std::string::npos);
+}
+
+TEST_F(HostChannel, SessionWaitIsNotCountedAndMutesUntilGameStart) {
+  SetCorvexEdition();
+  HostSessionReady();
+  HostSessionReady();
+  EXPECT_EQ(Texts().size(), 1u);  // once per run
+  EXPECT_TRUE(HostIsWaiting());
+  EXPECT_EQ(mVolume, 0.0f);
+  mTicks += 5000;
+  HostCommand(9);
+  EXPECT_FALSE(HostIsWaiting());
+  EXPECT_EQ(HostGetWaitTime(), 5000);
+  EXPECT_EQ(mVolume, 0.0f);  // first edition: muted until the page starts the game
+  HostCommand(7);
+  EXPECT_FLOAT_EQ(mVolume, 0.8f);
+  EXPECT_FALSE(GetGameClock().IsPaused());
+}
+
+TEST_F(HostChannel, PauseCommandsOpenOneWait) {
+  SetHalvoEdition();
+  HostCommand(4);
+  HostCommand(4);
+  mTicks += 300;
+  EXPECT_TRUE(HostIsWaiting());
+  HostCommand(5);
+  EXPECT_FALSE(HostIsWaiting());
+  EXPECT_EQ(HostGetWaitTime(), 300);
+  HostGameBreak();  // the second edition never waits after its own events
+  EXPECT_FALSE(HostIsWaiting());
+  HostGamePause(true);
+  HostGamePause(true);
+  const auto texts = Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "GamePause(\"<data>true</data>\")");
+}
+
+TEST_F(HostChannel, HostFlagPostsNothingButActsOnCommands) {
+  SetCommandLine("-wnd=77 -xk=1 -corvex");
+  SetCorvexEdition();
+  HostScoreSubmit(5);
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_FLOAT_EQ(mVolume, 0.8f);  // the attempt marked the session as started
+  HostCommand(1);
+  EXPECT_TRUE(HostTakeMenuRequest());
+  EXPECT_FALSE(HostTakeMenuRequest());
+}
+
+TEST_F(HostChannel, NothingWithoutAnEdition) {
+  HostCommand(1);
+  HostCommand(4);
+  EXPECT_FALSE(HostTakeMenuRequest());
+  EXPECT_FALSE(HostIsWaiting());
+  HostGameEnd();
+  HostSessionReady();
+  EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(HostChannel, EditionTexts) {
+  SetHalvoEdition();
+  HostSetLevel(3, 2);
+  HostScoreSubmit(1500);
+  HostGoDeluxe();
+  HostGameReady("arcade");
+  const auto texts = Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0],
+            "ScoreSubmit(\"<game><score>1500</score><time>0</time><level>3</level><sublevel>2</sublevel></game>\")");
+  EXPECT_EQ(texts[1], "GoDeluxe");
+  EXPECT_EQ(texts[2], "GameReady(\"<data><mode>arcade</mode></data>\")");
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/host/HostChannel.h"
+#include "engine/platform/CommandLine.h"
+#include "engine/platform/TPlatform.h"
+#include "engine/services/EngineLinks.h"
+#include "engine/services/Settings.h"
+#include "engine/services/TEngine.h"
+#include "platform/window/TestHooks.h"
+
+using namespace win;
+
+namespace {
+
+constexpr HWND kHost = 0x1a2b;
+
+// A platform object and engine over the null window backend; `line` is the command line.
+class Pump : public ::testing::Test {
+ protected:
+  void Start(const char* line, bool embedded) {
+    setenv("XDG_DATA_HOME", "/tmp/vantorel-pump-test", 1);
+    Init(Backend::kNull);
+    HostReset();
+    TestSetClockOffset(0);
+    mHostAnswers = 0;
+    TestAddForeignWindow(kHost, 960, 720, [this](uint32_t, WPARAM, LPARAM) { return ++mHostAnswers; });
+    mPlatform = TPlatform::Create(line, true);
+    if (embedded) {
+      mPlatform->parentWindow = kHost;
+      mPlatform->embedded = true;
+    }
+    mEngine = new TEngine(mPlatform);
+    mEngine->CreateAppWindow();
+    mPlatform->display = RendererCreate();
+    mEngine->SetDisplayMode(800, 600, 0);
+    mWindow = mPlatform->window;
+    Drain();
+  }
+  void TearDown() override {
+    delete mEngine;
+    Shutdown();
+    TestClearForeignWindows();
+    TestSetClockOffset(0);
+    ClearSettings();
+    HostReset();
+  }
+  // Every event up to the next idle one.
+  std::vector<TEvent> Drain() {
+    std::vector<TEvent> events;
+    TEvent e;
+    for (int i = 0; i < 100 && mEngine->GetEvent(&e) != TEvent::kIdle; ++i) events.push_back(e);
+    return events;
+  }
+  std::vector<int> Types() {
+    std::vector<int> types;
+    for (const TEvent& e : Drain()) types.push_back(e.type);
+    return types;
+  }
+
+  TPlatform* mPlatform = nullptr;
+  TEngine* mEngine = nullptr;
+  HWND mWindow = 0;
+  int mHostAnswers = 0;
+};
+
+TEST_F(Pump, ActivatingClickAndItsReleaseAreFiltered) {
+  Start("", false);
+  InputFocus(mWindow, false);
+  EXPECT_EQ(Types(), (std::vector<int>{TEvent::kActivate}));
+  InputButton(mWindow, 0, true, 10, 10);
+  InputButton(mWindow, 0, false, 10, 10);
+  EXPECT_EQ(Types(), (std::vector<int>{TEvent::kActivate, TEvent::kNothing, TEvent::kNothing}));
+  InputButton(mWindow, 0, true, 10, 10);
+  InputButton(mWindow, 0, false, 10, 10);
+  EXPECT_EQ(Types(), (std::vector<int>{TEvent::kLeftDown, TEvent::kLeftUp}));
+}
+
+TEST_F(Pump, KeysAndAltCombinations) {
+  Start("", false);
+  struct Case {
+    std::vector<int> held;
+    int vk;
+    bool extended;
+    TEvent expected;
+  };
+  const Case cases[] = {
+      {{VK_SHIFT}, VK_INSERT, false, {TEvent::kKeyDown, VK_INSERT, 0, 0, TEvent::kShift}},
+      {{VK_SHIFT}, VK_INSERT, true, {TEvent::kKeyDown, VK_INSERT, 0, 0, TEvent::kShift | TEvent::kExtended}},
+      {{}, VK_INSERT, true, {TEvent::kNothing, 0, 0, 0, 0}},
+      {{VK_CONTROL}, VK_INSERT, true, {TEvent::kNothing, 0, 0, 0, 0}},
+      {{VK_MENU}, 'A', false, {TEvent::kKeyDown, 'A', 0, 0, TEvent::kAlt}},
+      {{VK_MENU, VK_SHIFT}, VK_LEFT, true, {TEvent::kKeyDown, VK_LEFT, 0, 0, 4 | 1 | 8}},
+      {{VK_MENU}, VK_F1, false, {TEvent::kNothing, 0, 0, 0, 0}},
+      {{VK_CONTROL}, 'C', false, {TEvent::kKeyDown, 'C', 0, 0, TEvent::kCtrl}},
+  };
+  for (const Case& c : cases) {
+    for (int vk : c.held) InputKey(mWindow, vk, true, false);
+    Drain();
+    InputKey(mWindow, c.vk, true, c.extended);
+    const auto events = Drain();
+    for (int vk : c.held) InputKey(mWindow, vk, false, false);
+    Drain();
+    ASSERT_EQ(events.size(), 1u) << c.vk;
+    const TEvent& e = events[0];
+    EXPECT_EQ(e.type, c.expected.type) << c.vk;
+    EXPECT_EQ(e.detail, c.expected.detail) << c.vk;
+    EXPECT_EQ(e.modifiers, c.expected.modifiers) << c.vk;
+  }
+}
+
+TEST_F(Pump, AltEnterInAWindowSwitchesFullScreen) {
+  Start("", false);
+  InputKey(mWindow, VK_MENU, true, false);
+  InputKey(mWindow, VK_RETURN, true, false);
+  auto events = Drain();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].type, TEvent::kFullScreenSwitch);
+  EXPECT_EQ(events[1].detail, 1);
+  EXPECT_TRUE(mEngine->IsFullScreen());
+  InputKey(mWindow, VK_RETURN, true, false);
+  events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].detail, 0);
+}
+
+TEST_F(Pump, AltEnterEmbeddedDoesNothingWithoutTheHostFlag) {
+  Start("-wnd=1a2b", true);
+  InputKey(mWindow, VK_MENU, true, false);
+  InputKey(mWindow, VK_RETURN, true, false);
+  const auto events = Drain();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].type, TEvent::kNothing);
+  EXPECT_FALSE(mEngine->IsFullScreen());
+}
+
+TEST_F(Pump, AltEnterUnderXkAsksTheHost) {
+  Start("-wnd=1a2b -xk=1", true);
+  Msg m;
+  while (TestTakeForeignMessage(kHost, &m)) {
+  }
+  InputKey(mWindow, VK_MENU, true, false);
+  InputKey(mWindow, VK_RETURN, true, false);
+  const auto events = Drain();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].type, TEvent::kFullScreenSwitch);
+  EXPECT_EQ(events[1].detail, 0);  // the display itself stays windowed
+  ASSERT_TRUE(TestTakeForeignMessage(kHost, &m));
+  EXPECT_EQ(m.message, WM_USER);
+  EXPECT_EQ(m.wParam, 1u);
+  EXPECT_EQ(m.time, 1u);  // sent, not posted
+  EXPECT_TRUE(mEngine->IsFullScreen());  // as last asked of the host
+  EXPECT_FALSE(TestTakeForeignMessage(kHost, &m));  // no event texts under the host flag
+}
+
+TEST_F(Pump, WheelButtonsAndCapture) {
+  Start("", false);
+  InputButton(mWindow, 0, true, 1, 1);  // the window is active: no filtering
+  Drain();
+  InputButton(mWindow, 0, false, 1, 1);
+  Drain();
+  InputWheel(mWindow, 120, 0, 0);
+  InputWheel(mWindow, -120, 0, 0);
+  PostMessage(mWindow, WM_XBUTTONDOWN, 0, 0);  // neither extra-button flag
+  auto events = Drain();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].detail, 6);
+  EXPECT_EQ(events[1].detail, 7);
+  EXPECT_EQ(events[2].type, TEvent::kNothing);
+  EXPECT_EQ(GetCapture(), mWindow);
+  PostMessage(mWindow, WM_XBUTTONUP, 0, 0);
+  Drain();
+  EXPECT_EQ(GetCapture(), 0u);
+}
+
+TEST_F(Pump, MinimiseAndRestoreCancelOut) {
+  Start("", false);
+  InputMinimized(mWindow, true);
+  InputMinimized(mWindow, false);
+  EXPECT_TRUE(Types().empty());
+  InputMinimized(mWindow, true);
+  const auto events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, TEvent::kActivate);
+  EXPECT_EQ(events[0].detail, 0);
+}
+
+TEST_F(Pump, HoverThenLeave) {
+  Start("", false);
+  InputMouseMove(mWindow, 40, 30);
+  auto events = Drain();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].type, TEvent::kMouseMove);
+  EXPECT_EQ(events[0].x, 40);
+  TestSetClockOffset(kHoverTimeMs + 10);
+  EXPECT_EQ(Types(), (std::vector<int>{TEvent::kNothing, TEvent::kHover}));  // the 250 ms timer, then the hover
+  InputMouseLeave(mWindow);
+  events = Drain();
+  ASSERT_EQ(events.size(), 2u);  // the leave message, then the pending leave event
+  EXPECT_EQ(events[1].type, TEvent::kMouseLeave);
+  EXPECT_EQ(events[1].x, 40);
+}
+
+TEST_F(Pump, CloseAsksAndQuitEnds) {
+  Start("", false);
+  InputClose(mWindow);
+  EXPECT_EQ(Types(), (std::vector<int>{TEvent::kQuitRequest}));
+  EXPECT_TRUE(IsWindow(mWindow));
+  mEngine->PostQuit(0);
+  TEvent e;
+  EXPECT_EQ(mEngine->GetEvent(&e), TEvent::kQuit);
+}
+
+TEST_F(Pump, HostCommandsArriveThroughTheWindow) {
+  Start("-wnd=1a2b -corvex", true);
+  SetCorvexEdition();
+  HostSetParentWindow(kHost);
+  TEvent e;
+  mEngine->GetEvent(&e);  // posts SessionReady and opens the wait
+  EXPECT_TRUE(HostIsWaiting());
+  PostMessage(mWindow, WM_USER, 9, 0);
+  for (int i = 0; i < 3 && HostIsWaiting(); ++i) mEngine->GetEvent(&e);
+  EXPECT_FALSE(HostIsWaiting());
+  EXPECT_EQ(SendMessage(mWindow, WM_USER + 100, 0, 0), 1);
+}
+
+}  // namespace

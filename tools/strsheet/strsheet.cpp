@@ -1,0 +1,66 @@
+// strsheet IN.tsv OUT.xml
+// Each line of the input is "label<TAB>text"; empty lines and lines starting with '#'
+// are skipped. The output is a spreadsheet workbook in XML, one row per text, with
+// the label in the first cell and the text in the second.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: strsheet IN.tsv OUT.xml\n";
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  if (!in) {
+    std::cerr << "strsheet: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  std::ostringstream rows;
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    if (tab == 0 || tab == std::string::npos) {
+      std::cerr << argv[1] << ":" << lineNo << ": expected label<TAB>text\n";
+      return 1;
+    }
+    rows << "   <Row>\n    <Cell><Data ss:Type=\"String\">" << Escape(line.substr(0, tab))
+         << "</Data></Cell>\n    <Cell><Data ss:Type=\"String\">" << Escape(line.substr(tab + 1))
+         << "</Data></Cell>\n   </Row>\n";
+  }
+  std::ofstream out(argv[2], std::ios::binary);
+  out << "<?xml version=\"1.0\"?>\n"
+         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\n"
+         " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+         " <Worksheet ss:Name=\"Strings\">\n  <Table>\n"
+      << rows.str() << "  </Table>\n </Worksheet>\n</Workbook>\n";
+  if (!out) {
+    std::cerr << "strsheet: cannot write " << argv[2] << "\n";
+    return 1;
+  }
+  return 0;
+}
