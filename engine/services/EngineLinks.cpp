@@ -1,15 +1,21 @@
 #include "engine/services/EngineLinks.h"
 
 #include "engine/asset/TAssetManager.h"
+#include "engine/files/LogicalNames.h"
 
-// The file layer, string table, sound manager and renderer are joined here as each
+// The string table, sound manager and renderer are joined here as each
 // becomes available; until then these calls keep start-up and shutdown whole.
 
 bool LoadSettingsFile(const TString&, const std::function<void(const TString&, const TString&)>&) { return false; }
 
-void FilesStartUp(const TString&, const TString&, const TString&, bool) {}
-void FilesShutDown() {}
-bool FilesNextName(const TString&, TString*) { return false; }
+void FilesStartUp(const TString& user, const TString& common, const TString& desktop, bool firstPeek) {
+  SetFileFolders(user, common, desktop);
+  SetFirstPeek(firstPeek);
+  BuildNameMap();
+}
+
+void FilesShutDown() { ClearNameMap(); }
+bool FilesNextName(const TString& prefix, TString* cursor) { return EnumerateNames(prefix, cursor, false); }
 
 TStringTable* CreateStringTable() { return nullptr; }
 void DestroyStringTable(TStringTable*) {}
