@@ -54,6 +54,7 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
     ReadParentWindow(line, &parent);
     if (parent == 0 || !win::IsWindow(parent)) {
       fprintf(stderr, "The parent window %lx does not exist\n", static_cast<unsigned long>(parent));
+      win::Shutdown();
       exit(sys::kExitFailure);
     }
     platform->parentWindow = parent;

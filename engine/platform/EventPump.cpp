@@ -325,6 +325,7 @@ void TPlatform::CreateAppWindow() {
   if (!IsClassRegistered(className.CStr())) RegisterClass(className.CStr(), &TPlatform::WindowProc);
   if (parentWindow && !IsWindow(parentWindow)) {
     LogMessage("Error: mExternalWindowParent is lost, exiting!");
+    win::Shutdown();
     exit(sys::kExitFailure);
   }
   const uint32_t style = parentWindow ? (WS_CHILD | WS_VISIBLE) : 0;

@@ -2,9 +2,16 @@
 
 #include "engine/asset/TAssetManager.h"
 #include "engine/files/LogicalNames.h"
+#include "engine/render/TRenderer.h"
 
-// The string table, sound manager and renderer are joined here as each
-// becomes available; until then these calls keep start-up and shutdown whole.
+// The string table and the sound manager are joined here as each becomes
+// available; until then these calls keep start-up and shutdown whole.
+
+namespace {
+bool gRendererMade = false;
+// The renderer once start-up has made it; drawing calls before that do nothing.
+TRenderer* TRendererIfAny() { return gRendererMade ? TRenderer::Instance() : nullptr; }
+}  // namespace
 
 bool LoadSettingsFile(const TString&, const std::function<void(const TString&, const TString&)>&) { return false; }
 

@@ -123,6 +123,8 @@ SdlBackend::~SdlBackend() {
   if (mHelper) SDL_DestroyWindow(mHelper);
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last user of SDL also closes what SDL opened for itself (its D-Bus link).
+  if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int w, int h, bool visible) {
