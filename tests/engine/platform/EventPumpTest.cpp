@@ -36,6 +36,7 @@ class Pump : public ::testing::Test {
     mPlatform->display = RendererCreate();
     mEngine->SetDisplayMode(800, 600, 0);
     mWindow = mPlatform->window;
+    KillTimer(mWindow, 1);  // its wake-ups would interleave with the events under test
     Drain();
   }
   void TearDown() override {
@@ -194,7 +195,7 @@ TEST_F(Pump, HoverThenLeave) {
   EXPECT_EQ(events[0].type, TEvent::kMouseMove);
   EXPECT_EQ(events[0].x, 40);
   TestSetClockOffset(kHoverTimeMs + 10);
-  EXPECT_EQ(Types(), (std::vector<int>{TEvent::kNothing, TEvent::kHover}));  // the 250 ms timer, then the hover
+  EXPECT_EQ(Types(), (std::vector<int>{TEvent::kHover}));
   InputMouseLeave(mWindow);
   events = Drain();
   ASSERT_EQ(events.size(), 2u);  // the leave message, then the pending leave event
