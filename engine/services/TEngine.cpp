@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineTime.h"
 #include "engine/core/Log.h"
+#include "engine/crypto/TCipher.h"
 #include "engine/platform/TPlatform.h"
 #include "engine/services/EngineLinks.h"
 #include "engine/services/Settings.h"
@@ -28,6 +29,11 @@ TEngine* TEngine::Instance() { return gEngine; }
 
 TEngine::TEngine(TPlatform* platform) : mPlatform(platform) {
   gEngine = this;
+  SetCheatDecipher([](const TString& code, const TString& key) {
+    TCipher cipher;
+    cipher.SetKey(key);
+    return cipher.DecryptText(code);
+  });
   SetEngineTimeSource([this] { return mPlatform->GetTime(); });
   if (TWindowManager* manager = mPlatform->windowManager) manager->SetWindowScript(new TWindowScript());
   SetConfig("computerid", GetComputerId());

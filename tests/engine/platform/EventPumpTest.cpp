@@ -8,6 +8,7 @@
 #include "engine/services/EngineLinks.h"
 #include "engine/services/Settings.h"
 #include "engine/services/TEngine.h"
+#include "engine/text/TStringTable.h"
 #include "platform/window/TestHooks.h"
 
 using namespace win;
@@ -224,6 +225,21 @@ TEST_F(Pump, HostCommandsArriveThroughTheWindow) {
   for (int i = 0; i < 3 && HostIsWaiting(); ++i) mEngine->GetEvent(&e);
   EXPECT_FALSE(HostIsWaiting());
   EXPECT_EQ(SendMessage(mWindow, WM_USER + 100, 0, 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Pump, StartUpReadsTheAssetFolderAndRecordsTheVersion) {
+  Start("", false);
+  EXPECT_EQ(GetConfig("game"), "vantorel");  // from assets/settings.xml beside the program
+  EXPECT_EQ(GetConfig("locale"), "en");
+  EXPECT_EQ(GetConfig("gamename"), "Vantorel");
+  EXPECT_EQ(GetConfig("computerid").Length(), 16);
+  ASSERT_NE(mEngine->GetStringTable(), nullptr);
+  EXPECT_EQ(mEngine->GetStringTable()->GetString("windowtitle"), "Vantorel");
+  EXPECT_EQ(mEngine->GetStringTable()->GetString("level_of", "3", "10"), "Level 3 of 10");
 }
 
 }  // namespace
