@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace script {
 
@@ -90,31 +91,15 @@ std::string ExpandEscapes(const char* s, size_t len, bool wide) {
   return out;
 }
 
-void AppendQuoted(std::string& out, const char* s, size_t len) {
-  out.push_back('"');
-  for (size_t i = 0; i < len; ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (const char letter = ControlLetter(c)) {
-      out.push_back('\\');
-      out.push_back(letter);
-    } else if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else if (!std::isprint(c)) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  out.push_back('"');
-}
+namespace {
 
-void AppendQuotedWide(std::string& out, const uint16_t* s, size_t len) {
-  out += "L\"";
+// The body of both quoted forms: units of 256 or more, and those the C
+// library does not class printable, are written with `hexFormat`.
+template <typename Unit>
+void AppendQuotedUnits(std::string& out, const Unit* s, size_t len, const char* hexFormat) {
+  out.push_back('"');
   for (size_t i = 0; i < len; ++i) {
-    const unsigned u = s[i];
+    const unsigned u = static_cast<unsigned>(static_cast<std::make_unsigned_t<Unit>>(s[i]));
     if (const char letter = ControlLetter(u)) {
       out.push_back('\\');
       out.push_back(letter);
@@ -123,13 +108,24 @@ void AppendQuotedWide(std::string& out, const uint16_t* s, size_t len) {
       out.push_back(static_cast<char>(u));
     } else if (u >= 256 || !std::isprint(static_cast<int>(u))) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%04x", u);
+      std::snprintf(buf, sizeof buf, hexFormat, u);
       out += buf;
     } else {
       out.push_back(static_cast<char>(u));
     }
   }
   out.push_back('"');
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, const char* s, size_t len) {
+  AppendQuotedUnits(out, s, len, "\\x%02x");
+}
+
+void AppendQuotedWide(std::string& out, const uint16_t* s, size_t len) {
+  out.push_back('L');
+  AppendQuotedUnits(out, s, len, "\\x%04x");
 }
 
 int64_t TruncateToInt64(double value) {

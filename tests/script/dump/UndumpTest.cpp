@@ -42,9 +42,8 @@ for i = 1, table.getn(r) do parts[i] = tostring(r[i]) end
 return table.concat(parts, ",")
 )";
 
-// Compiles `source`, dumps its main function and returns the chunk bytes.
-std::string Compile(lua_State* L, const std::string& source) {
-  EXPECT_EQ(luaL_loadbuffer(L, source.data(), source.size(), "=src"), 0) << lua_tostring(L, -1);
+// Dumps the function on the top (and pops it); returns the chunk bytes.
+std::string DumpTop(lua_State* L) {
   std::string out;
   lua_dump(
       L,
@@ -55,6 +54,12 @@ std::string Compile(lua_State* L, const std::string& source) {
       &out);
   lua_pop(L, 1);
   return out;
+}
+
+// Compiles `source` and returns the chunk bytes of its main function.
+std::string Compile(lua_State* L, const std::string& source) {
+  EXPECT_EQ(luaL_loadbuffer(L, source.data(), source.size(), "=src"), 0) << lua_tostring(L, -1);
+  return DumpTop(L);
 }
 
 // Loads a chunk under the name "=chunk" and runs it; the result or "ERR:" and
@@ -92,14 +97,7 @@ TEST_F(Chunks, DumpLoadDumpIsTheIdentityAndBehavesTheSame) {
   EXPECT_EQ(LoadAndRun(*this, chunk), expected);
 
   ASSERT_EQ(luaL_loadbuffer(L, chunk.data(), chunk.size(), "=chunk"), 0);
-  std::string again;
-  lua_dump(
-      L,
-      [](lua_State*, const void* p, size_t size, void* ud) {
-        static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
-        return 0;
-      },
-      &again);
+  const std::string again = DumpTop(L);
   EXPECT_EQ(again, chunk);
   EXPECT_EQ(Compile(L, kWorkout), chunk);  // compiling is deterministic
 }
