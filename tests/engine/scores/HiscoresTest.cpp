@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "ScoreProtocolServer.h"
+#include "ScoresFixture.h"
+#include "engine/crypto/TCipher.h"
+#include "engine/prefs/CipherBuffer.h"
+#include "engine/scores/TZnHiscores.h"
+
+namespace {
+
+class HiscoresTest : public ScoresFixture {
+ protected:
+  void SetUp() override {
+    ScoresFixture::SetUp();
+    cipher_.SetKey(kKey);
+  }
+
+  // The plain XML text of the high-score file.
+  std::string FileText() {
+    const std::string bytes = ReadBytes(UserFile("hiscore.dat"));
+    if (bytes.size() <= 8) return std::string();
+    return DecipherBytes(cipher_, bytes.data(), int(bytes.size() - 8)).c_str();
+  }
+
+  // A file image holding `text` with a good checksum (or a wrong one).
+  std::string FileImage(const std::string& text, bool goodSum = true) {
+    std::string body = EncipherBytes(cipher_, text.c_str(), int(text.size() + 1));
+    uint32_t sum = 0;
+    for (size_t i = 0; i < body.size(); ++i) sum ^= uint32_t(uint8_t(body[i])) << (8 * (i % 4));
+    if (!goodSum) sum ^= 1;
+    return body + EncipherBytes(cipher_, &sum, 4);
+  }
+
+  static void Player(TZnHiscores& hs, const char* name, const char* type = "vantorel_webadventure") {
+    hs.SetUserField(TZnHiscores::kPlayerName, name);
+    hs.SetUserField(TZnHiscores::kScoreType, type);
+  }
+
+  static std::vector<int> LocalScores(const TZnHiscores& hs) {
+    std::vector<int> out;
+    int score = 0;
+    for (int i = 0; hs.GetScore(true, i, nullptr, nullptr, 0, nullptr, &score, nullptr, 0); ++i)
+      out.push_back(score);
+    return out;
+  }
+
+  TCipher cipher_;
+};
+
+TEST_F(HiscoresTest, ScoresSurviveTheFileAndRowsAreWrittenAsExpected) {
+  SetConfig("version", "");
+  {
+    TZnHiscores hs(true);
+    Player(hs, "Ann", "t");
+    hs.AddScore(10, false, nullptr, nullptr);
+  }
+  const std::string text = FileText();
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>\n<score\n    name=\"t\">\n    <row\n        rank=\"1\"\n"
+                       "        score=\"10\"\n        submit=\"0\"\n        guid=\"",
+                       0),
+            0u)
+      << text;
+  EXPECT_NE(text.find("\n        name=\"Ann\">\n    </row>\n</score>\n"), std::string::npos) << text;
+  for (const char* absent : {"gameData", "serverData", "\n        version="}) EXPECT_EQ(text.find(absent), std::string::npos);
+
+  TZnHiscores again(true);
+  Player(again, "Ann", "t");
+  again.AddScore(20, false, "level 3", nullptr);
+  EXPECT_EQ(LocalScores(again), (std::vector<int>{20, 10}));
+  int rank = 0, score = 0;
+  char data[4];
+  ASSERT_TRUE(again.FindPlayerLocal(&score, &rank, data, sizeof data));
+  EXPECT_EQ(score, 20);
+  EXPECT_STREQ(data, "lev");  // cut to the buffer
+}
+
+TEST_F(HiscoresTest, DamagedFilesLeaveTheStoreEmpty) {
+  const std::string text = "<?xml version=\"1.0\"?>\n<score name=\"t\"><row rank=\"1\" score=\"5\" name=\"A\"/></score>";
+  const std::string good = FileImage(text);
+  std::string flipped = good;
+  flipped[3] ^= 0x40;
+  const struct {
+    const char* what;
+    std::string bytes;
+    size_t rows;
+  } cases[] = {
+      {"good", good, 1},
+      {"8 bytes", good.substr(good.size() - 8), 0},
+      {"wrong checksum", FileImage(text, false), 0},
+      {"changed body", flipped, 0},
+      {"cut", good.substr(0, good.size() - 1), 0},
+      {"score without rows", FileImage("<score name=\"t\"></score>"), 0},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(UserFile("hiscore.dat"), c.bytes);
+    TZnHiscores hs(false);
+    Player(hs, "A", "t");
+    EXPECT_EQ(static_cast<size_t>(hs.GetScoreCount(true)), c.rows) << c.what;
+  }
+}
+
+// ---- the score server ----
+
+class ScoreServerTest : public HiscoresTest {
+ protected:
+  void SetUp() override {
+    HiscoresTest::SetUp();
+    server_ = std::make_unique<ScoreProtocolServer>(kKey);
+    WriteBytes("hiscoreserver.txt", server_->Url() + "\n");
+  }
+
+  // Polls once per "frame" until the request ends.
+  static int Poll(TZnHiscores& hs, std::string* error = nullptr, bool* hasScore = nullptr) {
+    char buffer[512] = "";
+    int result = TZnHiscores::kPollRunning;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (result == TZnHiscores::kPollRunning && std::chrono::steady_clock::now() < until) {
+      result = hs.PollServer(buffer, sizeof buffer, hasScore);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (error) *error = buffer;
+    return result;
+  }
+
+  std::map<std::string, std::string> LastQuery() const {
+    const auto requests = server_->Requests();
+    std::map<std::string, std::string> out;
+    if (requests.empty()) return out;
+    const std::string& target = requests.back().target;
+    for (const auto& [k, v] : ParseQuery(target.substr(target.find('?') + 1))) out[k] = v;
+    return out;
+  }
+
+  std::unique_ptr<ScoreProtocolServer> server_;
+};
+
+TEST_F(ScoreServerTest, TablesScoresAndSubmit) {
+  TZnHiscores hs(true);
+  EXPECT_EQ(hs.GetServerAddress(), TString(server_->Url().c_str()));
+  Player(hs, "Ann", "vantorel_arcade03");
+
+  hs.RequestTables();
+  ASSERT_EQ(Poll(hs), TZnHiscores::kPollDone);
+  ASSERT_EQ(hs.GetTableCount(), 2);
+  char table[3];
+  ASSERT_TRUE(hs.GetTableName(1, table, sizeof table));
+  EXPECT_STREQ(table, "we");
+  EXPECT_FALSE(hs.GetTableName(2, table, sizeof table));
+  EXPECT_EQ(LastQuery(), (std::map<std::string, std::string>{
+                             {"lang", "en"}, {"ver", "1.0"}, {"action", "tables"}, {"game", "vantorel"}}));
+
+  hs.AddScore(500, true, "run data", "<extra>raw</extra>");
+  bool hasScore = false;
+  ASSERT_TRUE(hs.SubmitScore("Ann", nullptr, false));
+  ASSERT_EQ(Poll(hs, nullptr, &hasScore), TZnHiscores::kPollDone);
+  EXPECT_TRUE(hasScore);
+  auto sent = server_->LastSubmitted();
+  EXPECT_EQ(sent["name"], "Ann");
+  EXPECT_EQ(sent["type"], "vantorel_arcade03");
+  EXPECT_EQ(sent["score"], "500");
+  EXPECT_EQ(sent["data"], "run data");
+  EXPECT_EQ(sent["ver"], "1.2");
+  EXPECT_EQ(sent["<extra>"], "raw");
+  EXPECT_EQ(sent.count("password"), 0u);
+  EXPECT_FALSE(hs.FindPlayerLocal(nullptr, nullptr, nullptr, 0));  // marked submitted
+  EXPECT_FALSE(hs.SubmitScore("Ann", nullptr, false));             // nothing left to send
+
+  server_->AddRow("vantorel_arcade03", {"zed", "g1", "", 900});
+  hs.RequestScores(0);
+  ASSERT_EQ(Poll(hs), TZnHiscores::kPollDone);
+  auto query = LastQuery();
+  EXPECT_EQ(query["table"], "all");
+  EXPECT_EQ(query["numScores"], "500");
+  EXPECT_EQ(query.count("username"), 0u);
+  ASSERT_EQ(hs.GetScoreCount(false), 2);
+  int score = 0, rank = 0;
+  ASSERT_TRUE(hs.FindPlayerServer(&score, &rank, nullptr, 0));  // found by name and guid
+  EXPECT_EQ(score, 500);
+  EXPECT_EQ(rank, 2);
+}
+
+TEST_F(ScoreServerTest, FailedAnswersGiveTextsForTheUser) {
+  const struct {
+    ScoreProtocolServer::Mode mode;
+    const char* error;
+  } cases[] = {
+      {ScoreProtocolServer::Mode::kMessage, "The server is resting"},
+      {ScoreProtocolServer::Mode::kProtocolError, "Unable to connect to server. Please try again later."},
+      {ScoreProtocolServer::Mode::kMalformed, "Unable to connect to server. Please try again later."},
+      {ScoreProtocolServer::Mode::kOversized, "Unable to connect to server. Please try again later."},
+      {ScoreProtocolServer::Mode::kDeep, "Unable to connect to server. Please try again later."},
+  };
+  for (const auto& c : cases) {
+    server_->SetMode(c.mode);
+    TZnHiscores hs(false);
+    Player(hs, "Ann");
+    hs.RequestTables();
+    std::string error;
+    EXPECT_EQ(Poll(hs, &error), TZnHiscores::kPollFailed) << c.error;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(hs.GetTableCount(), 0);
+  }
+}
+
+TEST_F(ScoreServerTest, ScoreRequestFailureTexts) {
+  TZnHiscores hs(false);
+  Player(hs, "Ann", "");
+  server_->SetMode(ScoreProtocolServer::Mode::kMalformed);
+  hs.RequestScores(-1);
+  std::string error;
+  EXPECT_EQ(Poll(hs, &error), TZnHiscores::kPollFailed);
+  EXPECT_EQ(error, "Score request failed because no category information has been received yet");
+
+  // The server names the missing type; the store says the game mode is not valid.
+  server_->SetMode(ScoreProtocolServer::Mode::kNormal);
+  hs.RequestScores(-1);
+  EXPECT_EQ(Poll(hs, &error), TZnHiscores::kPollFailed);
+  EXPECT_EQ(error, "Score request failed because game mode is not valid");
+
+  // "hiscore.xml" fixes the language and names the text for a failed request.
+  server_->SetMode(ScoreProtocolServer::Mode::kProtocolError);
+  WriteBytes("hiscore.xml", "<hiscore><defaulterror>Offline</defaulterror><language>de</language></hiscore>");
+  TZnHiscores fixed(false);
+  fixed.SetUserField(TZnHiscores::kLanguage, "fr");  // the file fixed the language
+  fixed.RequestTables();
+  EXPECT_EQ(Poll(fixed, &error), TZnHiscores::kPollFailed);
+  EXPECT_EQ(error, "Offline");
+  EXPECT_EQ(LastQuery()["lang"], "de");
+}
+
+TEST_F(ScoreServerTest, RejectedLoginForgetsTheAccount) {
+  server_->AddAccount("ann_online", "right");
+  TZnHiscores hs(true);
+  Player(hs, "Ann");
+  hs.AddScore(42, true, nullptr, nullptr);
+  ASSERT_TRUE(hs.SubmitScore("ann_online", "wrong", true));
+  EXPECT_TRUE(hs.GetStoredAccount(nullptr, nullptr));
+  std::string error;
+  EXPECT_EQ(Poll(hs, &error), TZnHiscores::kPollFailed);
+  EXPECT_EQ(error, "hiscore.error.invalidUsernameOrPassword");
+  EXPECT_FALSE(hs.GetStoredAccount(nullptr, nullptr));
+  EXPECT_EQ(server_->LastSubmitted()["password"], "wrong");  // travels only inside the enciphered document
+  EXPECT_EQ(server_->Requests().back().target.find("wrong"), std::string::npos);
+
+  ASSERT_TRUE(hs.SubmitScore("ann_online", "right", true));
+  EXPECT_EQ(Poll(hs), TZnHiscores::kPollDone);
+  hs.RequestScores(-1);
+  Poll(hs);
+  EXPECT_EQ(LastQuery()["username"], "ann_online");
+}
+
+TEST_F(ScoreServerTest, MedalsAnswerLeavesRowsUnsubmitted) {
+  server_->SetMode(ScoreProtocolServer::Mode::kMedals);
+  TZnHiscores hs(false);
+  Player(hs, "Ann");
+  hs.AddScore(42, true, nullptr, nullptr);
+  ASSERT_TRUE(hs.SubmitScore("", nullptr, false));
+  bool hasScore = true;
+  EXPECT_EQ(Poll(hs, nullptr, &hasScore), TZnHiscores::kPollDone);
+  EXPECT_FALSE(hasScore);
+  EXPECT_TRUE(hs.FindPlayerLocal(nullptr, nullptr, nullptr, 0));
+}
+
+TEST_F(ScoreServerTest, UnreachableServerGivesTheDefaultText) {
+  WriteBytes("hiscoreserver.txt", "http://127.0.0.1:1/hiscore\n");
+  TZnHiscores hs(false);
+  hs.RequestTables();
+  std::string error;
+  EXPECT_EQ(Poll(hs, &error), TZnHiscores::kPollFailed);
+  EXPECT_EQ(error, "Unable to connect to server. Please try again later.");
+}
+
+TEST_F(ScoreServerTest, RemembersPasswordsOnlyInProtectedForm) {
+  server_->AddAccount("ann_online", "s3cret");
+  WriteBytes("hiscoreserver.txt", server_->Url() + "\r\nignored\n");
+  {
+    TZnHiscores hs(true);
+    Player(hs, "Ann");
+    hs.AddScore(300, true, nullptr, nullptr);
+    ASSERT_TRUE(hs.SubmitScore("ann_online", "s3cret", true));
+    ASSERT_EQ(Poll(hs), TZnHiscores::kPollDone);  // the accepted submission writes the file
+  }
+  EXPECT_EQ(FileText().find("s3cret"), std::string::npos);
+  TString name, pass;
+  {
+    TZnHiscores hs(false);
+    Player(hs, "Ann");
+    ASSERT_TRUE(hs.GetStoredAccount(&name, &pass));
+    EXPECT_STREQ(name.CStr(), "ann_online");
+    EXPECT_STREQ(pass.CStr(), "s3cret");
+  }
+  // Under another user's key the value does not open: no password, never the raw text.
+  sys::SetSecretKeyFolder((dir_ / "someone-else").string());
+  TZnHiscores hs(false);
+  Player(hs, "Ann");
+  ASSERT_TRUE(hs.GetStoredAccount(&name, &pass));
+  EXPECT_STREQ(pass.CStr(), "");
+}
+
+}  // namespace
