@@ -114,7 +114,11 @@ int TPrefs::GetInt(int user, const TString& name, int defaultValue) const {
 }
 
 void TPrefs::SetString(int user, const TString& name, const TString& value, bool save) {
-  if (user < -1) return;
+  // Slots past the file's limit could be written but never read back.
+  if (user < -1 || user + 1 > static_cast<int>(kMaxSlotIndex)) {
+    LogMessage("TPrefs: user %d is outside the store\n", user);
+    return;
+  }
   SlotList& slots = Current();
   if (static_cast<int>(slots.size()) < user + 2) slots.resize(static_cast<size_t>(user + 2));
   slots[static_cast<size_t>(user + 1)][name] = value.CStr();

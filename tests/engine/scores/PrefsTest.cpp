@@ -65,6 +65,12 @@ TEST_F(PrefsTest, SlotsUsersAndDefaults) {
   EXPECT_STREQ(prefs.GetString(0, "name", "").CStr(), "Bob");
   prefs.RemoveUser(7);
   EXPECT_EQ(prefs.GetUserCount(), 4);
+
+  // A user the file could not hold back is refused rather than stored.
+  prefs.SetString(1023, "name", "Last", false);
+  prefs.SetString(1024, "name", "Beyond", false);
+  prefs.SetString(-2, "name", "Nobody", false);
+  EXPECT_EQ(prefs.GetUserCount(), 1024);
 }
 
 TEST_F(PrefsTest, PairRecordLayout) {
