@@ -19,12 +19,6 @@ constexpr const char* kNoConnection = "Unable to connect to server. Please try a
 constexpr const char* kRejectedLogin = "hiscore.error.invalidUsernameOrPassword";
 constexpr int kMaxAnswerDepth = 32;
 
-TString Attr(TXmlNode* node, const char* name) {
-  TString value;
-  node->GetAttribute(value, name);
-  return value;
-}
-
 // Upper bound of the element nesting the parser would build: every "<" that
 // does not start an end tag, declaration or comment opens a level and "</" or
 // "/>" closes one. Deeper answers are refused before they reach the parser.

@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/files/TFile.h"
+#include "engine/platform/TPlatform.h"
 #include "engine/prefs/CipherBuffer.h"
 #include "engine/scores/TZnHiscoresData.h"
 #include "engine/services/Settings.h"
@@ -27,20 +28,6 @@ uint32_t FileChecksum(const char* data, size_t size) {
   uint32_t sum = 0;
   for (size_t i = 0; i < size; ++i) sum ^= static_cast<uint32_t>(static_cast<unsigned char>(data[i])) << (8 * (i % 4));
   return sum;
-}
-
-TString Attr(TXmlNode* node, const char* name) {
-  TString value;
-  node->GetAttribute(value, name);
-  return value;
-}
-
-TString MakeUniqueId() {
-  uint8_t bytes[16];
-  sys::NewGuid(bytes);
-  uint32_t w[4];
-  std::memcpy(w, bytes, sizeof w);
-  return TString::Format("%08x%08x%08x%08x", w[0], w[1], w[2], w[3]);
 }
 
 ScoreEntry ReadRow(TXmlNode* row) {

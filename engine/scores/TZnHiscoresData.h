@@ -10,6 +10,7 @@
 #include "engine/net/TSimpleHttp.h"
 #include "engine/scores/LocalScoreServer.h"
 #include "engine/scores/ScoreTable.h"
+#include "engine/xml/TXmlNode.h"
 
 struct ScoreAccount {
   TString player;  // local player name
@@ -66,3 +67,10 @@ struct TZnHiscoresData {
 
 // Copies `text` into a caller's buffer, cut to fit and always terminated.
 void CopyOut(const TString& text, char* buffer, int size);
+
+// The value of a node's first attribute of that name; empty when absent.
+inline TString Attr(TXmlNode* node, const char* name) {
+  TString value;
+  node->GetAttribute(value, name);
+  return value;
+}
