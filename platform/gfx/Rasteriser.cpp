@@ -493,26 +493,50 @@ class PairTail {
   uint32_t mRef;
 };
 
+// Weights w0 (first pixel) and w1 (second), each in all four 16-bit lanes
+// of its pixel.
+inline __m128i PairWeights(uint32_t w0, uint32_t w1) {
+  const __m128i w = _mm_cvtsi32_si128(int(w0 | (w1 << 16)));
+  return _mm_unpacklo_epi32(_mm_unpacklo_epi16(w, w), _mm_unpacklo_epi16(w, w));
+}
+
+// a + (b - a) * w / 256 per 16-bit lane, w in 0..256: the same value as
+// (a * (256 - w) + b * w) >> 8, since the sum fits 16 bits and wrapping
+// arithmetic is exact.
+inline __m128i LerpLanes(__m128i a, __m128i b, __m128i w) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), w)), 8);
+}
+
 // The row loop two pixels at a time; returns how many pixels it did.
 template <bool Bilinear>
 int ShadeRowPairs(const RasterState& s, const FastSpan& f, const uint32_t* cache, int count, int32_t u,
                   int32_t du, uint32_t colour, uint32_t* dst, int n) {
   const PairTail tail(s, f, colour);
-  const __m128i zero = _mm_setzero_si128(), c256 = _mm_set1_epi16(256);
+  const __m128i zero = _mm_setzero_si128();
   int i = 0;
+  if (!Bilinear && du == 0x10000) {
+    // One texel per pixel: consecutive texels, loaded two at a time while the
+    // span stays inside the cache.
+    const int k = u >> 16;
+    if (k >= 0 && k + n <= count - 2) {
+      const uint32_t* t = cache + k;
+      for (; i + 2 <= n; i += 2)
+        tail.Store(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + i)), zero), dst + i);
+      return i;
+    }
+  }
   for (; i + 2 <= n; i += 2, u += 2 * du) {
     const int32_t u1 = u + du;
     const int k0 = std::clamp(u >> 16, 0, count - 2), k1 = std::clamp(u1 >> 16, 0, count - 2);
-    __m128i src = PairTail::Texels(cache[k0], cache[k1]);
     if (Bilinear) {
-      const __m128i next =
-          _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(cache[k1 + 1]), int(cache[k0 + 1])), zero);
-      const short w0 = short((uint32_t(u) >> 8) & 255), w1 = short((uint32_t(u1) >> 8) & 255);
-      const __m128i w = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0);
-      src = _mm_srli_epi16(
-          _mm_add_epi16(_mm_mullo_epi16(src, _mm_sub_epi16(c256, w)), _mm_mullo_epi16(next, w)), 8);
+      // Each load brings a texel and its right neighbour.
+      const __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k0)), zero);
+      const __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k1)), zero);
+      const __m128i w = PairWeights((uint32_t(u) >> 8) & 255, (uint32_t(u1) >> 8) & 255);
+      tail.Store(LerpLanes(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), w), dst + i);
+    } else {
+      tail.Store(PairTail::Texels(cache[k0], cache[k1]), dst + i);
     }
-    tail.Store(src, dst + i);
   }
   return i;
 }
@@ -568,18 +592,13 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
         const uint32_t* r1 = tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w;
         return Corners{r0[xa], r0[xb], r1[xa], r1[xb], short(fu & 255), short(fv & 255)};
       };
-      const __m128i c256 = _mm_set1_epi16(256);
-      auto lerp = [&](__m128i a, __m128i b, __m128i wt) {
-        return _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(c256, wt)), _mm_mullo_epi16(b, wt)), 8);
-      };
       for (; i + 2 <= end; i += 2) {
         const Corners p = corners(i), q = corners(i + 1);
-        const __m128i wx = _mm_set_epi16(q.wx, q.wx, q.wx, q.wx, p.wx, p.wx, p.wx, p.wx);
-        const __m128i wy = _mm_set_epi16(q.wy, q.wy, q.wy, q.wy, p.wy, p.wy, p.wy, p.wy);
-        const __m128i top = lerp(PairTail::Texels(p.t00, q.t00), PairTail::Texels(p.t01, q.t01), wx);
-        const __m128i bottom = lerp(PairTail::Texels(p.t10, q.t10), PairTail::Texels(p.t11, q.t11), wx);
-        tail.Store(lerp(top, bottom, wy), dst + i);
+        const __m128i wx = PairWeights(uint32_t(p.wx), uint32_t(q.wx));
+        const __m128i wy = PairWeights(uint32_t(p.wy), uint32_t(q.wy));
+        const __m128i top = LerpLanes(PairTail::Texels(p.t00, q.t00), PairTail::Texels(p.t01, q.t01), wx);
+        const __m128i bottom = LerpLanes(PairTail::Texels(p.t10, q.t10), PairTail::Texels(p.t11, q.t11), wx);
+        tail.Store(LerpLanes(top, bottom, wy), dst + i);
       }
     } else {
       for (; i + 2 <= end; i += 2) tail.Store(PairTail::Texels(fetch(i), fetch(i + 1)), dst + i);
@@ -622,6 +641,35 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
 // covers the span's texels, so each pixel needs one horizontal lerp.
 constexpr int kRowCacheMax = 4096;
 
+// Texels base .. base + count - 1 of the row r0, lerped towards row r1 by
+// wy/256, into out. Texels inside the texture need no addressing; they are
+// copied, or filtered four at a time.
+void FilterRow(const uint32_t* r0, const uint32_t* r1, uint32_t wy, const Axis& ax, int base, int count,
+               uint32_t* out) {
+  const int inLo = std::clamp(-base, 0, count), inHi = std::clamp(ax.size - base, inLo, count);
+  auto one = [&](int k) {
+    const int a = Address(base + k, ax);
+    out[k] = wy ? Lerp(r0[a], r1[a], wy) : r0[a];
+  };
+  for (int k = 0; k < inLo; ++k) one(k);
+  int k = inLo;
+  if (wy == 0) {
+    std::memcpy(out + k, r0 + base + k, size_t(inHi - k) * 4);
+    k = inHi;
+  }
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(short(wy));
+  for (; k + 4 <= inHi; k += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + base + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + base + k));
+    const __m128i lo = LerpLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weight);
+    const __m128i hi = LerpLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; k < count; ++k) one(k);
+}
+
 template <bool Bilinear>
 bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, const float* at) {
   const RasterState& s = *cx.s;
@@ -638,16 +686,11 @@ bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, con
   const float vf = Reduce(at[kAttrV] + bias, cx.ay);
   if (Bilinear) {
     const int fv = FloorSmall(vf * 256.0f + 0.5f);
-    const uint32_t wy = uint32_t(fv & 255);
-    const uint32_t* r0 = tex + size_t(Address(fv >> 8, cx.ay)) * w;
-    const uint32_t* r1 = tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w;
-    for (int k = 0; k < count; ++k) {
-      const int a = Address(base + k, cx.ax);
-      cache[k] = wy ? Lerp(r0[a], r1[a], wy) : r0[a];
-    }
+    FilterRow(tex + size_t(Address(fv >> 8, cx.ay)) * w, tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w,
+              uint32_t(fv & 255), cx.ax, base, count, cache);
   } else {
     const uint32_t* r0 = tex + size_t(Address(FloorSmall(vf), cx.ay)) * w;
-    for (int k = 0; k < count; ++k) cache[k] = r0[Address(base + k, cx.ax)];
+    FilterRow(r0, r0, 0, cx.ax, base, count, cache);
   }
   // u relative to the cache in 16.16 fixed point.
   int32_t uFixed = int32_t((u0 - float(base)) * 65536.0f + (Bilinear ? 128.0f : 0.0f));
