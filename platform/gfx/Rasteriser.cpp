@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -434,10 +435,15 @@ class PairTail {
     mRef = s.alphaRef & 255;
   }
 
-  // `src` holds the two texels, 16 bits a channel.
+  bool Multiplies() const { return mMultiply; }
+
+  // `src` holds the two texels, 16 bits a channel. The blend mode and whether
+  // the colour is multiplied are template arguments so that the pixel loops
+  // carry no tests of them (see WithTail).
+  template <FastBlend B, bool Multiply>
   void Store(__m128i src, uint32_t* dst) const {
     const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
-    if (mMultiply) src = Div255(_mm_add_epi16(_mm_mullo_epi16(src, mMul), c128));
+    if (Multiply) src = Div255(_mm_add_epi16(_mm_mullo_epi16(src, mMul), c128));
     if (mF.alpha == FastAlpha::Factor)
       src = _mm_or_si128(_mm_andnot_si128(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0), src), mFactor);
     bool keep0 = true, keep1 = true;
@@ -447,19 +453,14 @@ class PairTail {
       if (!keep0 && !keep1) return;
     }
     __m128i out = src;
-    if (mF.blend != FastBlend::Off) {
+    if (B != FastBlend::Off) {
       const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-      // Two transparent texels leave the target as it is; two opaque ones
-      // replace it (blending by source alpha gives exactly that).
+      // Two transparent texels leave the target as it is. Opaque ones go
+      // through the blend, which gives them exactly: a branch for them costs
+      // more in mispredictions along sprite edges than it saves.
       if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, zero)) == 0xFFFF) return;
-      const bool opaque =
-          mF.blend == FastBlend::Alpha && _mm_movemask_epi8(_mm_cmpeq_epi16(a, c255)) == 0xFFFF;
-      if (opaque) {
-        Write(_mm_packus_epi16(src, zero), keep0, keep1, dst);
-        return;
-      }
       const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
-      if (mF.blend == FastBlend::Alpha) {
+      if (B == FastBlend::Alpha) {
         out = Div255(_mm_add_epi16(
             _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a))), c128));
       } else {
@@ -493,6 +494,28 @@ class PairTail {
   uint32_t mRef;
 };
 
+// Calls body(blend, multiply) with both as compile-time constants.
+template <class Body>
+void WithTail(const PairTail& tail, FastBlend blend, Body&& body) {
+  auto withBlend = [&](auto b) {
+    if (tail.Multiplies())
+      body(b, std::true_type{});
+    else
+      body(b, std::false_type{});
+  };
+  switch (blend) {
+    case FastBlend::Off:
+      withBlend(std::integral_constant<FastBlend, FastBlend::Off>{});
+      break;
+    case FastBlend::Alpha:
+      withBlend(std::integral_constant<FastBlend, FastBlend::Alpha>{});
+      break;
+    case FastBlend::Additive:
+      withBlend(std::integral_constant<FastBlend, FastBlend::Additive>{});
+      break;
+  }
+}
+
 // Weights w0 (first pixel) and w1 (second), each in all four 16-bit lanes
 // of its pixel.
 inline __m128i PairWeights(uint32_t w0, uint32_t w1) {
@@ -514,30 +537,34 @@ int ShadeRowPairs(const RasterState& s, const FastSpan& f, const uint32_t* cache
   const PairTail tail(s, f, colour);
   const __m128i zero = _mm_setzero_si128();
   int i = 0;
-  if (!Bilinear && du == 0x10000) {
-    // One texel per pixel: consecutive texels, loaded two at a time while the
-    // span stays inside the cache.
-    const int k = u >> 16;
-    if (k >= 0 && k + n <= count - 2) {
-      const uint32_t* t = cache + k;
+  WithTail(tail, f.blend, [&](auto blend, auto multiply) {
+    auto store = [&](__m128i v, uint32_t* out) {
+      tail.template Store<decltype(blend)::value, decltype(multiply)::value>(v, out);
+    };
+    // One texel per pixel: consecutive texels, loaded two at a time while
+    // the span stays inside the cache.
+    if (!Bilinear && du == 0x10000 && (u >> 16) >= 0 && (u >> 16) + n <= count - 2) {
+      const uint32_t* t = cache + (u >> 16);
       for (; i + 2 <= n; i += 2)
-        tail.Store(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + i)), zero), dst + i);
-      return i;
+        store(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + i)), zero), dst + i);
+      return;
     }
-  }
-  for (; i + 2 <= n; i += 2, u += 2 * du) {
-    const int32_t u1 = u + du;
-    const int k0 = std::clamp(u >> 16, 0, count - 2), k1 = std::clamp(u1 >> 16, 0, count - 2);
-    if (Bilinear) {
-      // Each load brings a texel and its right neighbour.
-      const __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k0)), zero);
-      const __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k1)), zero);
-      const __m128i w = PairWeights((uint32_t(u) >> 8) & 255, (uint32_t(u1) >> 8) & 255);
-      tail.Store(LerpLanes(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), w), dst + i);
-    } else {
-      tail.Store(PairTail::Texels(cache[k0], cache[k1]), dst + i);
+    for (; i + 2 <= n; i += 2, u += 2 * du) {
+      const int32_t u1 = u + du;
+      const int k0 = std::clamp(u >> 16, 0, count - 2), k1 = std::clamp(u1 >> 16, 0, count - 2);
+      if (Bilinear) {
+        // Each load brings a texel and its right neighbour.
+        const __m128i p0 =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k0)), zero);
+        const __m128i p1 =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k1)), zero);
+        const __m128i w = PairWeights((uint32_t(u) >> 8) & 255, (uint32_t(u1) >> 8) & 255);
+        store(LerpLanes(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), w), dst + i);
+      } else {
+        store(PairTail::Texels(cache[k0], cache[k1]), dst + i);
+      }
     }
-  }
+  });
   return i;
 }
 #endif
@@ -578,31 +605,61 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
     };
     int i = start;
 #if defined(__SSE2__)
-    if constexpr (Bilinear) {
-      // The four texels around each of two pixels, filtered in 16-bit lanes.
-      struct Corners {
-        uint32_t t00, t01, t10, t11;
-        short wx, wy;
+    WithTail(tail, f.blend, [&](auto blend, auto multiply) {
+      auto store = [&](__m128i v, uint32_t* out) {
+        tail.template Store<decltype(blend)::value, decltype(multiply)::value>(v, out);
       };
-      auto corners = [&](int k) {
-        const float uf = u0 + du * float(k - start), vf = v0 + dv * float(k - start);
-        const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
-        const int xa = Address(fu >> 8, cx.ax), xb = Address((fu >> 8) + 1, cx.ax);
-        const uint32_t* r0 = tex + size_t(Address(fv >> 8, cx.ay)) * w;
-        const uint32_t* r1 = tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w;
-        return Corners{r0[xa], r0[xb], r1[xa], r1[xb], short(fu & 255), short(fv & 255)};
-      };
-      for (; i + 2 <= end; i += 2) {
-        const Corners p = corners(i), q = corners(i + 1);
-        const __m128i wx = PairWeights(uint32_t(p.wx), uint32_t(q.wx));
-        const __m128i wy = PairWeights(uint32_t(p.wy), uint32_t(q.wy));
-        const __m128i top = LerpLanes(PairTail::Texels(p.t00, q.t00), PairTail::Texels(p.t01, q.t01), wx);
-        const __m128i bottom = LerpLanes(PairTail::Texels(p.t10, q.t10), PairTail::Texels(p.t11, q.t11), wx);
-        tail.Store(LerpLanes(top, bottom, wy), dst + i);
+      if constexpr (Bilinear) {
+        // The four texels around each of two pixels, filtered in 16-bit lanes.
+        struct Corners {
+          uint32_t t00, t01, t10, t11;
+          short wx, wy;
+        };
+        auto corners = [&](int k) {
+          const float uf = u0 + du * float(k - start), vf = v0 + dv * float(k - start);
+          const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
+          const int xa = Address(fu >> 8, cx.ax), xb = Address((fu >> 8) + 1, cx.ax);
+          const uint32_t* r0 = tex + size_t(Address(fv >> 8, cx.ay)) * w;
+          const uint32_t* r1 = tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w;
+          return Corners{r0[xa], r0[xb], r1[xa], r1[xb], short(fu & 255), short(fv & 255)};
+        };
+        auto filterPair = [&](const Corners& p, const Corners& q, uint32_t* out) {
+          const __m128i wx = PairWeights(uint32_t(p.wx), uint32_t(q.wx));
+          const __m128i wy = PairWeights(uint32_t(p.wy), uint32_t(q.wy));
+          const __m128i top = LerpLanes(PairTail::Texels(p.t00, q.t00), PairTail::Texels(p.t01, q.t01), wx);
+          const __m128i bottom =
+              LerpLanes(PairTail::Texels(p.t10, q.t10), PairTail::Texels(p.t11, q.t11), wx);
+          store(LerpLanes(top, bottom, wy), out);
+        };
+        // Clamped addressing with coordinates of moderate size steps in 24.8
+        // fixed point (plus 8 bits of fraction): clamping the filter position
+        // into the texture picks the same texels with the same weights as
+        // clamping each texel index.
+        const float uEnd = u0 + du * float(end - start), vEnd = v0 + dv * float(end - start);
+        const bool clamped = cx.ax.mode != D3DTADDRESS_WRAP && cx.ax.mode != D3DTADDRESS_MIRROR &&
+                             cx.ay.mode != D3DTADDRESS_WRAP && cx.ay.mode != D3DTADDRESS_MIRROR;
+        constexpr float kFixedLimit = 16384.0f;
+        if (clamped && std::fabs(u0) < kFixedLimit && std::fabs(uEnd) < kFixedLimit &&
+            std::fabs(v0) < kFixedLimit && std::fabs(vEnd) < kFixedLimit) {
+          auto nearest = [](float f) { return int32_t(f + (f >= 0.0f ? 0.5f : -0.5f)); };
+          int32_t uu = FloorSmall(u0 * 65536.0f + 128.0f), vv = FloorSmall(v0 * 65536.0f + 128.0f);
+          const int32_t duFixed = nearest(du * 65536.0f), dvFixed = nearest(dv * 65536.0f);
+          const int lastX = cx.ax.size - 1, lastY = cx.ay.size - 1;
+          auto cornersAt = [&](int32_t uq, int32_t vq) {
+            const int fu = std::clamp(uq >> 8, 0, lastX * 256), fv = std::clamp(vq >> 8, 0, lastY * 256);
+            const int xa = fu >> 8, xb = std::min(xa + 1, lastX);
+            const uint32_t* r0 = tex + size_t(fv >> 8) * w;
+            const uint32_t* r1 = tex + size_t(std::min((fv >> 8) + 1, lastY)) * w;
+            return Corners{r0[xa], r0[xb], r1[xa], r1[xb], short(fu & 255), short(fv & 255)};
+          };
+          for (; i + 2 <= end; i += 2, uu += 2 * duFixed, vv += 2 * dvFixed)
+            filterPair(cornersAt(uu, vv), cornersAt(uu + duFixed, vv + dvFixed), dst + i);
+        }
+        for (; i + 2 <= end; i += 2) filterPair(corners(i), corners(i + 1), dst + i);
+      } else {
+        for (; i + 2 <= end; i += 2) store(PairTail::Texels(fetch(i), fetch(i + 1)), dst + i);
       }
-    } else {
-      for (; i + 2 <= end; i += 2) tail.Store(PairTail::Texels(fetch(i), fetch(i + 1)), dst + i);
-    }
+    });
 #endif
     for (; i < end; ++i) {
       const uint32_t t = fetch(i);

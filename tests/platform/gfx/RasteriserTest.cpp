@@ -402,11 +402,11 @@ TEST_F(GfxDrawTest, SixteenBitTargetsConvertOnStore) {
 TEST_F(GfxDrawTest, FastPathsAgreeWithTheGeneralPipeline) {
   auto tex = Checker();
   device->SetTexture(0, tex);
-  auto draw = [&](bool general, float angle, uint32_t filter, uint32_t blendSrc, uint32_t blendDst,
-                  uint32_t color) {
+  auto draw = [&](bool general, float angle, uint32_t address, uint32_t filter, uint32_t blendSrc,
+                  uint32_t blendDst, uint32_t color) {
     Fill(0xFF806040);
     Filter(filter);
-    device->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESS, address);
     Stage(D3DTOP_MODULATE, D3DTA_TEXTURE, general ? D3DTOP_MODULATE : D3DTOP_SELECTARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG2, general ? D3DTA_TFACTOR : D3DTA_CURRENT);
     device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFF);
@@ -432,20 +432,22 @@ TEST_F(GfxDrawTest, FastPathsAgreeWithTheGeneralPipeline) {
     return SurfaceToImage(*target);
   };
   for (float angle : {0.0f, 0.5f})
-    for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
-      for (auto [src, dst] :
-           {std::pair{0u, 0u}, {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {D3DBLEND_SRCALPHA, D3DBLEND_ONE}})
-        for (uint32_t color : {0xFFFFFFFFu, 0xFFC08040u}) {
-          SCOPED_TRACE(testing::Message()
-                       << angle << " " << filter << " " << src << " " << std::hex << color);
-          const ArgbImage fast = draw(false, angle, filter, src, dst, color);
-          const ArgbImage general = draw(true, angle, filter, src, dst, color);
-          int worst = 0;
-          for (size_t i = 0; i < fast.pixels.size(); ++i)
-            for (int sh = 0; sh < 32; sh += 8)
-              worst = std::max(
-                  worst, std::abs(int((fast.pixels[i] >> sh) & 255) - int((general.pixels[i] >> sh) & 255)));
-          // Filtering may round the other way (rows are filtered before columns on steady spans).
-          EXPECT_LE(worst, filter == D3DTFG_POINT ? 1 : 2);
-        }
+    for (uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+      for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
+        for (auto [src, dst] : {std::pair{0u, 0u},
+                                {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                {D3DBLEND_SRCALPHA, D3DBLEND_ONE}})
+          for (uint32_t color : {0xFFFFFFFFu, 0xFFC08040u}) {
+            SCOPED_TRACE(testing::Message() << angle << " " << address << " " << filter << " " << src << " "
+                                            << std::hex << color);
+            const ArgbImage fast = draw(false, angle, address, filter, src, dst, color);
+            const ArgbImage general = draw(true, angle, address, filter, src, dst, color);
+            int worst = 0;
+            for (size_t i = 0; i < fast.pixels.size(); ++i)
+              for (int sh = 0; sh < 32; sh += 8)
+                worst = std::max(worst, std::abs(int((fast.pixels[i] >> sh) & 255) -
+                                                 int((general.pixels[i] >> sh) & 255)));
+            // Filtering may round the other way (rows are filtered before columns on steady spans).
+            EXPECT_LE(worst, filter == D3DTFG_POINT ? 1 : 2);
+          }
 }
