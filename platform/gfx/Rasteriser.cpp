@@ -441,7 +441,7 @@ class PairTail {
   // the colour is multiplied are template arguments so that the pixel loops
   // carry no tests of them (see WithTail).
   template <FastBlend B, bool Multiply>
-  void Store(__m128i src, uint32_t* dst) const {
+  [[gnu::always_inline]] void Store(__m128i src, uint32_t* dst) const {
     const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
     if (Multiply) src = Div255(_mm_add_epi16(_mm_mullo_epi16(src, mMul), c128));
     if (mF.alpha == FastAlpha::Factor)
@@ -470,7 +470,7 @@ class PairTail {
     Write(_mm_packus_epi16(out, zero), keep0, keep1, dst);
   }
 
-  static void Write(__m128i packed, bool keep0, bool keep1, uint32_t* dst) {
+  [[gnu::always_inline]] static void Write(__m128i packed, bool keep0, bool keep1, uint32_t* dst) {
     if (keep0 && keep1)
       _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), packed);
     else if (keep0)
@@ -479,13 +479,15 @@ class PairTail {
       dst[1] = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(packed, 4)));
   }
 
-  static __m128i Texels(uint32_t t0, uint32_t t1) {
+  [[gnu::always_inline]] static __m128i Texels(uint32_t t0, uint32_t t1) {
     return _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(t1), int(t0)), _mm_setzero_si128());
   }
 
  private:
   // x / 255 rounded, for t = x + 128.
-  static __m128i Div255(__m128i t) { return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8); }
+  [[gnu::always_inline]] static __m128i Div255(__m128i t) {
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  }
 
   const RasterState& mS;
   const FastSpan& mF;
@@ -518,7 +520,7 @@ void WithTail(const PairTail& tail, FastBlend blend, Body&& body) {
 
 // Weights w0 (first pixel) and w1 (second), each in all four 16-bit lanes
 // of its pixel.
-inline __m128i PairWeights(uint32_t w0, uint32_t w1) {
+[[gnu::always_inline]] inline __m128i PairWeights(uint32_t w0, uint32_t w1) {
   const __m128i w = _mm_cvtsi32_si128(int(w0 | (w1 << 16)));
   return _mm_unpacklo_epi32(_mm_unpacklo_epi16(w, w), _mm_unpacklo_epi16(w, w));
 }
@@ -526,7 +528,7 @@ inline __m128i PairWeights(uint32_t w0, uint32_t w1) {
 // a + (b - a) * w / 256 per 16-bit lane, w in 0..256: the same value as
 // (a * (256 - w) + b * w) >> 8, since the sum fits 16 bits and wrapping
 // arithmetic is exact.
-inline __m128i LerpLanes(__m128i a, __m128i b, __m128i w) {
+[[gnu::always_inline]] inline __m128i LerpLanes(__m128i a, __m128i b, __m128i w) {
   return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), w)), 8);
 }
 
@@ -538,7 +540,7 @@ int ShadeRowPairs(const RasterState& s, const FastSpan& f, const uint32_t* cache
   const __m128i zero = _mm_setzero_si128();
   int i = 0;
   WithTail(tail, f.blend, [&](auto blend, auto multiply) {
-    auto store = [&](__m128i v, uint32_t* out) {
+    auto store = [&](__m128i v, uint32_t* out) [[gnu::always_inline]] {
       tail.template Store<decltype(blend)::value, decltype(multiply)::value>(v, out);
     };
     // One texel per pixel: consecutive texels, loaded two at a time while
@@ -549,21 +551,31 @@ int ShadeRowPairs(const RasterState& s, const FastSpan& f, const uint32_t* cache
         store(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + i)), zero), dst + i);
       return;
     }
-    for (; i + 2 <= n; i += 2, u += 2 * du) {
-      const int32_t u1 = u + du;
-      const int k0 = std::clamp(u >> 16, 0, count - 2), k1 = std::clamp(u1 >> 16, 0, count - 2);
-      if (Bilinear) {
-        // Each load brings a texel and its right neighbour.
-        const __m128i p0 =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k0)), zero);
-        const __m128i p1 =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k1)), zero);
-        const __m128i w = PairWeights((uint32_t(u) >> 8) & 255, (uint32_t(u1) >> 8) & 255);
-        store(LerpLanes(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), w), dst + i);
-      } else {
-        store(PairTail::Texels(cache[k0], cache[k1]), dst + i);
+    // Indices are clamped into the cache only where the span may leave it.
+    const int64_t kFirst = u >> 16, kLast = (int64_t(u) + int64_t(du) * (n - 1)) >> 16;
+    const bool inside = std::min(kFirst, kLast) >= 0 && std::max(kFirst, kLast) <= count - 2;
+    auto pairs = [&](auto clamp) [[gnu::always_inline]] {
+      auto index = [&](int32_t uq) { return clamp ? std::clamp(uq >> 16, 0, count - 2) : uq >> 16; };
+      for (; i + 2 <= n; i += 2, u += 2 * du) {
+        const int32_t u1 = u + du;
+        const int k0 = index(u), k1 = index(u1);
+        if (Bilinear) {
+          // Each load brings a texel and its right neighbour.
+          const __m128i p0 =
+              _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k0)), zero);
+          const __m128i p1 =
+              _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cache + k1)), zero);
+          const __m128i w = PairWeights((uint32_t(u) >> 8) & 255, (uint32_t(u1) >> 8) & 255);
+          store(LerpLanes(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1), w), dst + i);
+        } else {
+          store(PairTail::Texels(cache[k0], cache[k1]), dst + i);
+        }
       }
-    }
+    };
+    if (inside)
+      pairs(std::false_type{});
+    else
+      pairs(std::true_type{});
   });
   return i;
 }
@@ -606,7 +618,7 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
     int i = start;
 #if defined(__SSE2__)
     WithTail(tail, f.blend, [&](auto blend, auto multiply) {
-      auto store = [&](__m128i v, uint32_t* out) {
+      auto store = [&](__m128i v, uint32_t* out) [[gnu::always_inline]] {
         tail.template Store<decltype(blend)::value, decltype(multiply)::value>(v, out);
       };
       if constexpr (Bilinear) {
@@ -615,7 +627,7 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
           uint32_t t00, t01, t10, t11;
           short wx, wy;
         };
-        auto corners = [&](int k) {
+        auto corners = [&](int k) [[gnu::always_inline]] {
           const float uf = u0 + du * float(k - start), vf = v0 + dv * float(k - start);
           const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
           const int xa = Address(fu >> 8, cx.ax), xb = Address((fu >> 8) + 1, cx.ax);
@@ -623,7 +635,7 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
           const uint32_t* r1 = tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w;
           return Corners{r0[xa], r0[xb], r1[xa], r1[xb], short(fu & 255), short(fv & 255)};
         };
-        auto filterPair = [&](const Corners& p, const Corners& q, uint32_t* out) {
+        auto filterPair = [&](const Corners& p, const Corners& q, uint32_t* out) [[gnu::always_inline]] {
           const __m128i wx = PairWeights(uint32_t(p.wx), uint32_t(q.wx));
           const __m128i wy = PairWeights(uint32_t(p.wy), uint32_t(q.wy));
           const __m128i top = LerpLanes(PairTail::Texels(p.t00, q.t00), PairTail::Texels(p.t01, q.t01), wx);
@@ -645,15 +657,33 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
           int32_t uu = FloorSmall(u0 * 65536.0f + 128.0f), vv = FloorSmall(v0 * 65536.0f + 128.0f);
           const int32_t duFixed = nearest(du * 65536.0f), dvFixed = nearest(dv * 65536.0f);
           const int lastX = cx.ax.size - 1, lastY = cx.ay.size - 1;
-          auto cornersAt = [&](int32_t uq, int32_t vq) {
-            const int fu = std::clamp(uq >> 8, 0, lastX * 256), fv = std::clamp(vq >> 8, 0, lastY * 256);
-            const int xa = fu >> 8, xb = std::min(xa + 1, lastX);
-            const uint32_t* r0 = tex + size_t(fv >> 8) * w;
-            const uint32_t* r1 = tex + size_t(std::min((fv >> 8) + 1, lastY)) * w;
-            return Corners{r0[xa], r0[xb], r1[xa], r1[xb], short(fu & 255), short(fv & 255)};
+          const __m128i zero = _mm_setzero_si128();
+          // The 2x2 texels of one pixel in two 64-bit loads. At the last
+          // column or row the pair starts one texel earlier with the full
+          // weight on its second texel, which is the same value.
+          struct Square {
+            __m128i row0, row1;
+            uint32_t wx, wy;
           };
-          for (; i + 2 <= end; i += 2, uu += 2 * duFixed, vv += 2 * dvFixed)
-            filterPair(cornersAt(uu, vv), cornersAt(uu + duFixed, vv + dvFixed), dst + i);
+          auto square = [&](int32_t uq, int32_t vq) [[gnu::always_inline]] {
+            const int fu = std::clamp(uq >> 8, 0, lastX * 256), fv = std::clamp(vq >> 8, 0, lastY * 256);
+            const int xa = std::min(fu >> 8, lastX - 1), ya = std::min(fv >> 8, lastY - 1);
+            const uint32_t* r0 = tex + size_t(ya) * w + xa;
+            return Square{_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0)), zero),
+                          _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + w)), zero),
+                          uint32_t(fu - xa * 256), uint32_t(fv - ya * 256)};
+          };
+          if (lastX >= 1 && lastY >= 1) {
+            for (; i + 2 <= end; i += 2, uu += 2 * duFixed, vv += 2 * dvFixed) {
+              const Square p = square(uu, vv), q = square(uu + duFixed, vv + dvFixed);
+              const __m128i wx = PairWeights(p.wx, q.wx);
+              const __m128i top =
+                  LerpLanes(_mm_unpacklo_epi64(p.row0, q.row0), _mm_unpackhi_epi64(p.row0, q.row0), wx);
+              const __m128i bottom =
+                  LerpLanes(_mm_unpacklo_epi64(p.row1, q.row1), _mm_unpackhi_epi64(p.row1, q.row1), wx);
+              store(LerpLanes(top, bottom, PairWeights(p.wy, q.wy)), dst + i);
+            }
+          }
         }
         for (; i + 2 <= end; i += 2) filterPair(corners(i), corners(i + 1), dst + i);
       } else {
@@ -751,7 +781,8 @@ bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, con
   }
   // u relative to the cache in 16.16 fixed point.
   int32_t uFixed = int32_t((u0 - float(base)) * 65536.0f + (Bilinear ? 128.0f : 0.0f));
-  const int32_t duFixed = int32_t(du * 65536.0f);
+  // A single pixel never steps (and its du may be anything).
+  const int32_t duFixed = n > 1 ? int32_t(du * 65536.0f) : 0;
   uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
   const uint32_t cr = (cx.constantArgb >> 16) & 255, cg = (cx.constantArgb >> 8) & 255,
                  cb = cx.constantArgb & 255;
