@@ -25,12 +25,14 @@ inline void incr_top(lua_State* L)
 void luaD_reallocstack(lua_State* L, int newSize);
 void luaD_reallocCI(lua_State* L, int newSize);
 
-// Prepares a call of the value at func. For a Lua function returns null and
-// the new frame is current; for a C function runs it and returns the first
-// result (or a pointer above top when it yielded).
-Value* luaD_precall(lua_State* L, Value* func);
-// Moves the results from firstResult down to where the function was.
-void luaD_poscall(lua_State* L, int wanted, Value* firstResult);
+enum PreCallResult { PCRLUA, PCRC, PCRYIELD };
+// Prepares a call of the value at func expecting nresults. PCRLUA: a Lua
+// frame is now current; PCRC: a C function ran and its results are in place;
+// PCRYIELD: a C function yielded.
+int luaD_precall(lua_State* L, Value* func, int nresults);
+// Ends the current frame: moves the results from firstResult down to where
+// the function was, padded or cut to the frame's expected count.
+void luaD_poscall(lua_State* L, Value* firstResult);
 void luaD_call(lua_State* L, Value* func, int nResults);
 using Pfunc = void (*)(lua_State* L, void* ud);
 int luaD_pcall(lua_State* L, Pfunc f, void* u, std::ptrdiff_t oldtop, std::ptrdiff_t ef);
@@ -40,5 +42,10 @@ int luaD_rawrunprotected(lua_State* L, Pfunc f, void* ud);
 void luaD_seterrorobj(lua_State* L, int errcode, Value* oldtop);
 // Loads a source or binary chunk from z and pushes its closure.
 int luaD_protectedparser(lua_State* L, ZIO* z, bool binary);
+
+// Thrown by luaD_throw and caught by luaD_rawrunprotected.
+struct LuaThrow {
+  int status;
+};
 
 } // namespace script

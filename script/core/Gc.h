@@ -12,7 +12,7 @@
 namespace script {
 
 // Links a new object onto rootgc.
-void luaC_link(lua_State* L, GCObject* o, std::uint8_t tt);
+void luaC_link(lua_State* L, GCHeader* o, std::uint8_t tt);
 // Collects when the bytes in use have reached the threshold.
 void luaC_checkGC(lua_State* L);
 // One full cycle; runs the pending finalisers afterwards.

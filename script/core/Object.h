@@ -146,6 +146,8 @@ struct Table : GCHeader {
 // Every collectable object, viewed through its header.
 struct GCObject : GCHeader {};
 
+template <typename T> GCObject* obj2gco(T* p) { return reinterpret_cast<GCObject*>(static_cast<GCHeader*>(p)); }
+
 // ---- value helpers --------------------------------------------------------
 
 inline bool ttisnil(const Value* o) { return o->tt == LUA_TNIL; }
@@ -208,7 +210,8 @@ bool luaO_wstr2d(const lua_WChar* s, std::size_t len, lua_Number* result);
 bool luaO_rawequalObj(const Value* a, const Value* b);
 int luaO_log2(unsigned int x); // floor(log2 x), -1 for 0
 int luaO_encodehint(int x);    // table constructor size hint
-inline int luaO_decodehint(int b) { return (b & 7) << (b >> 3); }
+// Array size from a size hint; exponents too large for a table saturate.
+inline int luaO_decodehint(int b) { return (b >> 3) > 24 ? 0x7FFFFFFF : (b & 7) << (b >> 3); }
 
 // Formats with %s %c %d %f %% and pushes the result on the stack.
 const char* luaO_pushvfstring(lua_State* L, const char* fmt, va_list args);

@@ -8,11 +8,9 @@
 namespace script {
 
 // Call-frame state flags.
-constexpr std::uint8_t CI_C = 1 << 0;        // running a C function
-constexpr std::uint8_t CI_HASFRAME = 1 << 1; // Lua function with an active luaV_execute
-constexpr std::uint8_t CI_CALLING = 1 << 2;  // Lua function calling another
-constexpr std::uint8_t CI_SAVEDPC = 1 << 3;  // savedpc is current
-constexpr std::uint8_t CI_YIELD = 1 << 4;    // C function that yielded
+constexpr int CI_C = 1 << 0;     // running a C function
+constexpr int CI_LUA = 1 << 1;   // running a Lua function
+constexpr int CI_YIELD = 1 << 2; // C function that yielded
 
 struct CallInfo {
   Value* base;  // first slot of the frame (the function is just below)
@@ -20,6 +18,7 @@ struct CallInfo {
   int state;
   const Instruction* savedpc; // Lua functions only
   int tailcalls;              // tail calls lost in this frame
+  int nresults;               // results the caller expects (LUA_MULTRET: all)
 };
 
 // A chain of growable bytes used by the lexer, concatenation and the chunk reader.
@@ -79,6 +78,8 @@ struct GlobalState {
   LString* tmname[TM_N];
   Value typemeta[LUA_NUMTYPES];
   LString* memerrmsg;     // "not enough memory", fixed
+  int nestedResumes;      // coroutine resumes active on the machine stack
+  bool gcstress;          // collect at every check (tests)
 };
 
 struct LongJmp; // the current error recovery point (Do.cpp)

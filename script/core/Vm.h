@@ -16,9 +16,10 @@ bool luaV_equalval(lua_State* L, const Value* t1, const Value* t2);
 bool luaV_lessthan(lua_State* L, const Value* l, const Value* r);
 // Concatenates `total` values ending at base+last.
 void luaV_concat(lua_State* L, int total, int last);
-// Runs the current Lua frame until it returns to a C caller; returns the first
-// result (or null after a yield).
-Value* luaV_execute(lua_State* L);
+// Runs the current Lua frame; nexeccalls counts the Lua frames it owns (1 for
+// a fresh call, more when a coroutine resumes). Returns when the last of them
+// returns (results in place as luaD_poscall leaves them) or a C function yields.
+void luaV_execute(lua_State* L, int nexeccalls);
 
 inline bool luaV_rawequal(const Value* a, const Value* b) { return luaO_rawequalObj(a, b); }
 inline bool equalobj(lua_State* L, const Value* a, const Value* b)
