@@ -70,10 +70,11 @@ void inclinenumber(LexState* ls)
   luaX_checklimit(ls, ls->linenumber, kMaxLines, "lines in a chunk");
 }
 
-// An error inside a token: near the text so far, or <eof> at the end.
-[[noreturn]] void lexerror(LexState* ls, const char* msg)
+// An error inside a token: near the text so far, or <eof> when the chunk
+// ended where the token needed more.
+[[noreturn]] void lexerror(LexState* ls, const char* msg, bool atEnd = false)
 {
-  luaX_errorline(ls, msg, ls->current == EOZ ? "<eof>" : buffText(ls), ls->linenumber);
+  luaX_errorline(ls, msg, atEnd ? "<eof>" : buffText(ls), ls->linenumber);
 }
 
 [[noreturn]] void charerror(LexState* ls, const char* msg, int c)
@@ -92,7 +93,7 @@ void read_long(LexState* ls, SemInfo* seminfo)
   for (;;) {
     switch (ls->current) {
     case EOZ:
-      lexerror(ls, seminfo ? "unfinished long string" : "unfinished long comment");
+      lexerror(ls, seminfo ? "unfinished long string" : "unfinished long comment", true);
     case '[':
       save_and_next(ls);
       if (ls->current == '[') {
@@ -181,14 +182,14 @@ void read_string(LexState* ls, int del, SemInfo* seminfo)
   while (ls->current != del) {
     switch (ls->current) {
     case EOZ:
-      lexerror(ls, "unfinished string");
+      lexerror(ls, "unfinished string", true);
     case '\n':
       lexerror(ls, "unfinished string");
     case '\\': {
       next(ls);
       int c = read_escape(ls, false);
       if (c == EOZ)
-        lexerror(ls, "unfinished string");
+        lexerror(ls, "unfinished string", true);
       savebyte(ls, c & 0xFF);
       break;
     }
@@ -211,12 +212,12 @@ void read_wstring(LexState* ls, SemInfo* seminfo)
     switch (ls->current) {
     case EOZ:
     case '\n':
-      lexerror(ls, "unfinished string");
+      lexerror(ls, "unfinished string", ls->current == EOZ);
     case '\\': {
       next(ls);
       int c = read_escape(ls, true);
       if (c == EOZ)
-        lexerror(ls, "unfinished string");
+        lexerror(ls, "unfinished string", true);
       saveunit(ls, c);
       break;
     }
