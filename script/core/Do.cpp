@@ -302,7 +302,6 @@ static void resume(lua_State* L, void* ud)
 
 static int resume_error(lua_State* L, const char* msg)
 {
-  L->top = L->ci->base;
   setsvalue(L->top, luaS_new(L, msg));
   incr_top(L);
   return LUA_ERRRUN;
