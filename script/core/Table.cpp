@@ -133,15 +133,6 @@ const Value* luaH_getnum(Table* t, int key)
   return &luaO_nilobject;
 }
 
-const Value* luaH_getstr(Table* t, LString* key)
-{
-  for (Node* n = hashpow2(t, key->hash); n; n = n->next) {
-    if (n->key.gc == reinterpret_cast<GCObject*>(key) && n->key.tt == key->tt)
-      return &n->val;
-  }
-  return &luaO_nilobject;
-}
-
 static const Value* getgeneric(Table* t, const Value* key)
 {
   for (Node* n = mainposition(t, key); n; n = n->next) {

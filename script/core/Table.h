@@ -19,7 +19,17 @@ void luaH_free(lua_State* L, Table* t);
 // Raw reads; a missing key gives &luaO_nilobject.
 const Value* luaH_get(Table* t, const Value* key);
 const Value* luaH_getnum(Table* t, int key);
-const Value* luaH_getstr(Table* t, LString* key); // string or wide string
+// String or wide string key: identity comparison along its chain.
+inline const Value* luaH_getstr(Table* t, LString* key)
+{
+  Node* n = &t->node[key->hash & static_cast<std::uint32_t>(sizenode(t) - 1)];
+  do {
+    if (n->key.gc == reinterpret_cast<GCObject*>(key) && n->key.tt == key->tt)
+      return &n->val;
+    n = n->next;
+  } while (n);
+  return &luaO_nilobject;
+}
 // Raw writes: the value slot of key, created when absent.
 Value* luaH_set(lua_State* L, Table* t, const Value* key);
 Value* luaH_setnum(lua_State* L, Table* t, int key);

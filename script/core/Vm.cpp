@@ -248,7 +248,7 @@ void luaV_gettable(lua_State* L, const Value* t, Value* key, Value* val)
     const Value* tm;
     if (ttistable(t)) {
       Table* h = hvalue(t);
-      const Value* res = luaH_get(h, key);
+      const Value* res = ttisstring(key) ? luaH_getstr(h, tsvalue(key)) : luaH_get(h, key);
       if (!ttisnil(res)) {
         *val = *res;
         return;
@@ -285,7 +285,12 @@ void luaV_settable(lua_State* L, const Value* t, Value* key, const Value* val)
     if (ttistable(t)) {
       Table* h = hvalue(t);
       const Value* old = luaH_get(h, key);
-      if (!ttisnil(old) || (tm = fasttm(L, h->metatable, TM_NEWINDEX)) == nullptr) {
+      if (!ttisnil(old)) {
+        h->flags = 0;
+        *const_cast<Value*>(old) = *val;
+        return;
+      }
+      if ((tm = fasttm(L, h->metatable, TM_NEWINDEX)) == nullptr) {
         *luaH_set(L, h, key) = *val;
         return;
       }
@@ -484,9 +489,14 @@ reentry:
       Value* rb = RB(i);
       Value* rc = RKC(i);
       if (ttistable(rb)) {
-        const Value* v = luaH_get(hvalue(rb), rc);
+        Table* h = hvalue(rb);
+        const Value* v = ttisstring(rc) ? luaH_getstr(h, tsvalue(rc)) : luaH_get(h, rc);
         if (!ttisnil(v)) {
           *ra = *v;
+          break;
+        }
+        if (h->metatable->flags & (1u << TM_INDEX)) { // known: no __index
+          setnilvalue(ra);
           break;
         }
       }
@@ -503,9 +513,25 @@ reentry:
       *uv->v = *ra;
       break;
     }
-    case OP_SETTABLE:
-      PROTECT(luaV_settable(L, ra, RKB(i), RKC(i)));
+    case OP_SETTABLE: {
+      Value* rb = RKB(i);
+      if (ttistable(ra)) {
+        // Fast path: the key exists, or the metatable is known to have no __newindex.
+        Table* h = hvalue(ra);
+        const Value* old = ttisstring(rb) ? luaH_getstr(h, tsvalue(rb)) : luaH_get(h, rb);
+        if (!ttisnil(old)) {
+          h->flags = 0;
+          *const_cast<Value*>(old) = *RKC(i);
+          break;
+        }
+        if (h->metatable->flags & (1u << TM_NEWINDEX)) {
+          PROTECT(*luaH_set(L, h, rb) = *RKC(i));
+          break;
+        }
+      }
+      PROTECT(luaV_settable(L, ra, rb, RKC(i)));
       break;
+    }
     case OP_NEWTABLE: {
       int b = GETARG_B(i);
       PROTECT(sethvalue(ra, luaH_new(L, luaO_decodehint(b), GETARG_C(i))); luaC_checkGC(L));
@@ -706,7 +732,7 @@ reentry:
       if (GETARG_B(i) != 0)
         L->top = ra + GETARG_B(i) - 1;
     doreturn: {
-      if (L->openupval)
+      if (L->openupval && reinterpret_cast<UpVal*>(L->openupval)->v >= base)
         luaF_close(L, base);
       ci->savedpc = pc;
       int wanted = ci->nresults;
