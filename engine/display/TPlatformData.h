@@ -6,7 +6,9 @@
 // lazy 2D projection, 2D mode, render to texture, rectangle fills and the
 // texel-offset probe.
 //
-// Main thread only. Every drawing call does nothing while there is no device.
+// Main thread only, except UpdateMouse, which the mouse-cursor thread calls
+// too (the drawing context serialises the cursor). Every drawing call does
+// nothing while there is no device.
 #pragma once
 
 #include <memory>
@@ -16,11 +18,11 @@
 #include "engine/core/TMat.h"
 #include "engine/core/TRect.h"
 #include "engine/core/TVertexArray.h"
-#include "platform/gfx/GfxDevice.h"
 #include "engine/texture/TTextureHost.h"
+#include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxDirectDraw.h"
 
-class CDisplay;
+class TDXContext;
 class TTexture;
 
 using D3DMATERIAL7 = gfx::GfxMaterial;
@@ -29,7 +31,7 @@ using D3DMATERIAL7 = gfx::GfxMaterial;
 struct TPlatformDevice {
   std::shared_ptr<gfx::GfxDirectDraw> mDirectDraw;  // null while no display is set up
   std::shared_ptr<gfx::GfxDevice> device;           // null while no display is set up
-  std::unique_ptr<CDisplay> display;                // the display's DirectDraw objects
+  std::unique_ptr<TDXContext> context;              // display, device and software cursor
   std::shared_ptr<gfx::GfxSurface> renderTarget;    // the device's current render target
   std::vector<TRect> viewportStack;
   TRect viewport;                                  // current viewport in display pixels
@@ -72,15 +74,52 @@ class TPlatformData : public TTextureHost {
   // The single instance (set by the constructor, cleared by the destructor).
   static TPlatformData* Instance();
 
-  // ---- display set-up and frames
+  // ---- display set-up (DisplaySetup.cpp)
   void SetWindow(uintptr_t window) { mDevice->window = window; }
+  // Sets up the display, falling back between a window and full screen and
+  // telling the user why. force: act even when nothing changed or while the
+  // program is inactive; quiet: no informational boxes; child: the program
+  // window is a child of the host page's window. True when a display exists.
   bool SetDisplay(int width, int height, bool fullScreen, bool force, bool quiet, bool child);
+  // Switching to a window is refused (false) on a palettised desktop, when
+  // the display is not smaller than the desktop, or without video memory.
+  bool SetFullScreen(bool fullScreen);
   bool IsFullScreen() const { return mDevice->fullScreen; }
   void GetDisplayMode(int* width, int* height, bool* fullScreen) const;
+  bool DoesNotFitDesktop(int width, int height) const;
+  // The desktop's size or colours changed (WM_DISPLAYCHANGE).
+  void OnDisplayChange();
+  TDXContext& Context() { return *mDevice->context; }
+
+  // ---- frames and device loss (DisplayRestore.cpp)
   bool BeginDraw(bool copyFront);
   void EndDraw(bool present);
+  // False (and the device marked lost) while the device is lost or missing.
   bool IsDeviceReady();
+  // Device-loss recovery: assets released, the surfaces restored or a new
+  // display set up, assets restored, the engine tasks run, a redraw asked for.
+  void Restore();
+  void RestoreAssets();
+  // Switches this and every later run to 16-bit full screen.
   void HandleOutOfVideoMemory();
+  void ResetFrameCount() { mDevice->frameCount = 0; }
+  // Reads `common:display.xml` (done by the constructor unless "-xk=" is given).
+  void ReadDisplaySettings();
+
+  // ---- the cursor (forwarded to the drawing context)
+  // The cursor position in game pixels packed as a message lParam (x low,
+  // y high), or -1 when unknown; (-1, -1) reads the system cursor.
+  intptr_t UpdateMouse(int x, int y);
+  void OnWindowMoved();
+  void GetMousePos(int* x, int* y);
+  void HideMouse();
+  void ResetMouseCursor();
+  void GetWindowOrigin(int* x, int* y);
+  bool SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY);
+  void FlipToGDISurface();
+  // True (and the system cursor hidden) while the game draws its own.
+  bool ShouldHideSystemCursor();
+
   bool RequiresSquareTextures() const override { return mDevice->squareTexturesOnly; }
   // Takes the device as lost unless it was marked lost in the last 250 ms.
   void MarkLostThrottled() override;
@@ -139,6 +178,10 @@ class TPlatformData : public TTextureHost {
   float GetTexelOffset() const { return mDevice->texelOffset; }
 
  private:
+  void OnDisplayCreated(bool fullScreen);
+  bool FallBack(int width, int height, bool fullScreen, bool quiet);
+  bool EndProcess();
+  void StampLoss();
   void ApplyViewport();
   TRect ClippedViewport() const;
   void ApplyDeviceDefaults();

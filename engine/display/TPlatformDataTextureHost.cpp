@@ -13,7 +13,8 @@ int TPlatformData::GetScreenDepth() {
 }
 
 gfx::GfxPixelFormat TPlatformData::GetBackBufferFormat() {
-  const gfx::GfxFormat format = mDevice->screenSurface ? mDevice->screenSurface->Format() : gfx::GfxFormat::X8R8G8B8;
+  const gfx::GfxFormat format =
+      mDevice->screenSurface ? mDevice->screenSurface->Format() : gfx::GfxFormat::X8R8G8B8;
   return gfx::DescribeFormat(format);
 }
 

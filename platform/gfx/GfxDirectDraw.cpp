@@ -171,4 +171,14 @@ GfxResult GfxDirectDraw::CreateDevice(GfxDeviceKind kind, const std::shared_ptr<
   return DD_OK;
 }
 
+GfxResult GfxDirectDraw::TestCooperativeLevel() const {
+  return GfxMachine::Get().TakeFault(GfxCall::TestCooperativeLevel);
+}
+
+GfxResult GfxDirectDraw::RestoreAllSurfaces() {
+  if (GfxResult r = GfxMachine::Get().TakeFault(GfxCall::RestoreAllSurfaces); Failed(r)) return r;
+  GfxMachine::Get().RestoreAllSurfaces();
+  return DD_OK;
+}
+
 }  // namespace gfx

@@ -67,6 +67,12 @@ class GfxDirectDraw : public std::enable_shared_from_this<GfxDirectDraw> {
   GfxResult CreateSurface(const GfxSurfaceDesc& desc, std::shared_ptr<GfxSurface>& out);
 
   GfxResult FlipToGDISurface() { return DD_OK; }
+  // Whether the display still belongs to this object. The simulated adapter
+  // is never taken by another program, so only an injected fault
+  // (DDERR_NOEXCLUSIVEMODE, DDERR_WRONGMODE ...) fails it.
+  GfxResult TestCooperativeLevel() const;
+  // Restores every lost surface of the adapter.
+  GfxResult RestoreAllSurfaces();
 
   // The Direct3D device rendering into `target` (a 3D-capable surface).
   GfxResult CreateDevice(GfxDeviceKind kind, const std::shared_ptr<GfxSurface>& target,

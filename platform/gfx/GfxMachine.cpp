@@ -95,6 +95,16 @@ void GfxMachine::LoseAllSurfaces() {
     if (!(s->Caps() & DDSCAPS_SYSTEMMEMORY)) s->MarkLost();
 }
 
+void GfxMachine::RestoreAllSurfaces() {
+  std::vector<std::shared_ptr<GfxSurface>> live;
+  {
+    std::lock_guard lock(mMutex);
+    for (auto& w : mSurfaces)
+      if (auto s = w.lock()) live.push_back(std::move(s));
+  }
+  for (auto& s : live) s->Restore();
+}
+
 void GfxMachine::SetPresentTarget(uintptr_t window, GfxPresentTarget* target) {
   std::lock_guard lock(mMutex);
   std::erase_if(mTargets, [&](const auto& p) { return p.first == window; });

@@ -61,6 +61,8 @@ enum class GfxCall : uint8_t {
   SetViewport,
   SetTexture,
   DrawPrimitive,
+  TestCooperativeLevel,
+  RestoreAllSurfaces,
   Count
 };
 
@@ -97,6 +99,8 @@ class GfxMachine {
   // Marks every live video-memory surface lost (what a mode switch by
   // another program does).
   void LoseAllSurfaces();
+  // Restores every lost surface (their pixels are undefined afterwards).
+  void RestoreAllSurfaces();
   void RegisterSurface(const std::shared_ptr<GfxSurface>& surface);
 
   // Present targets by window handle; null removes. The target must outlive
