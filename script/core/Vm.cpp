@@ -602,7 +602,7 @@ reentry:
       if (ttisnumber(rb))
         setnvalue(ra, -rb->n);
       else
-        PROTECT(Arith(L, ra, rb, &luaO_nilobject, TM_UNM));
+        PROTECT(Arith(L, ra, rb, rb, TM_UNM));
       break;
     }
     case OP_NOT: {

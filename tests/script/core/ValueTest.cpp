@@ -38,8 +38,9 @@ TEST(ScriptValues, TextToNumber)
   for (const auto& c : cases) {
     lua_Number n = -1;
     EXPECT_EQ(script::luaO_str2d(c.text, std::strlen(c.text), &n), c.ok) << c.text;
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(n, c.value) << c.text;
+    }
   }
 }
 
@@ -58,8 +59,9 @@ TEST(ScriptValues, WideTextToNumber)
     std::vector<lua_WChar> w(c.text, c.text + std::strlen(c.text));
     lua_Number n = -1;
     EXPECT_EQ(script::luaO_wstr2d(w.data(), w.size(), &n), c.ok) << c.text;
-    if (c.ok)
+    if (c.ok) {
       EXPECT_EQ(n, c.value) << c.text;
+    }
   }
 }
 

@@ -25,6 +25,7 @@ TEST_F(VmTest, RunsBasicPrograms)
     {"out(1 and 2, nil and 1, false or 'x', nil or false, not nil, not 0)", "2 nil x false true false\n"},
     {"local a = 1 local b = a == 1 and 'one' or 'other' out(b)", "one\n"},
     {"out('a' .. 'b' .. 1 .. 2.5)", "ab12.5\n"},
+    {"local s = '2' out(-s, -'1.5', -(-4))", "-2 -1.5 4\n"},
     {"local function f(...) return arg.n, arg[1], arg[3] end out(f(7, 8, 9))", "3 7 9\n"},
     {"local function f() return 1, 2, 3 end local t = {f()} out(t[1], t[2], t[3])", "1 2 3\n"},
     {"local function f() return 1, 2, 3 end out(f(), f())", "1 1 2 3\n"},
