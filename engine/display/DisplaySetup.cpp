@@ -10,6 +10,7 @@
 #include "engine/display/TDisplayHost.h"
 #include "engine/display/TPlatformData.h"
 #include "engine/render/OutOfVideoMemory.h"
+#include "engine/texture/TDxTextureData.h"
 #include "platform/window/Window.h"
 
 using namespace gfx;
@@ -200,6 +201,8 @@ void TPlatformData::OnDisplayCreated(bool fullScreen) {
       caps.squareTexturesOnly || (caps.maxTextureAspectRatio != 0 && caps.maxTextureAspectRatio < 64);
   d.renderTarget = d.screenSurface = d.device->RenderTarget();
   ApplyDeviceDefaults();
+  // A new display may offer other texture formats: choose again on the next surface.
+  TDxTextureData::ClearFormatCache();
   const TAssetManager* assets = TAssetManager::Get();
   if (assets && assets->EntryCount() > 0 && !host.drawingSuspended()) ctx.Present();
   if (!IsDeviceReady()) return;
