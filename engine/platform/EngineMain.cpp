@@ -84,6 +84,7 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
   }
   engine->InitSound();
   platform->display = RendererCreate();
+  JoinDisplayHost(engine);
   RecordCommandLineSettings(platform, line);
   if (HasXkOption()) SetCorvexEdition();
 

@@ -39,6 +39,12 @@ void SetSoundEnabled(TSoundManager* manager, bool on);
 float GetSoundMasterVolume();
 void SetSoundMasterVolume(float volume);
 
+// Gives the display device the platform object's state and the engine's services;
+// UnjoinDisplayHost returns it to its defaults (shutdown, before the engine goes).
+class TEngine;
+void JoinDisplayHost(TEngine* engine);
+void UnjoinDisplayHost();
+
 // Makes the render-state singleton; answers its display object.
 TPlatformData* RendererCreate();
 void RendererDestroy();

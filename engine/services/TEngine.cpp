@@ -63,6 +63,7 @@ TEngine::~TEngine() {
   p->vecDraw = nullptr;
   p->display = nullptr;
   RendererDestroy();
+  UnjoinDisplayHost();
   gEngine = nullptr;
   SetEngineTimeSource({});
   DestroyStringTable(p->stringTable);

@@ -46,6 +46,8 @@ class TEngine {
   void AddTask(TTask* task);
   TTaskList* GetTaskList();
   void AddEngineTask(TTask* task);
+  // One pass of the engine's own task list (after a display restore).
+  void RunEngineTasks() { mTasks.Run(0); }
   TString GetClipboardText();
   void ShowCursor(bool show);
   bool IsFlipDone();
