@@ -52,41 +52,40 @@ TTextureRef TTexture::CreateRegistered(const TString& key) {
   return texture;
 }
 
-TTextureRef TTexture::Get(const TString& name, int flags) {
-  const TString key = FileKey(name, flags, false);
-  if (TTextureRef live = Find(key)) return live;
-  TTextureRef texture = CreateRegistered(key);
-  TDxTextureData* data = DataOf(texture);
-  if (flags & kForceAlpha)
-    data->mFlags = TTextureData::kAlpha;
-  else if (flags & kForceNoAlpha)
-    data->mFlags = 0;
-  else
-    data->mFlags = TTextureData::kAlphaFromImage;
-  if (flags & kMipmaps) data->mFlags |= TTextureData::kMipmaps;
-  if (!data->Load(name, TString())) return nullptr;
-  return texture;
-}
+namespace {
 
-TTextureRef TTexture::GetMasked(const TString& name, const TString& maskName, int flags) {
-  const TString key = MaskedKey(name, maskName, flags);
-  if (TTextureRef live = Find(key)) return live;
-  TTextureRef texture = CreateRegistered(key);
+// The live texture under `key`, or a new one with `dataFlags` loaded from the file.
+TTextureRef FindOrLoad(const TString& key, uint8_t dataFlags, const TString& name, const TString& maskName) {
+  if (TTextureRef live = TTexture::Find(key)) return live;
+  TTextureRef texture = TTexture::CreateRegistered(key);
   TDxTextureData* data = DataOf(texture);
-  data->mFlags = TTextureData::kAlpha;
-  if (flags & kMipmaps) data->mFlags |= TTextureData::kMipmaps;
+  data->mFlags = dataFlags;
   if (!data->Load(name, maskName)) return nullptr;
   return texture;
 }
 
+uint8_t MipmapFlag(int flags) {
+  return (flags & TTexture::kMipmaps) ? TTextureData::kMipmaps : 0;
+}
+
+}  // namespace
+
+TTextureRef TTexture::Get(const TString& name, int flags) {
+  uint8_t alpha = TTextureData::kAlphaFromImage;
+  if (flags & kForceAlpha)
+    alpha = TTextureData::kAlpha;
+  else if (flags & kForceNoAlpha)
+    alpha = 0;
+  return FindOrLoad(FileKey(name, flags, false), alpha | MipmapFlag(flags), name, TString());
+}
+
+TTextureRef TTexture::GetMasked(const TString& name, const TString& maskName, int flags) {
+  return FindOrLoad(MaskedKey(name, maskName, flags), TTextureData::kAlpha | MipmapFlag(flags), name, maskName);
+}
+
 TTextureRef TTexture::GetPlain(const TString& name) {
-  const TString key = FileKey(name, 0, true);
-  if (TTextureRef live = Find(key)) return live;
-  TTextureRef texture = CreateRegistered(key);
-  TDxTextureData* data = DataOf(texture);
-  data->mFlags = TTextureData::kPlainSurface | TTextureData::kAlphaFromImage;
-  if (!data->Load(name, TString())) return nullptr;
-  return texture;
+  return FindOrLoad(FileKey(name, 0, true), TTextureData::kPlainSurface | TTextureData::kAlphaFromImage, name,
+                    TString());
 }
 
 TTextureRef TTexture::Create(int width, int height, bool alpha) {
