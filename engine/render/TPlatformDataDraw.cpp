@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/display/TDisplayHost.h"
 #include "engine/display/TPlatformData.h"
 #include "engine/render/CDisplay.h"
 #include "engine/render/OutOfVideoMemory.h"
@@ -350,6 +351,8 @@ bool TPlatformData::BeginRenderToTexture(const std::shared_ptr<TTexture>& target
   d.targetTexture = target;
   PushViewport(0, 0, target->GetWidth(), target->GetHeight());
   d.savedScreenRect = d.viewport;
+  // The pass draws over the back buffer, so the screen must be drawn again after it.
+  DisplayHost().requestRedraw();
   const TRect corner(0, 0, std::min(target->GetWidth(), d.targetRect.right),
                      std::min(target->GetHeight(), d.targetRect.bottom));
   if ((kind == 2 || kind == 3) && target->GetSurface() && d.renderTarget && corner.right > 0 &&

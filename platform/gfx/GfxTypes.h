@@ -39,14 +39,14 @@ constexpr GfxResult DDERR_SURFACELOST = MakeDdResult(450);
 constexpr GfxResult DDERR_WASSTILLDRAWING = MakeDdResult(540);
 constexpr GfxResult DDERR_NOTLOCKED = MakeDdResult(584);
 constexpr GfxResult DDERR_NOTFLIPPABLE = MakeDdResult(582);
-constexpr GfxResult D3DERR_SCENE_IN_SCENE = MakeDdResult(732);
-constexpr GfxResult D3DERR_SCENE_NOT_IN_SCENE = MakeDdResult(733);
+constexpr GfxResult D3DERR_SCENE_IN_SCENE = MakeDdResult(762);
+constexpr GfxResult D3DERR_SCENE_NOT_IN_SCENE = MakeDdResult(763);
 constexpr GfxResult DDERR_NOEXCLUSIVEMODE = MakeDdResult(225);
 constexpr GfxResult DDERR_NOPALETTEATTACHED = MakeDdResult(572);
 constexpr GfxResult DDERR_EXCLUSIVEMODEALREADYSET = MakeDdResult(581);
 constexpr GfxResult DDERR_WRONGMODE = MakeDdResult(587);
 // Device creation on a back buffer that must be in video memory.
-constexpr GfxResult D3DERR_SURFACENOTINVIDMEM = MakeDdResult(2070);
+constexpr GfxResult D3DERR_SURFACENOTINVIDMEM = MakeDdResult(796);
 
 constexpr bool Succeeded(GfxResult r) {
   return r >= 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/display/TDisplayHost.h"
 #include "engine/display/TPlatformData.h"
 #include "engine/render/TRenderer.h"
 #include "engine/texture/TTexture.h"
@@ -33,6 +34,7 @@ class RenderFixture : public ::testing::Test {
 
   void TearDown() override {
     TRenderer::Destroy();
+    ResetDisplayHost();
     gfx::GfxMachine::Get().Reset();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

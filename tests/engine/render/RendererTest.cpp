@@ -205,7 +205,10 @@ TEST_F(RendererTest, RenderToTextureKinds) {
     fx.fillColor = 0x800000FF;
     target->GetSurface()->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx);
     pd->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 0), nullptr);
+    int redraws = 0;
+    DisplayHost().requestRedraw = [&] { ++redraws; };
     ASSERT_TRUE(renderer->BeginRenderToTexture(target, c.kind));
+    EXPECT_EQ(redraws, 1) << "the screen is drawn again after a pass";
     EXPECT_FALSE(renderer->BeginRenderToTexture(target, c.kind)) << "no nesting";
     ASSERT_TRUE(renderer->Begin2d());
     renderer->SetTexture(nullptr);
