@@ -25,6 +25,37 @@ int Scale(int v) {
   return int(std::lround(double(v) * DisplayHost().mouseScale()));
 }
 
+constexpr uint32_t kChildStyle = win::WS_CHILD | win::WS_VISIBLE;
+// A framed window with a system menu and a minimise box; it is never maximised.
+constexpr uint32_t kFramedStyle = win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME | win::WS_MINIMIZEBOX;
+
+// Keeps the program window inside the host page's window, or takes it out of
+// it for full screen.
+void PlaceInParent(uintptr_t window, uintptr_t parent, bool fullScreen) {
+  if (fullScreen) {
+    win::SetParent(window, 0);
+  } else if (parent) {
+    win::SetParent(window, parent);
+    win::SetWindowLong(window, win::GWL_EXSTYLE, 0);
+    win::SetWindowLong(window, win::GWL_STYLE, kChildStyle);
+    int w = 0, h = 0;
+    if (win::GetClientSize(parent, &w, &h))
+      win::SetWindowPos(window, 0, 0, 0, w, h, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  }
+  win::SetWindowLong(window, win::GWL_EXSTYLE, fullScreen ? win::WS_EX_TOPMOST : 0);
+  win::SetWindowLong(window, win::GWL_STYLE, fullScreen ? win::WS_POPUP : kChildStyle);
+}
+
+// A window left at the desktop's origin goes to the middle of its monitor.
+void CentreIfAtOrigin(uintptr_t window) {
+  win::Rect r, monitor;
+  if (!win::GetWindowRect(window, &r) || r.left != 0 || r.top != 0) return;
+  if (!win::GetMonitorArea(r, &monitor, nullptr)) return;
+  const int left = monitor.left + (monitor.Width() - r.Width()) / 2;
+  const int top = monitor.top + (monitor.Height() - r.Height()) / 2;
+  win::SetWindowPos(window, 0, left, top, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 TPlatformData::TPlatformData() : mDevice(std::make_unique<TPlatformDevice>()) {
@@ -117,8 +148,7 @@ bool TPlatformData::SetDisplay(int width, int height, bool fullScreen, bool forc
       LogMessage("Error: mExternalWindowParent is lost, exiting!");
       return EndProcess();
     }
-    // The window layer made the program window a child of the page's window;
-    // the display only has to keep it there.
+    if (d.window) PlaceInParent(d.window, parent, fullScreen);
     if (!fullScreen) child = true;
     ctx.SetOwnerWindow(d.window);
   } else if (!parent) {
@@ -156,7 +186,11 @@ bool TPlatformData::SetDisplay(int width, int height, bool fullScreen, bool forc
 
   if (TAssetManager* assets = TAssetManager::Get()) assets->ReleaseAll();
   host.raiseDisplayChange();
-  if (!parent && d.window && !embedded) win::SetFullScreen(d.window, fullScreen);
+  if (!parent && d.window) {
+    win::SetWindowLong(d.window, win::GWL_EXSTYLE, win::WS_EX_APPWINDOW | (fullScreen ? win::WS_EX_TOPMOST : 0));
+    win::SetWindowLong(d.window, win::GWL_STYLE, fullScreen ? win::WS_POPUP : kFramedStyle);
+    if (!embedded) win::SetFullScreen(d.window, fullScreen);
+  }
 
   d.fullScreen = fullScreen;
   d.viewport = d.targetRect = d.savedScreenRect = d.clipRect = TRect(0, 0, width, height);
@@ -178,17 +212,18 @@ bool TPlatformData::SetDisplay(int width, int height, bool fullScreen, bool forc
   const int depth = d.lowMemoryVideo ? 16 : 32;
   if (!ctx.Create(d.window, fullScreen, width, height, depth, child ? CDisplay::kChildWindow : 0))
     return FallBack(width, height, fullScreen, quiet);
-  OnDisplayCreated(fullScreen);
+  OnDisplayCreated(fullScreen, child);
   return IsDeviceReady();
 }
 
 // A display exists: take the device, set its defaults, bring the assets back.
-void TPlatformData::OnDisplayCreated(bool fullScreen) {
+void TPlatformData::OnDisplayCreated(bool fullScreen, bool child) {
   TPlatformDevice& d = *mDevice;
   TDXContext& ctx = *d.context;
   TDisplayHost& host = DisplayHost();
   d.fallbackTried = false;
   if (d.window) {
+    if (!child) CentreIfAtOrigin(d.window);
     win::ShowWindow(d.window, true);
     if (fullScreen) win::SetForegroundWindow(d.window);
   }

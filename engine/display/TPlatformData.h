@@ -178,7 +178,7 @@ class TPlatformData : public TTextureHost {
   float GetTexelOffset() const { return mDevice->texelOffset; }
 
  private:
-  void OnDisplayCreated(bool fullScreen);
+  void OnDisplayCreated(bool fullScreen, bool child);
   bool FallBack(int width, int height, bool fullScreen, bool quiet);
   bool EndProcess();
   void StampLoss();

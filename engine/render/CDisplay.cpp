@@ -66,6 +66,22 @@ int ChooseDepth(const GfxDirectDraw& dd, int width, int height, int depth) {
   return first ? first : depth;
 }
 
+// A display window gets a frame without the popup style, a client area of the
+// display's size, leaves the always-on-top layer and keeps its top-left corner
+// inside the desktop's work area. A child window keeps what its parent gave it.
+void FrameWindow(HWND window, int width, int height) {
+  constexpr uint32_t kKeep = ~(win::WS_POPUP | win::WS_CAPTION | win::WS_THICKFRAME | win::WS_MINIMIZEBOX);
+  const uint32_t style = win::GetWindowLong(window, win::GWL_STYLE);
+  win::SetWindowLong(window, win::GWL_STYLE,
+                     (style & kKeep) | win::WS_CAPTION | win::WS_THICKFRAME | win::WS_MINIMIZEBOX);
+  win::SetWindowPos(window, 0, 0, 0, width, height, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  win::SetWindowPos(window, win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+  win::Rect r, work;
+  if (win::GetWindowRect(window, &r) && win::GetDesktopWorkArea(&work) && (r.left < work.left || r.top < work.top))
+    win::SetWindowPos(window, 0, std::max(r.left, work.left), std::max(r.top, work.top), 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
+
 void FillBlack(GfxSurface& s) {
   GfxBltFx fx;
   fx.fillColor = 0;
@@ -140,9 +156,7 @@ HRESULT CDisplay::CreateWindowedDisplay(HWND window, HWND clipWindow, int width,
   HRESULT r = GfxDirectDraw::Create(0, mDirectDraw);
   if (Failed(r)) return Fail(r);
   if (Failed(mDirectDraw->SetCooperativeLevel(window, DDSCL_NORMAL))) return E_FAIL;
-  // The window gets a frame and a client area of the display's size; a child
-  // window keeps the place and size its parent gave it.
-  if (!(flags & kChildWindow) && window) win::SetClientSize(window, width, height);
+  if (!(flags & kChildWindow) && window) FrameWindow(window, width, height);
 
   GfxSurfaceDesc front;
   front.flags = DDSD_CAPS;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/window/Window.h"
 
@@ -18,8 +19,8 @@ class WindowBackend {
   // A native window for an own window. `foreignParent` is a window of another process
   // (0 for a top-level window). Answers the handle to use (an X11 id, so that other
   // processes can address it), or 0 to let the model pick one.
-  virtual HWND CreateNative(HWND /*foreignParent*/, const std::string& /*title*/, int /*w*/, int /*h*/,
-                            bool /*visible*/) {
+  virtual HWND CreateNative(HWND /*foreignParent*/, const std::string& /*title*/, int /*x*/, int /*y*/, int /*w*/,
+                            int /*h*/, bool /*visible*/) {
     return 0;
   }
   virtual void DestroyNative(HWND) {}
@@ -42,6 +43,17 @@ class WindowBackend {
   virtual void Show(HWND, bool) {}
   virtual void Raise(HWND) {}
   virtual bool SetFullScreen(HWND, bool) { return false; }
+  // The style bits the native window can show (frame, always on top).
+  virtual void ApplyStyle(HWND, uint32_t /*style*/, uint32_t /*exStyle*/) {}
+  virtual void Move(HWND, int /*x*/, int /*y*/) {}
+  // Puts the native window under `parent` (0: the desktop). False when it cannot be
+  // moved there; a window without a native one needs nothing.
+  virtual bool Reparent(HWND, HWND /*parent*/) { return true; }
+  // Whole and work area of each monitor, the first one first.
+  struct Monitor {
+    Rect area, workArea;
+  };
+  virtual std::vector<Monitor> Monitors() { return {}; }
   virtual bool Present(HWND, const void*, int, int, int) { return false; }
   virtual void* Native(HWND) { return nullptr; }
   virtual void ShowCursor(bool) {}

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/window/Window.h"
 
@@ -16,6 +18,9 @@ void TestRemoveForeignWindow(HWND hwnd);
 void TestClearForeignWindows();
 bool TestTakeForeignMessage(HWND hwnd, Msg* msg);
 void TestSetForeignFirstChild(HWND parent, HWND child);
+// The monitors of the null backend, as {area, work area} pairs, the first one first;
+// an empty list restores the one 1920x1080 monitor it starts with.
+void TestSetMonitors(const std::vector<std::pair<Rect, Rect>>& monitors);
 // Moves the model's clock forward (hover timing, timers); 0 returns to the real clock.
 void TestSetClockOffset(uint32_t ms);
 

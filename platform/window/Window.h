@@ -56,8 +56,17 @@ constexpr uint32_t TME_HOVER = 1, TME_LEAVE = 2;
 constexpr uint32_t kHoverTimeMs = 400;
 constexpr int kHoverSlop = 4;
 
-// Window styles used here.
-constexpr uint32_t WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000;
+// Window styles and extended styles (GetWindowLong / SetWindowLong).
+constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000,
+                   WS_CAPTION = 0x00C00000, WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000,
+                   WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000;
+constexpr uint32_t WS_EX_TOPMOST = 0x00000008, WS_EX_APPWINDOW = 0x00040000;
+constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16;
+// SetWindowPos flags and its z-order places.
+constexpr uint32_t SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, SWP_NOACTIVATE = 0x0010,
+                   SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080, SWP_NOCOPYBITS = 0x0100,
+                   SWP_DEFERERASE = 0x2000;
+constexpr HWND HWND_TOP = 0, HWND_TOPMOST = static_cast<HWND>(-1), HWND_NOTOPMOST = static_cast<HWND>(-2);
 
 // Virtual-key codes (letters are 'A'..'Z', digits '0'..'9').
 enum : int {
@@ -69,6 +78,13 @@ enum : int {
   VK_DIVIDE = 0x6F, VK_F1 = 0x70, VK_F10 = 0x79, VK_F12 = 0x7B, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91,
   VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE,
   VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE,
+};
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
 };
 
 inline LPARAM MakeLParam(int lo, int hi) {
@@ -105,12 +121,35 @@ bool SetWindowText(HWND hwnd, const std::string& text);
 std::string GetWindowText(HWND hwnd);
 bool GetClientSize(HWND hwnd, int* width, int* height);
 bool SetClientSize(HWND hwnd, int width, int height);
+// Showing; a window's WS_VISIBLE style bit follows it.
 bool ShowWindow(HWND hwnd, bool show);
 bool IsMinimized(HWND hwnd);
 HWND GetForegroundWindow();
 bool SetForegroundWindow(HWND hwnd);
 bool SetFullScreen(HWND hwnd, bool fullScreen);  // desktop-sized, picture scaled
 bool IsFullScreen(HWND hwnd);
+// Style (GWL_STYLE) and extended style (GWL_EXSTYLE); other indexes answer 0.
+// The backend shows them as far as it can: a caption gives a frame, WS_EX_TOPMOST
+// keeps the window above others. Setting answers the previous value. Restyling
+// never hides a window on screen (hiding is ShowWindow's), but WS_VISIBLE shows one.
+uint32_t GetWindowLong(HWND hwnd, int index);
+uint32_t SetWindowLong(HWND hwnd, int index, uint32_t value);
+// Window rectangles are client areas: the desktop draws the frames. A top-level
+// window's rectangle is in desktop coordinates, a child's in its parent's client area.
+bool GetWindowRect(HWND hwnd, Rect* rect);
+// Moves (x, y), sizes (cx, cy) and orders the window as the SWP_* flags allow;
+// insertAfter HWND_TOPMOST / HWND_NOTOPMOST sets / clears WS_EX_TOPMOST, HWND_TOP raises it.
+bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, uint32_t flags);
+// Makes the window a child of `parent` (an own window or a window of another process),
+// or a top-level window for 0. Answers the previous parent; 0 and nothing changed when
+// the parent is not a window, would make a loop, or the backend cannot move the
+// native window there.
+HWND SetParent(HWND hwnd, HWND parent);
+// The monitor nearest to `near` (the largest overlap, else the closest): its whole
+// area and its work area (without panels), in desktop coordinates.
+bool GetMonitorArea(const Rect& near, Rect* area, Rect* workArea);
+// The first monitor's work area.
+bool GetDesktopWorkArea(Rect* workArea);
 // Shows 32-bit 0x00RRGGBB pixels in the window, scaled to its client area (main thread).
 bool Present(HWND hwnd, const void* pixels, int width, int height, int pitchBytes);
 // The backend's native window (an SDL_Window*), or null.
@@ -172,5 +211,6 @@ void InputFocus(HWND hwnd, bool gained);       // application activation (WM_ACT
 void InputMinimized(HWND hwnd, bool minimized);  // WM_SIZE
 void InputClose(HWND hwnd);                      // WM_CLOSE, sent
 void InputExpose(HWND hwnd);                     // WM_PAINT, posted once until taken
+void InputMoved(HWND hwnd, int x, int y);        // the desktop moved the window
 
 }  // namespace win

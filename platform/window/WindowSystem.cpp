@@ -25,7 +25,8 @@ struct WindowRec {
   std::vector<HWND> children;
   std::array<LRESULT, 4> words{};
   std::string title;
-  int width = 0, height = 0;
+  int x = 0, y = 0, width = 0, height = 0;
+  uint32_t style = 0, exStyle = 0;  // WS_VISIBLE is kept in `visible`
   bool visible = false, minimized = false, fullScreen = false;
 };
 
@@ -241,7 +242,7 @@ bool RegisterClass(const std::string& name, WndProc proc) {
 
 bool IsClassRegistered(const std::string& name) { return S().classes.count(name) != 0; }
 
-HWND CreateWindow(const std::string& className, const std::string& title, uint32_t style, int, int, int width,
+HWND CreateWindow(const std::string& className, const std::string& title, uint32_t style, int x, int y, int width,
                   int height, HWND parent) {
   State& s = S();
   auto cls = s.classes.find(className);
@@ -249,15 +250,18 @@ HWND CreateWindow(const std::string& className, const std::string& title, uint32
   const bool ownParent = Find(parent) != nullptr;
   if (parent && !ownParent && !B().IsForeignWindow(parent)) return 0;
   const bool visible = (style & WS_VISIBLE) != 0 || !parent;
-  HWND id = ownParent ? 0 : B().CreateNative(parent, title, width, height, visible);
+  HWND id = ownParent ? 0 : B().CreateNative(parent, title, x, y, width, height, visible);
   if (!id) id = s.nextId++;
   WindowRec rec;
   rec.className = className;
   rec.proc = cls->second;
   rec.parent = parent;
   rec.title = title;
+  rec.x = x;
+  rec.y = y;
   rec.width = width;
   rec.height = height;
+  rec.style = style & ~WS_VISIBLE;
   rec.visible = visible;
   s.windows[id] = rec;
   if (ownParent) Find(parent)->children.push_back(id);
@@ -342,6 +346,99 @@ bool ShowWindow(HWND hwnd, bool show) {
   return true;
 }
 
+uint32_t GetWindowLong(HWND hwnd, int index) {
+  const WindowRec* rec = Find(hwnd);
+  if (!rec) return 0;
+  if (index == GWL_STYLE) return rec->style | (rec->visible ? WS_VISIBLE : 0);
+  return index == GWL_EXSTYLE ? rec->exStyle : 0;
+}
+
+uint32_t SetWindowLong(HWND hwnd, int index, uint32_t value) {
+  WindowRec* rec = Find(hwnd);
+  if (!rec || (index != GWL_STYLE && index != GWL_EXSTYLE)) return 0;
+  const uint32_t old = GetWindowLong(hwnd, index);
+  if (index == GWL_STYLE) {
+    rec->style = value & ~WS_VISIBLE;
+  } else {
+    rec->exStyle = value;
+  }
+  B().ApplyStyle(hwnd, rec->style, rec->exStyle);
+  if (index == GWL_STYLE && (value & WS_VISIBLE) && !rec->visible) ShowWindow(hwnd, true);
+  return old;
+}
+
+bool GetWindowRect(HWND hwnd, Rect* rect) {
+  const WindowRec* rec = Find(hwnd);
+  if (!rec) return false;
+  *rect = Rect{rec->x, rec->y, rec->x + rec->width, rec->y + rec->height};
+  return true;
+}
+
+bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, uint32_t flags) {
+  WindowRec* rec = Find(hwnd);
+  if (!rec) return false;
+  if (!(flags & SWP_NOZORDER)) {
+    if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+      const uint32_t ex = insertAfter == HWND_TOPMOST ? rec->exStyle | WS_EX_TOPMOST : rec->exStyle & ~WS_EX_TOPMOST;
+      if (ex != rec->exStyle) SetWindowLong(hwnd, GWL_EXSTYLE, ex);
+    } else if (insertAfter == HWND_TOP) {
+      B().Raise(hwnd);
+    }
+  }
+  if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0) SetClientSize(hwnd, cx, cy);
+  if (!(flags & SWP_NOMOVE) && (x != rec->x || y != rec->y)) {
+    rec->x = x;
+    rec->y = y;
+    B().Move(hwnd, x, y);
+  }
+  if (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) ShowWindow(hwnd, (flags & SWP_SHOWWINDOW) != 0);
+  return true;
+}
+
+HWND SetParent(HWND hwnd, HWND parent) {
+  WindowRec* rec = Find(hwnd);
+  if (!rec || (parent && !IsWindow(parent))) return 0;
+  for (HWND up = parent; up; up = GetParent(up)) {
+    if (up == hwnd) return 0;  // under itself
+  }
+  const HWND old = rec->parent;
+  if (old == parent) return old;
+  if (!B().Reparent(hwnd, parent)) return 0;
+  if (WindowRec* was = Find(old)) {
+    auto& siblings = was->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
+  }
+  if (WindowRec* now = Find(parent)) now->children.push_back(hwnd);
+  rec->parent = parent;
+  return old;
+}
+
+bool GetMonitorArea(const Rect& near, Rect* area, Rect* workArea) {
+  const std::vector<WindowBackend::Monitor> monitors = B().Monitors();
+  if (monitors.empty()) return false;
+  // Overlap first; without any, the shortest gap between the rectangles.
+  auto score = [&near](const Rect& m) -> int64_t {
+    const int64_t w = std::min(near.right, m.right) - std::max(near.left, m.left);
+    const int64_t h = std::min(near.bottom, m.bottom) - std::max(near.top, m.top);
+    if (w > 0 && h > 0) return w * h;
+    return -(std::max<int64_t>(0, -w) + std::max<int64_t>(0, -h));
+  };
+  const WindowBackend::Monitor* best = &monitors.front();
+  for (const auto& m : monitors) {
+    if (score(m.area) > score(best->area)) best = &m;
+  }
+  if (area) *area = best->area;
+  if (workArea) *workArea = best->workArea;
+  return true;
+}
+
+bool GetDesktopWorkArea(Rect* workArea) {
+  const std::vector<WindowBackend::Monitor> monitors = B().Monitors();
+  if (monitors.empty()) return false;
+  *workArea = monitors.front().workArea;
+  return true;
+}
+
 bool IsMinimized(HWND hwnd) {
   const WindowRec* rec = Find(hwnd);
   return rec && rec->minimized;
@@ -361,6 +458,8 @@ bool SetFullScreen(HWND hwnd, bool fullScreen) {
   if (rec->fullScreen == fullScreen) return true;
   if (S().display && !B().SetFullScreen(hwnd, fullScreen)) return false;
   rec->fullScreen = fullScreen;
+  // A frame set while the window covered the screen shows only now.
+  B().ApplyStyle(hwnd, rec->style, rec->exStyle);
   return true;
 }
 
@@ -652,6 +751,13 @@ void InputClose(HWND hwnd) {
 
 void InputExpose(HWND hwnd) {
   if (Find(hwnd)) S().paintWindow = hwnd;
+}
+
+void InputMoved(HWND hwnd, int x, int y) {
+  if (WindowRec* rec = Find(hwnd)) {
+    rec->x = x;
+    rec->y = y;
+  }
 }
 
 }  // namespace win

@@ -3,6 +3,7 @@
 // for the test to read.
 #include <deque>
 #include <map>
+#include <vector>
 
 #include "platform/window/Backend.h"
 #include "platform/window/TestHooks.h"
@@ -20,6 +21,16 @@ struct ForeignWindow {
 std::map<HWND, ForeignWindow>& Foreign() {
   static std::map<HWND, ForeignWindow> windows;
   return windows;
+}
+
+std::vector<WindowBackend::Monitor> DefaultMonitors() {
+  const Rect screen{0, 0, 1920, 1080};
+  return {{screen, screen}};
+}
+
+std::vector<WindowBackend::Monitor>& MonitorList() {
+  static std::vector<WindowBackend::Monitor> monitors = DefaultMonitors();
+  return monitors;
 }
 
 class NullBackend final : public WindowBackend {
@@ -51,6 +62,7 @@ class NullBackend final : public WindowBackend {
     return true;
   }
   bool SetClipboard(const std::string&) override { return false; }
+  std::vector<Monitor> Monitors() override { return MonitorList(); }
 };
 
 }  // namespace
@@ -63,6 +75,12 @@ void TestAddForeignWindow(HWND hwnd, int width, int height, ForeignReply reply) 
   w.height = height;
   w.reply = std::move(reply);
   Foreign()[hwnd] = std::move(w);
+}
+
+void TestSetMonitors(const std::vector<std::pair<Rect, Rect>>& monitors) {
+  MonitorList().clear();
+  for (const auto& [area, work] : monitors) MonitorList().push_back({area, work});
+  if (MonitorList().empty()) MonitorList() = DefaultMonitors();
 }
 
 void TestRemoveForeignWindow(HWND hwnd) { Foreign().erase(hwnd); }

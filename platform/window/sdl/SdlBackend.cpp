@@ -28,7 +28,8 @@ class SdlBackend final : public WindowBackend {
   bool Start();
   ~SdlBackend() override;
 
-  HWND CreateNative(HWND foreignParent, const std::string& title, int w, int h, bool visible) override;
+  HWND CreateNative(HWND foreignParent, const std::string& title, int x, int y, int w, int h,
+                    bool visible) override;
   void DestroyNative(HWND hwnd) override;
   void Pump() override;
   void Wait(uint32_t ms) override;
@@ -60,6 +61,12 @@ class SdlBackend final : public WindowBackend {
     SDL_Window* w = SdlWindowOf(h);
     return w && SDL_SetWindowFullscreen(w, fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
   }
+  void ApplyStyle(HWND h, uint32_t style, uint32_t exStyle) override;
+  void Move(HWND h, int x, int y) override {
+    if (SDL_Window* w = SdlWindowOf(h)) SDL_SetWindowPosition(w, x, y);
+  }
+  bool Reparent(HWND h, HWND parent) override;
+  std::vector<Monitor> Monitors() override;
   bool Present(HWND h, const void* pixels, int width, int height, int pitch) override;
   void* Native(HWND h) override { return SdlWindowOf(h); }
   void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
@@ -127,14 +134,15 @@ SdlBackend::~SdlBackend() {
   if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
-HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int w, int h, bool visible) {
+HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int x, int y, int w, int h,
+                              bool visible) {
   NativeRec rec;
   HWND id = 0;
   if (foreignParent) {
     // The child is made on SDL's own X connection, so that messages other processes
     // send to it arrive in SDL's event stream; SDL then adopts it.
     if (!mDisplay) return 0;
-    rec.embeddedX = XCreateSimpleWindow(mDisplay, foreignParent, 0, 0, w, h, 0, 0, 0);
+    rec.embeddedX = XCreateSimpleWindow(mDisplay, foreignParent, x, y, w, h, 0, 0, 0);
     XMapWindow(mDisplay, rec.embeddedX);
     XSync(mDisplay, False);
     rec.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(rec.embeddedX));
@@ -146,8 +154,7 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
     id = rec.embeddedX;
   } else {
     const Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    rec.window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    rec.window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
     if (!rec.window) return 0;
     id = XIdOf(rec.window);
     if (!id) id = mNextId++;
@@ -246,6 +253,7 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& ev) {
     case SDL_WINDOWEVENT_LEAVE: InputMouseLeave(h); break;
     case SDL_WINDOWEVENT_EXPOSED: InputExpose(h); break;
     case SDL_WINDOWEVENT_CLOSE: InputClose(h); break;
+    case SDL_WINDOWEVENT_MOVED: InputMoved(h, ev.data1, ev.data2); break;
     default: break;
   }
 }
@@ -290,6 +298,40 @@ bool SdlBackend::SendForeign(HWND h, uint32_t m, WPARAM wp, LPARAM lp, uint32_t 
     if (sys::Ticks() - start >= timeoutMs) return false;
     sys::SleepMs(1);
   }
+}
+
+// A caption gives the window a frame; a sizing frame does not make it resizable,
+// since the program keeps its client size. Windows inside a host window keep the
+// look the host gave them.
+void SdlBackend::ApplyStyle(HWND h, uint32_t style, uint32_t exStyle) {
+  auto it = mNative.find(h);
+  if (it == mNative.end() || !it->second.window || it->second.embeddedX) return;
+  SDL_SetWindowBordered(it->second.window, (style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowAlwaysOnTop(it->second.window, (exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+}
+
+// Only a window this backend made inside a host window moves between X parents:
+// a window that SDL made itself falls back under the root when re-parented.
+bool SdlBackend::Reparent(HWND h, HWND parent) {
+  auto it = mNative.find(h);
+  if (it == mNative.end()) return true;
+  if (!it->second.embeddedX || !mDisplay) return false;
+  XReparentWindow(mDisplay, it->second.embeddedX, parent ? parent : DefaultRootWindow(mDisplay), 0, 0);
+  XSync(mDisplay, False);
+  return true;
+}
+
+std::vector<WindowBackend::Monitor> SdlBackend::Monitors() {
+  std::vector<Monitor> out;
+  const int n = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < n; ++i) {
+    SDL_Rect whole, usable;
+    if (SDL_GetDisplayBounds(i, &whole) != 0) continue;
+    if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = whole;
+    out.push_back({Rect{whole.x, whole.y, whole.x + whole.w, whole.y + whole.h},
+                   Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}});
+  }
+  return out;
 }
 
 bool SdlBackend::Present(HWND h, const void* pixels, int width, int height, int pitch) {

@@ -30,10 +30,19 @@ struct SetupCase {
   std::vector<int> boxes;
   int exitCode = 0;
   std::vector<const char*> logLines;
+  // the program window afterwards
+  uint32_t style = 0, exStyle = 0;
+  win::Rect rect;
 };
 
+// Styles of a framed window, full screen and a child inside the page, all shown.
+constexpr uint32_t kFramed = 0x10CE0000, kPopup = 0x90000000, kChild = 0x50000000;
+constexpr uint32_t kAppWindow = 0x40000, kAppTopmost = 0x40008;
+constexpr win::Rect kAtOrigin{0, 0, 800, 600}, kCentred{560, 240, 1360, 840}, kFillsParent{0, 0, 1024, 768};
+
 const SetupCase kCases[] = {
-    {"WindowThatFits", nullptr, {}, 800, 600, false, false, false, false, true, true, false, {}, 0, {}},
+    {"WindowThatFits", nullptr, {}, 800, 600, false, false, false, false, true, true, false, {}, 0, {},
+     kFramed, kAppWindow, kCentred},
     {"FullScreen",
      nullptr,
      {},
@@ -48,7 +57,8 @@ const SetupCase kCases[] = {
      true,
      {},
      0,
-     {"Created screen at 32 bpp."}},
+     {"Created screen at 32 bpp."},
+     kPopup, kAppTopmost, kCentred},
     {"DesktopTooSmallForWindow",
      [](GfxAdapterProfile& p) { p.desktopWidth = 800, p.desktopHeight = 600; },
      {},
@@ -63,7 +73,8 @@ const SetupCase kCases[] = {
      true,
      {},
      0,
-     {"SetDisplay Forcing Fullscreen (SMALL)"}},
+     {"SetDisplay Forcing Fullscreen (SMALL)"},
+     kPopup, kAppTopmost, kCentred},
     {"DesktopTooSmallInsideParent",
      [](GfxAdapterProfile& p) { p.desktopWidth = 800, p.desktopHeight = 600; },
      {},
@@ -78,7 +89,8 @@ const SetupCase kCases[] = {
      false,
      {3},
      -1,
-     {}},
+     {},
+     kChild, 0, kFillsParent},
     {"PalettisedDesktop",
      [](GfxAdapterProfile& p) { p.desktopColors = 256; },
      {},
@@ -93,7 +105,8 @@ const SetupCase kCases[] = {
      true,
      {},
      0,
-     {"SetDisplay Forcing Fullscreen (PALLETTED)"}},
+     {"SetDisplay Forcing Fullscreen (PALLETTED)"},
+     kPopup, kAppTopmost, kCentred},
     {"PalettisedInsideParent",
      [](GfxAdapterProfile& p) { p.desktopColors = 256; },
      {},
@@ -108,7 +121,8 @@ const SetupCase kCases[] = {
      false,
      {2},
      -1,
-     {}},
+     {},
+     kChild, 0, kFillsParent},
     {"SixteenColours",
      [](GfxAdapterProfile& p) { p.desktopColors = 16; },
      {},
@@ -123,7 +137,8 @@ const SetupCase kCases[] = {
      true,
      {6},
      -1,
-     {}},
+     {},
+     kPopup, kAppTopmost, kAtOrigin},
     {"SixteenColoursQuiet",
      [](GfxAdapterProfile& p) { p.desktopColors = 16; },
      {},
@@ -138,7 +153,8 @@ const SetupCase kCases[] = {
      true,
      {},
      -1,
-     {}},
+     {},
+     kPopup, kAppTopmost, kAtOrigin},
     {"WindowFailsFullScreenWorks",
      nullptr,
      {{GfxCall::CreateDirectDraw, E_FAIL}},
@@ -153,7 +169,8 @@ const SetupCase kCases[] = {
      true,
      {12},
      0,
-     {}},
+     {},
+     kPopup, kAppTopmost, kCentred},
     {"WindowFailsQuietly",
      nullptr,
      {{GfxCall::CreateDirectDraw, E_FAIL}},
@@ -168,7 +185,8 @@ const SetupCase kCases[] = {
      true,
      {},
      0,
-     {}},
+     {},
+     kPopup, kAppTopmost, kCentred},
     {"FullScreenFailsWindowWorks",
      nullptr,
      {{GfxCall::SetDisplayMode, E_FAIL}},
@@ -183,7 +201,8 @@ const SetupCase kCases[] = {
      false,
      {11},
      0,
-     {"Failed to create screen at 32 bpp.", "Failed to create a DirectDraw device after trying all GUIDs"}},
+     {"Failed to create screen at 32 bpp.", "Failed to create a DirectDraw device after trying all GUIDs"},
+     kFramed, kAppWindow, kCentred},
     {"NothingWorks",
      nullptr,
      {{GfxCall::CreateDirectDraw, E_FAIL, 0, 1000}},
@@ -198,7 +217,8 @@ const SetupCase kCases[] = {
      true,
      {12, 10},
      0,
-     {"ERROR FALLBACK FAILED"}},
+     {"ERROR FALLBACK FAILED"},
+     kPopup, kAppTopmost, kAtOrigin},
     {"FailureInTheBackground",
      nullptr,
      {{GfxCall::CreateDirectDraw, E_FAIL}},
@@ -213,7 +233,8 @@ const SetupCase kCases[] = {
      false,
      {},
      0,
-     {"SetDisplay marking DirectX Broken: ACTIVE, BACKGROUND"}},
+     {"SetDisplay marking DirectX Broken: ACTIVE, BACKGROUND"},
+     kFramed, kAppWindow, kAtOrigin},
     {"NoVideoMemoryForWindow",
      nullptr,
      {{GfxCall::CreateSurface, DDERR_OUTOFVIDEOMEMORY}},
@@ -228,7 +249,8 @@ const SetupCase kCases[] = {
      true,
      {9},
      0,
-     {}},
+     {},
+     kPopup, kAppTopmost, kCentred},
     {"HostSetsModeWindowTooBig",
      nullptr,
      {},
@@ -243,7 +265,8 @@ const SetupCase kCases[] = {
      true,
      {8},
      0,
-     {}},
+     {},
+     kPopup, kAppTopmost, kCentred},
     {"NoHardwareRenderer",
      [](GfxAdapterProfile& p) { p.hardwareDevice = false; },
      {},
@@ -258,7 +281,8 @@ const SetupCase kCases[] = {
      true,
      {12, 10},
      0,
-     {"TDXContext::Create failed! Could not find a hardware renderer."}},
+     {"TDXContext::Create failed! Could not find a hardware renderer."},
+     kPopup, kAppTopmost, kAtOrigin},
     {"SmallTexturesOnly",
      [](GfxAdapterProfile& p) { p.maxTextureWidth = p.maxTextureHeight = 512; },
      {},
@@ -273,7 +297,10 @@ const SetupCase kCases[] = {
      true,
      {12, 10},
      0,
-     {"TDXContext::Create - context does not support 1024x1024 textures! Failing!"}},
+     {"TDXContext::Create - context does not support 1024x1024 textures! Failing!"},
+     kPopup, kAppTopmost, kAtOrigin},
+    {"InsideParentWindow", nullptr, {}, 800, 600, false, false, true, false, true, true, false, {}, 0, {},
+     kChild, 0, kFillsParent},
 };
 
 class SetupTest : public DisplayFixture, public ::testing::WithParamInterface<SetupCase> {};
@@ -288,7 +315,7 @@ TEST_P(SetupTest, ModeBoxesAndLog) {
   hostSetsMode = c.hostSetsMode;
   foreground = c.foreground;
   if (c.hosted) {
-    win::TestAddForeignWindow(0x7000, 800, 600);
+    win::TestAddForeignWindow(0x7000, 1024, 768);
     DisplayHost().parentWindow = [] { return uintptr_t(0x7000); };
     DisplayHost().isEmbedded = [] { return true; };
   }
@@ -308,6 +335,12 @@ TEST_P(SetupTest, ModeBoxesAndLog) {
   }
   const std::string log = Log();
   for (const char* line : c.logLines) EXPECT_NE(log.find(line), std::string::npos) << line;
+  EXPECT_EQ(win::GetWindowLong(window, win::GWL_STYLE), c.style);
+  EXPECT_EQ(win::GetWindowLong(window, win::GWL_EXSTYLE), c.exStyle);
+  win::Rect rect;
+  ASSERT_TRUE(win::GetWindowRect(window, &rect));
+  EXPECT_EQ(rect, c.rect);
+  EXPECT_EQ(win::GetParent(window), c.hosted ? win::HWND(0x7000) : 0u);
   if (c.hosted) win::TestRemoveForeignWindow(0x7000);
 }
 
@@ -361,4 +394,17 @@ TEST_F(DisplayFixture, SwitchingToAWindowIsRefusedWhenItCannotFit) {
   ASSERT_TRUE(pd->SetDisplay(800, 600, true, true, false, false));
   EXPECT_TRUE(pd->SetFullScreen(false));
   EXPECT_FALSE(pd->IsFullScreen());
+}
+
+// A window the user or the desktop placed stays where it is, pulled only
+// inside the work area; it is not centred.
+TEST_F(DisplayFixture, PlacedWindowStaysInsideTheWorkArea) {
+  win::TestSetMonitors({{win::Rect{0, 0, 1920, 1080}, win::Rect{0, 40, 1920, 1080}}});
+  win::SetWindowPos(window, 0, 100, 20, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+  MakeDisplayObject();
+  EXPECT_TRUE(pd->SetDisplay(640, 480, false, true, false, false));
+  win::Rect rect;
+  ASSERT_TRUE(win::GetWindowRect(window, &rect));
+  EXPECT_EQ(rect, (win::Rect{100, 40, 740, 520}));
+  win::TestSetMonitors({});
 }

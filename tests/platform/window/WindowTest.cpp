@@ -30,6 +30,7 @@ class WindowModel : public ::testing::Test {
     Shutdown();
     TestClearForeignWindows();
     TestSetClockOffset(0);
+    TestSetMonitors({});
   }
   std::vector<Msg> Drain() {
     std::vector<Msg> out;
@@ -206,3 +207,90 @@ TEST_F(WindowModel, ClipboardFallsBackToProcessCopy) {
 }
 
 }  // namespace
+
+TEST_F(WindowModel, StylesAndPlacesAreKept) {
+  // A top-level window is shown at creation; the visible bit follows ShowWindow,
+  // and restyling never hides it.
+  EXPECT_EQ(GetWindowLong(mMain, GWL_STYLE), WS_VISIBLE);
+  EXPECT_EQ(SetWindowLong(mMain, GWL_STYLE, WS_POPUP), WS_VISIBLE);
+  EXPECT_EQ(GetWindowLong(mMain, GWL_STYLE), WS_POPUP | WS_VISIBLE);
+  ShowWindow(mMain, false);
+  EXPECT_EQ(GetWindowLong(mMain, GWL_STYLE), WS_POPUP);
+  SetWindowLong(mMain, GWL_STYLE, WS_CAPTION | WS_VISIBLE);
+  EXPECT_EQ(GetWindowLong(mMain, GWL_STYLE), WS_CAPTION | WS_VISIBLE);
+  EXPECT_EQ(SetWindowLong(mMain, 0, 5), 0u);  // not a style index
+  EXPECT_EQ(GetWindowLong(0x1234, GWL_STYLE), 0u);
+
+  // The z-order places set and clear the topmost bit; each flag holds back its part.
+  SetWindowLong(mMain, GWL_EXSTYLE, WS_EX_APPWINDOW);
+  SetWindowPos(mMain, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetWindowLong(mMain, GWL_EXSTYLE), WS_EX_APPWINDOW | WS_EX_TOPMOST);
+  SetWindowPos(mMain, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(GetWindowLong(mMain, GWL_EXSTYLE), WS_EX_APPWINDOW | WS_EX_TOPMOST);
+  SetWindowPos(mMain, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetWindowLong(mMain, GWL_EXSTYLE), WS_EX_APPWINDOW);
+
+  Rect r;
+  ASSERT_TRUE(GetWindowRect(mMain, &r));
+  EXPECT_EQ(r, (Rect{0, 0, 480, 360}));
+  SetWindowPos(mMain, 0, 30, 40, 640, 480, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_TRUE(GetWindowRect(mMain, &r));
+  EXPECT_EQ(r, (Rect{30, 40, 510, 400}));
+  SetWindowPos(mMain, 0, 1, 1, 640, 480, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(GetWindowRect(mMain, &r));
+  EXPECT_EQ(r, (Rect{30, 40, 670, 520}));
+  InputMoved(mMain, 5, 6);  // the desktop moved it
+  ASSERT_TRUE(GetWindowRect(mMain, &r));
+  EXPECT_EQ(r, (Rect{5, 6, 645, 486}));
+}
+
+TEST_F(WindowModel, SetParentMovesBetweenOwnForeignAndNoParent) {
+  const HWND host = 0x1a2b;
+  TestAddForeignWindow(host, 800, 600);
+  const HWND other = CreateWindow("Test", "o", 0, 0, 0, 10, 10, 0);
+  const HWND child = CreateWindow("Test", "c", WS_CHILD, 0, 0, 10, 10, mMain);
+  EXPECT_EQ(GetFirstChild(mMain), child);
+
+  EXPECT_EQ(SetParent(child, other), mMain);
+  EXPECT_EQ(GetParent(child), other);
+  EXPECT_EQ(GetFirstChild(mMain), 0u);
+  EXPECT_EQ(GetFirstChild(other), child);
+  EXPECT_EQ(SetParent(mMain, host), 0u);  // was top-level
+  EXPECT_EQ(GetParent(mMain), host);
+  EXPECT_EQ(SetParent(mMain, 0), host);
+  EXPECT_EQ(GetParent(mMain), 0u);
+
+  // Refused: a parent that is no window, or one below the window itself.
+  EXPECT_EQ(SetParent(child, 0x999), 0u);
+  EXPECT_EQ(GetParent(child), other);
+  EXPECT_EQ(SetParent(other, child), 0u);
+  EXPECT_EQ(GetParent(other), 0u);
+  // A moved child still goes with the tree it is in.
+  EXPECT_TRUE(DestroyWindow(other));
+  EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(WindowModel, MonitorNearestToARectangle) {
+  TestSetMonitors({{Rect{0, 0, 1024, 768}, Rect{0, 0, 1024, 740}},
+                   {Rect{1024, 0, 2944, 1080}, Rect{1024, 30, 2944, 1080}}});
+  struct Case {
+    Rect near;
+    Rect area;
+  } const cases[] = {
+      {{10, 10, 100, 100}, {0, 0, 1024, 768}},        // inside the first
+      {{900, 10, 1300, 100}, {1024, 0, 2944, 1080}},  // more of it on the second
+      {{3000, 10, 3100, 100}, {1024, 0, 2944, 1080}}, // beyond both: the closer
+      {{-500, 900, -400, 1000}, {0, 0, 1024, 768}},
+  };
+  for (const Case& c : cases) {
+    Rect area, work;
+    ASSERT_TRUE(GetMonitorArea(c.near, &area, &work));
+    EXPECT_EQ(area, c.area) << c.near.left << "," << c.near.top;
+  }
+  Rect work;
+  ASSERT_TRUE(GetDesktopWorkArea(&work));
+  EXPECT_EQ(work, (Rect{0, 0, 1024, 740}));
+  TestSetMonitors({});
+  ASSERT_TRUE(GetDesktopWorkArea(&work));
+  EXPECT_EQ(work, (Rect{0, 0, 1920, 1080}));
+}
