@@ -95,6 +95,10 @@ void TPlatformData::EndDraw(bool present) {
   Restore();
 }
 
+void TPlatformData::ShowPendingFrame() {
+  mDevice->context->ShowPendingFrame();
+}
+
 void TPlatformData::Restore() {
   TPlatformDevice& d = *mDevice;
   TDisplayHost& host = DisplayHost();

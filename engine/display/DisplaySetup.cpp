@@ -381,7 +381,7 @@ void TPlatformData::FlipToGDISurface() {
 }
 
 bool TPlatformData::ShouldHideSystemCursor() {
-  if (!mDevice->context->GetCursorTexture()) return false;
+  if (!mDevice->context->GetCursorTexture() && DisplayHost().cursorShown()) return false;
   win::ShowSystemCursor(false);
   return true;
 }

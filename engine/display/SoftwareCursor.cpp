@@ -156,44 +156,62 @@ void TDXContext::DrawCursor(TCursorPoint p, bool fromFrame, GfxSurface* target) 
   mLastDrawTime = NowMs();
 }
 
+// Main thread only: the window layer is asked for the client size. The cursor
+// thread keeps using the bounds read last.
+void TDXContext::RefreshBounds() {
+  if (std::this_thread::get_id() == mMainThread) mDisplay.UpdateBounds();
+}
+
+void TDXContext::GetWindowOrigin(int* x, int* y) {
+  std::lock_guard lock(mMutex);
+  RefreshBounds();
+  const GfxRect& r = mDisplay.GetWindowRect();
+  if (x) *x = r.left;
+  if (y) *y = r.top;
+}
+
+// Under the mutex, not from a frame: true when the cursor is not drawn onto
+// the screen now but left to the next frame, which is asked for. That is so
+// when part of it would leave the desktop, when the save surfaces are missing,
+// and for the window procedure's positions on a composed desktop (a window, or
+// a host that manages full screen), which does not show front-buffer writes
+// between presents.
+bool TDXContext::LeftToFrame(bool poll) {
+  if (!HasCursorImage()) return false;
+  const GfxRect& origin = mDisplay.GetWindowRect();
+  const int left = mPosX + origin.left + mHotX, top = mPosY + origin.top + mHotY;
+  // In full screen the desktop is the display mode.
+  const int deskW = mDisplay.IsWindowed() ? mDesktopWidth : mMode.width;
+  const int deskH = mDisplay.IsWindowed() ? mDesktopHeight : mMode.height;
+  const bool offDesktop = left < 0 || top < 0 || left + mCursorWidth > deskW || top + mCursorHeight > deskH;
+  const bool composed = !poll && (mDisplay.IsWindowed() || DisplayHost().hasArg("-xk="));
+  return offDesktop || composed || mSaveFailed;
+}
+
 TCursorPoint TDXContext::UpdateMouse(int x, int y, bool fromFrame) {
-  const TCursorPoint stored{mPosX, mPosY};
-  if (mCursorLost || !DisplayHost().isActive()) return stored;
+  if (mCursorLost || !DisplayHost().isActive()) return StoredPosition();
   const bool poll = x == -1;
   std::unique_lock<std::recursive_timed_mutex> lock(mMutex, std::defer_lock);
-  if (!fromFrame) {
-    if (!mPositionKnown && poll) return {-1, -1};
-    if (!poll) {
-      // The window procedure's position is the freshest there is; keep it
-      // even when the cursor is left to the next frame.
-      const float s = DisplayHost().mouseScale();
-      mPosX = s > 0 ? int(float(x) / s) : x;
-      mPosY = s > 0 ? int(float(y) / s) : y;
-      mPositionKnown = true;
-    }
-    if (poll && NowMs() - mLastDrawTime < kThrottleMs) return stored;
-    const TCursorPoint at{mPosX, mPosY};
-    int ox = 0, oy = 0;
-    mDisplay.GetWindowOrigin(&ox, &oy);
-    const int left = at.x + ox + mHotX, top = at.y + oy + mHotY;
-    // In full screen the desktop is the display mode.
-    const int deskW = mDisplay.IsWindowed() ? mDesktopWidth : mMode.width;
-    const int deskH = mDisplay.IsWindowed() ? mDesktopHeight : mMode.height;
-    const bool offDesktop = left < 0 || top < 0 || left + mCursorWidth > deskW || top + mCursorHeight > deskH;
-    // A composed desktop does not show what is written to the front buffer of
-    // a window between presents: the window procedure leaves such a cursor to
-    // the next frame, as it does with "-xk=".
-    const bool composed = !poll && (mDisplay.IsWindowed() || DisplayHost().hasArg("-xk="));
-    if (HasCursorImage() && (offDesktop || composed || mSaveFailed)) {
-      DisplayHost().requestRedraw();
-      return {mPosX, mPosY};
-    }
-    if (!poll)
-      lock.lock();
-    else if (!lock.try_lock_for(kThreadWait))
-      return {mPosX, mPosY};
-  } else {
+  if (fromFrame) {
     lock.lock();
+  } else if (poll) {
+    // The cursor thread: nothing before the window procedure has seen the
+    // pointer, one draw per 16 ms, and no waiting behind a frame.
+    if (!mPositionKnown) return {-1, -1};
+    if (NowMs() - mLastDrawTime < kThrottleMs) return StoredPosition();
+    if (!lock.try_lock_for(kThreadWait)) return StoredPosition();
+  } else {
+    // The window procedure's position is the freshest there is; keep it
+    // even when the cursor is left to the next frame.
+    const float s = DisplayHost().mouseScale();
+    mPosX = s > 0 ? int(float(x) / s) : x;
+    mPosY = s > 0 ? int(float(y) / s) : y;
+    mPositionKnown = true;
+    lock.lock();
+  }
+  if (!fromFrame && LeftToFrame(poll)) {
+    DisplayHost().requestRedraw();
+    return StoredPosition();
   }
 
   if (poll) {
@@ -202,8 +220,8 @@ TCursorPoint TDXContext::UpdateMouse(int x, int y, bool fromFrame) {
     mPosY = p.y;
     mPositionKnown = true;
   }
-  if (!HasCursorImage()) return poll ? TCursorPoint{-1, -1} : TCursorPoint{mPosX, mPosY};
-  const TCursorPoint p{mPosX, mPosY};
+  if (!HasCursorImage()) return poll ? TCursorPoint{-1, -1} : StoredPosition();
+  const TCursorPoint p = StoredPosition();
   GfxSurface* target = fromFrame ? BackBuffer().get() : FrontBuffer().get();
   if (!target) return p;
   if (fromFrame) mDrawn = false;
@@ -216,7 +234,7 @@ TCursorPoint TDXContext::UpdateMouse(int x, int y, bool fromFrame) {
     const TCursorPoint again = ReadPosition();
     mPosX = again.x;
     mPosY = again.y;
-    return {mPosX, mPosY};
+    return StoredPosition();
   }
   DrawCursor(p, fromFrame, target);
   return p;
@@ -283,7 +301,7 @@ bool TDXContext::SetCursorImage(const std::shared_ptr<TTexture>& texture, int ho
   mCursor.SetColorKeyed(true);
   mHotX = -hotX;
   mHotY = -hotY;
-  mDisplay.UpdateBounds();
+  RefreshBounds();
   if (hadTexture) {
     ResetMouse();
     const TCursorPoint p = ReadPosition();
@@ -325,7 +343,7 @@ void TDXContext::ResetMouse() {
   mPositionKnown = false;
   mDrawn = false;
   mSaveIndex = 0;
-  if (mCursorTexture) mDisplay.UpdateBounds();
+  if (mCursorTexture) RefreshBounds();
 }
 
 TCursorPoint TDXContext::GetMousePos() {
@@ -335,7 +353,7 @@ TCursorPoint TDXContext::GetMousePos() {
 void TDXContext::OnWindowMoved() {
   std::lock_guard lock(mMutex);
   const GfxRect before = mDisplay.GetWindowRect();
-  mDisplay.UpdateBounds();
+  RefreshBounds();
   if (!(mDisplay.GetWindowRect() == before)) {
     mDrawn = false;
     const TCursorPoint p = ReadPosition();

@@ -40,7 +40,7 @@ bool MouseTextureListener::Run() {
   return true;
 }
 
-TDXContext::TDXContext() {
+TDXContext::TDXContext() : mMainThread(std::this_thread::get_id()) {
   ReadDesktopCaps();
   uint32_t w[4];
   GuidWords(w);
@@ -59,6 +59,7 @@ TDXContext::~TDXContext() {
 }
 
 void TDXContext::SetDesktopCaps(int width, int height, int colours) {
+  std::lock_guard lock(mMutex);
   mDesktopWidth = width;
   mDesktopHeight = height;
   mDesktopColours = colours;
@@ -80,6 +81,8 @@ void TDXContext::ReleaseDevice() {
 }
 
 bool TDXContext::Create(HWND window, bool fullScreen, int width, int height, int depth, unsigned flags) {
+  // The cursor thread skips its ticks while the display is rebuilt.
+  std::lock_guard lock(mMutex);
   if (Embedded()) {
     mLowVideoMemory = false;
     fullScreen = false;

@@ -7,11 +7,14 @@
 // keeping the pixels under it in one of two save surfaces, so the cursor moves
 // between frames: the mouse-cursor thread calls UpdateMouse about every 16 ms
 // and every presented frame draws it into the back buffer before the flip.
-// Every cursor operation, Present and PrepareBackBuffer run under the
+// Every cursor operation, Present, PrepareBackBuffer and Create run under the
 // context's mutex (recursive: cursor operations call each other); the thread
 // waits at most 5 ms for it and otherwise skips its tick.
 //
-// Main thread, except UpdateMouse(-1, -1, false) from the cursor thread.
+// Main thread, except UpdateMouse(-1, -1, false) from the cursor thread. That
+// path reads nothing but atomics before it holds the mutex, never asks the
+// window layer anything (it keeps the window bounds the main thread last
+// read), and what it draws on the front buffer waits for ShowPendingFrame.
 #pragma once
 
 #include <atomic>
@@ -19,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/core/TTask.h"
 #include "engine/render/CDisplay.h"
@@ -77,7 +81,9 @@ class TDXContext {
   void EraseCursor();
   // The cursor texture when one is set and has a size, else empty.
   std::shared_ptr<TTexture> GetCursorTexture();
-  void GetWindowOrigin(int* x, int* y) { mDisplay.GetWindowOrigin(x, y); }
+  void GetWindowOrigin(int* x, int* y);
+  // Main thread: what the cursor thread drew on the front buffer is shown.
+  void ShowPendingFrame() { mDisplay.ShowPendingFrame(); }
 
   // ---- accessors
   CDisplay& Display() { return mDisplay; }
@@ -127,6 +133,9 @@ class TDXContext {
   bool CursorBlt(gfx::GfxSurface* dst, const gfx::GfxRect& dstRect, gfx::GfxSurface* src,
                  const gfx::GfxRect& srcRect, uint32_t flags);
   bool CreateSaveSurfaces();
+  TCursorPoint StoredPosition() const { return {mPosX, mPosY}; }
+  bool LeftToFrame(bool poll);
+  void RefreshBounds();
   int Scaled(int v) const;
   gfx::GfxRect ClipArea(bool onBack);
 
@@ -164,4 +173,5 @@ class TDXContext {
   std::shared_ptr<TTexture> mCursorTexture;
   std::string mMutexName;
   std::recursive_timed_mutex mMutex;
+  std::thread::id mMainThread;  // the thread that made the context
 };

@@ -38,6 +38,7 @@ TDisplayHost MakeDefaults() {
   h.raiseDisplayChange = [] {};
   h.selectDefaultCursor = [] {};
   h.cursorPos = [](int* x, int* y) { win::GetCursorPos(x, y); };
+  h.cursorShown = [] { return true; };
   return h;
 }
 

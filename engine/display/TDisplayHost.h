@@ -8,8 +8,9 @@
 // replace when they start; the defaults describe a program running alone in
 // an active foreground window and keep an engine task list of their own, so
 // the display works (and is tested) without the rest of the engine.
-// Main thread only, except `cursorPos`, `isActive` and `mouseScale`, which the
-// mouse-cursor thread also calls.
+// Main thread only, except `cursorPos`, `isActive`, `mouseScale` and
+// `requestRedraw`, which the mouse-cursor thread also calls: those must be
+// safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,7 @@ struct TDisplayHost {
   std::function<void()> raiseDisplayChange;        // the pump reports a display change
   std::function<void()> selectDefaultCursor;       // the engine's built-in arrow cursor
   std::function<void(int* x, int* y)> cursorPos;   // system cursor in the window's client area
+  std::function<bool()> cursorShown;               // the engine shows a cursor at all
 };
 
 // The host the display device uses; replace entries, never the whole object,

@@ -94,6 +94,9 @@ class TPlatformData : public TTextureHost {
   // ---- frames and device loss (DisplayRestore.cpp)
   bool BeginDraw(bool copyFront);
   void EndDraw(bool present);
+  // Shows in the window what the cursor thread drew on the screen since the
+  // last present (the window system is driven from the main thread only).
+  void ShowPendingFrame();
   // False (and the device marked lost) while the device is lost or missing.
   bool IsDeviceReady();
   // Device-loss recovery: assets released, the surfaces restored or a new
@@ -117,7 +120,8 @@ class TPlatformData : public TTextureHost {
   void GetWindowOrigin(int* x, int* y);
   bool SetCursorImage(const std::shared_ptr<TTexture>& texture, int hotX, int hotY);
   void FlipToGDISurface();
-  // True (and the system cursor hidden) while the game draws its own.
+  // True (and the system cursor hidden) while the game draws its own or the
+  // engine shows no cursor at all.
   bool ShouldHideSystemCursor();
 
   bool RequiresSquareTextures() const override { return mDevice->squareTexturesOnly; }

@@ -83,8 +83,9 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
     HostSetParentWindow(platform->window);
   }
   engine->InitSound();
-  platform->display = RendererCreate();
+  // The display device is joined to the engine before the cursor thread sees it.
   JoinDisplayHost(engine);
+  platform->AttachDisplay(RendererCreate());
   RecordCommandLineSettings(platform, line);
   if (HasXkOption()) SetCorvexEdition();
 

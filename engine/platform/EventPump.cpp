@@ -1,15 +1,19 @@
 // The event pump, the main window's procedure, window creation, the display-mode
 // call, full screen and the cursor image.
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/Log.h"
 #include "engine/display/TPlatformData.h"
-#include "engine/render/TRenderer.h"
+#include "engine/files/TFile.h"
 #include "engine/host/HostChannel.h"
 #include "engine/platform/CommandLine.h"
+#include "engine/platform/SystemCursorImage.h"
 #include "engine/platform/TPlatform.h"
+#include "engine/render/TRenderer.h"
 #include "engine/services/EngineLinks.h"
 #include "engine/services/TEngine.h"
+#include "engine/texture/TTexture.h"
 #include "ui/text/TZnMiniVecDraw.h"
 #include "ui/window/TWindowManager.h"
 
@@ -21,6 +25,7 @@ HWND gHostWindow = 0;
 bool gHostFullScreen = false;
 constexpr uint32_t kHostSendTimeoutMs = 2000;
 constexpr uint32_t kActivationClickMs = 400;
+constexpr const char* kSystemCursorName = "__systemcursor__.png";
 
 TPlatform* PlatformOf(HWND hwnd) {
   auto* engine = reinterpret_cast<TEngine*>(GetWindowWord(hwnd, 0));
@@ -181,6 +186,8 @@ bool TPlatform::TranslateMessage(const Msg& msg, TEvent* e) {
 
 int TPlatform::GetEvent(TEvent* e) {
   Fill(e, TEvent::kNothing);
+  // What the cursor thread drew on the screen is shown from here.
+  if (mDisplay) mDisplay->ShowPendingFrame();
   if (IsHalvoEdition() && parentWindow && !IsWindow(parentWindow)) {
     Fill(e, TEvent::kQuit);
     return e->type;
@@ -199,7 +206,7 @@ int TPlatform::GetEvent(TEvent* e) {
     }
     return e->type;
   }
-  if (display && !display->IsDeviceReady()) {
+  if (mDisplay && !mDisplay->IsDeviceReady()) {
     if (PeekMessage(&msg, false) && msg.message == WM_QUIT) {
       PeekMessage(&msg, true);
       Fill(e, TEvent::kQuit);
@@ -215,7 +222,7 @@ int TPlatform::GetEvent(TEvent* e) {
   }
   if (activeChangePending) {
     activeChangePending = false;
-    if (!windowActive && display) display->Device().frameCount = 0;
+    if (!windowActive && mDisplay) mDisplay->Device().frameCount = 0;
     Fill(e, TEvent::kActivate, windowActive ? 1 : 0);
     return e->type;
   }
@@ -286,7 +293,9 @@ LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM
       }
       return DefWindowProc(hwnd, message, wParam, lParam);
     }
-    case WM_SETCURSOR: return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_SETCURSOR:
+      if ((lParam & 0xFFFF) == HTCLIENT && p->mDisplay && p->mDisplay->ShouldHideSystemCursor()) return 1;
+      return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_MOUSEACTIVATE:
       if (!p->embedded) {
         p->mouseActivated = true;
@@ -305,7 +314,7 @@ LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM
       lParam = p->UpdateMouse(LoWordSigned(lParam), HiWordSigned(lParam));
       return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_MOUSELEAVE:
-      p->HideMouse();
+      if (p->mDisplay) p->mDisplay->HideMouse();
       p->hoverTracking = false;
       p->pointerLeftPending = true;
       p->leaveTracking = false;
@@ -358,11 +367,11 @@ void TPlatform::SetDisplayMode(int width, int height, bool fullScreen) {
     mDisplayWidth = width;
     mDisplayHeight = height;
   }
-  if (display) {
-    display->SetWindow(window);
-    display->Device().embedded = embedded;
-    display->Device().mouseScale = mouseScale;
-    display->SetDisplay(width, height, fullScreen, false, false, parentWindow != 0);
+  if (mDisplay) {
+    mDisplay->SetWindow(window);
+    mDisplay->Device().embedded = embedded;
+    mDisplay->Device().mouseScale = mouseScale;
+    mDisplay->SetDisplay(width, height, fullScreen, false, false, parentWindow != 0);
     win::SetFullScreen(window, fullScreen);
   }
   if (!vecDraw) {
@@ -370,15 +379,18 @@ void TPlatform::SetDisplayMode(int width, int height, bool fullScreen) {
     vecDraw->InitTexture();
     RendererClearRoot(width, height);
   }
-  if (display) display->ProbeTexelOffset();
+  if (mDisplay) mDisplay->ProbeTexelOffset();
   SetTimer(window, 1, 250);
 }
 
-bool TPlatform::IsDisplayFullScreen() const { return display && display->IsFullScreen(); }
+bool TPlatform::IsDisplayFullScreen() const {
+  return mDisplay && mDisplay->IsFullScreen();
+}
 
 bool TPlatform::SetDisplayFullScreen(bool fullScreen) {
-  if (!display) return false;
-  if (!display->SetDisplay(mDisplayWidth, mDisplayHeight, fullScreen, false, false, parentWindow != 0)) return false;
+  if (!mDisplay) return false;
+  if (!mDisplay->SetDisplay(mDisplayWidth, mDisplayHeight, fullScreen, false, false, parentWindow != 0))
+    return false;
   win::SetFullScreen(window, fullScreen);
   return true;
 }
@@ -397,17 +409,39 @@ bool TPlatform::SetFullScreen(bool fullScreen) {
   return SetDisplayFullScreen(fullScreen);
 }
 
-LPARAM TPlatform::UpdateMouse(int x, int y) {
-  if (x == -1 && y == -1) return mMouseKnown ? MakeLParam(mMouseX, mMouseY) : -1;
+// Main thread: the window procedure's position, in client coordinates, made
+// into display pixels for the cursor thread (the window layer itself may only
+// be asked on the main thread).
+void TPlatform::RecordPointer(int clientX, int clientY) {
   int w = 0, h = 0;
   if (GetClientSize(window, &w, &h) && w > 0 && h > 0) {
-    x = x * mDisplayWidth / w;
-    y = y * mDisplayHeight / h;
+    const float scale = mouseScale;
+    const int pictureW = static_cast<int>(std::lround(mDisplayWidth * scale));
+    const int pictureH = static_cast<int>(std::lround(mDisplayHeight * scale));
+    clientX = static_cast<int>(int64_t(clientX) * pictureW / w);
+    clientY = static_cast<int>(int64_t(clientY) * pictureH / h);
   }
-  mMouseX = x;
-  mMouseY = y;
-  mMouseKnown = true;
-  return MakeLParam(x, y);
+  mPointer = uint64_t(uint32_t(clientX)) | (uint64_t(uint32_t(clientY)) << 32);
+}
+
+void TPlatform::GetPointer(int* x, int* y) const {
+  const uint64_t p = mPointer;
+  *x = static_cast<int32_t>(uint32_t(p));
+  *y = static_cast<int32_t>(uint32_t(p >> 32));
+}
+
+LPARAM TPlatform::UpdateMouse(int x, int y) {
+  RecordPointer(x, y);
+  int px = 0, py = 0;
+  GetPointer(&px, &py);
+  if (mDisplay) {
+    mDisplay->OnWindowMoved();
+    const intptr_t answer = mDisplay->UpdateMouse(px, py);
+    if (answer != -1) return answer;
+  }
+  const float scale = mouseScale;
+  return scale > 0 ? MakeLParam(static_cast<int>(px / scale), static_cast<int>(py / scale))
+                   : MakeLParam(px, py);
 }
 
 // The pointer as the window system reported it last, in game coordinates.
@@ -420,18 +454,49 @@ void TPlatform::GetMousePos(int* x, int* y) const {
   }
 }
 
+void TPlatform::ShowSystemPointer(bool show) {
+  mSystemPointerShown = show;
+  ShowSystemCursor(show);
+}
+
+// The built-in arrow, registered as a memory file and loaded on first use. An
+// arrow that cannot load (no display yet) is tried again on the next use.
+std::shared_ptr<TTexture> TPlatform::SystemCursorTexture() {
+  if (systemCursorTexture) return systemCursorTexture;
+  if (!mSystemCursorRegistered) {
+    RegisterMemoryFile(kSystemCursorName, kSystemCursorPng, kSystemCursorPngSize);
+    mSystemCursorRegistered = true;
+  }
+  systemCursorTexture = TTexture::GetPlain(kSystemCursorName);
+  if (!systemCursorTexture) LogMessage("The built-in cursor image could not be loaded");
+  return systemCursorTexture;
+}
+
+// Hands the image to the display, which draws it, and hides the system
+// pointer. When a wanted image cannot be drawn the system pointer stays, so
+// the player is never left without one.
+void TPlatform::ApplyCursor(const TCursorSpec& spec) {
+  const std::shared_ptr<TTexture> texture = spec.kind == 0 ? SystemCursorTexture() : spec.texture;
+  const bool drawn = mDisplay && mDisplay->SetCursorImage(texture, spec.hotX, spec.hotY) && texture;
+  const bool wanted = spec.kind == 0 || spec.texture;
+  ShowSystemPointer(wanted && !drawn);
+}
+
 void TPlatform::SetCursorImage(const TCursorSpec& spec) {
   cursor = spec;
   if (!cursorShown) return;
-  // The drawn cursor belongs to the display's cursor code; until it exists the
-  // system pointer shows and the spec is only kept.
+  ApplyCursor(spec);
 }
 
 void TPlatform::ShowCursor(bool show) {
   if (show == cursorShown) return;
   cursorShown = show;
-  if (show) SetCursorImage(cursor);
-  ShowSystemCursor(show);
+  if (show) {
+    ApplyCursor(cursor);
+    return;
+  }
+  if (mDisplay) mDisplay->SetCursorImage(nullptr, 0, 0);
+  ShowSystemPointer(false);
 }
 
 void TPlatform::BringToFront() {

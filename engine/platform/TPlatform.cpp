@@ -102,13 +102,29 @@ void TPlatform::StopMouseThread() {
   if (mMouseThread.joinable()) mMouseThread.join();
 }
 
+void TPlatform::AttachDisplay(TPlatformData* display) {
+  std::lock_guard lock(mMouseMutex);
+  mDisplay = display;
+}
+
+void TPlatform::ExitProcess(int code) {
+  StopMouseThread();
+  win::Shutdown();
+  exit(code);
+}
+
+// Keeps the drawn cursor moving between frames: about every 16 ms the display
+// redraws it at the pointer; with no pointer position known it is asked only
+// every 250 ms. The display object and the window manager are read under
+// mMouseMutex, so they cannot change during a tick.
 void TPlatform::MouseThreadProc() {
   while (!mStopMouseThread) {
     uint32_t pause = 16;
-    // The thread only learns whether a pointer position exists; drawing the cursor
-    // belongs to the display's cursor code.
-    if (display && windowManager && !windowManager->IsMovieShowing()) {
-      if (UpdateMouse(-1, -1) == -1) pause = 250;
+    {
+      std::lock_guard lock(mMouseMutex);
+      if (mDisplay && windowManager && !windowManager->IsMovieShowing() &&
+          mDisplay->UpdateMouse(-1, -1) == -1)
+        pause = 250;
     }
     for (uint32_t slept = 0; slept < pause && !mStopMouseThread; slept += 8) sys::SleepMs(8);
   }
@@ -169,5 +185,5 @@ bool TPlatform::IsForeground() const {
 bool TPlatform::IsFlipDone() const { return true; }  // the software display presents at once
 
 void TPlatform::OnOutOfVideoMemory() {
-  if (display) display->HandleOutOfVideoMemory();
+  if (mDisplay) mDisplay->HandleOutOfVideoMemory();
 }

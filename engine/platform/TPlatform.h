@@ -4,11 +4,14 @@
 // reached through TEngine, deleted by the TEngine shutdown.
 //
 // Threads: everything runs on the main thread except the mouse-cursor thread,
-// which reads only the display device, the window manager and its movie flag.
+// which reads the display object and the window manager under mMouseMutex, and
+// through the display device the atomic state below (active flag, mouse scale,
+// the pointer position the window procedure last saw).
 #pragma once
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "engine/core/TString.h"
@@ -66,11 +69,23 @@ class TPlatform {
   // Ends the mouse-cursor thread; shutdown calls it before the objects the thread reads go.
   void StopMouseThread();
 
-  // The pointer in game coordinates: set from window positions by the window
-  // procedure, read by the pump and the mouse-cursor thread.
+  // The display object the renderer made (null before it and after it). The
+  // mouse-cursor thread reads it: change it only through AttachDisplay.
+  TPlatformData* GetDisplay() const { return mDisplay; }
+  void AttachDisplay(TPlatformData* display);
+  // Ends the process with `code` once the mouse-cursor thread and the window
+  // system are closed.
+  [[noreturn]] void ExitProcess(int code);
+
+  // The window procedure's pointer (client coordinates): recorded for the
+  // cursor thread, handed to the display's cursor; answers the position in
+  // game coordinates as a message lParam.
   win::LPARAM UpdateMouse(int x, int y);
   void GetMousePos(int* x, int* y) const;
-  void HideMouse() { mMouseKnown = false; }
+  // The pointer as the window procedure last saw it, in display pixels (the
+  // picture the window shows); safe from any thread.
+  void GetPointer(int* x, int* y) const;
+  bool IsSystemPointerShown() const { return mSystemPointerShown; }
   bool IsDisplayFullScreen() const;
   bool SetDisplayFullScreen(bool fullScreen);
   static win::LRESULT WindowProc(win::HWND hwnd, uint32_t message, win::WPARAM wParam, win::LPARAM lParam);
@@ -78,11 +93,11 @@ class TPlatform {
   // ---- state (public as the engine's start-up and pump share it) ----
   bool embedded = false;
   bool testMode = false;
-  float mouseScale = 1.0f;
+  std::atomic<float> mouseScale{1.0f};
   TCursorSpec cursor;
   bool cursorShown = true;
   bool displayChangePending = false;
-  bool windowActive = true;
+  std::atomic<bool> windowActive{true};
   bool activeChangePending = false;
   bool quitRequested = false;
   bool appActive = true;
@@ -100,12 +115,11 @@ class TPlatform {
   TAssetManager* assetManager = nullptr;
   TSoundManager* soundManager = nullptr;
   TStringTable* stringTable = nullptr;
-  TPlatformData* display = nullptr;  // the renderer's display object; null before the renderer and after it
   int mouseMode = 0;
   TTaskList tasks;
   win::HWND window = 0;
   win::HWND parentWindow = 0;
-  std::shared_ptr<TTexture> systemCursorTexture;
+  std::shared_ptr<TTexture> systemCursorTexture;  // the built-in arrow, loaded on first use
   TString productName, fileVersion, internalName;
   TString className;
 
@@ -114,11 +128,18 @@ class TPlatform {
   bool TranslateMessage(const win::Msg& msg, TEvent* event);
   bool ClickFiltered(uint32_t message);
   bool KeyEvent(const win::Msg& msg, TEvent* event);
+  void ApplyCursor(const TCursorSpec& spec);
+  std::shared_ptr<TTexture> SystemCursorTexture();
+  void ShowSystemPointer(bool show);
+  void RecordPointer(int clientX, int clientY);
 
+  TPlatformData* mDisplay = nullptr;
   int mDisplayWidth = 800, mDisplayHeight = 600;
-  std::atomic<int> mMouseX{0}, mMouseY{0};
-  std::atomic<bool> mMouseKnown{false};
+  std::atomic<uint64_t> mPointer{0};  // x in the low 32 bits, y in the high 32 bits
+  bool mSystemCursorRegistered = false;
+  bool mSystemPointerShown = true;
   sys::InstanceLock mLock;
+  std::mutex mMouseMutex;  // the display and window manager as the cursor thread sees them
   std::thread mMouseThread;
   std::atomic<bool> mStopMouseThread{false};
 };

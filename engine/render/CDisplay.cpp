@@ -218,6 +218,11 @@ void CDisplay::UpdateBounds() {
     const GfxDisplayMode m = mDirectDraw->DisplayMode();
     mWindowRect = {0, 0, m.width, m.height};
   }
+  if (mPresenter) mPresenter->SetShownArea(mWindowRect);
+}
+
+bool CDisplay::ShowPendingFrame() {
+  return mPresenter && mPresenter->ShowPending();
 }
 
 void CDisplay::GetWindowOrigin(int* x, int* y) {

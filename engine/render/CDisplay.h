@@ -4,7 +4,8 @@
 // presents finished frames and creates plain off-screen surfaces.
 //
 // Main thread, except that the drawing context's cursor code also blits onto
-// the buffers under its own mutex.
+// the buffers under its own mutex; what it draws on the front buffer reaches
+// the window through ShowPendingFrame.
 #pragma once
 
 #include <memory>
@@ -61,7 +62,11 @@ class CDisplay {
   HRESULT CreateSurface(CDisplaySurface** out, int width, int height,
                         const gfx::GfxPixelFormat* format = nullptr, const uint32_t* caps = nullptr);
 
+  // Main thread (it asks the window layer for the client size).
   void UpdateBounds();
+  // Main thread: shows in the window what another thread drew on the front
+  // buffer. False when nothing waited.
+  bool ShowPendingFrame();
   void GetWindowOrigin(int* x, int* y);
   // Flips, or copies the back buffer into the window; a lost surface restores
   // both buffers and answers DDERR_SURFACELOST.
@@ -76,6 +81,7 @@ class CDisplay {
   const gfx::GfxRect& GetWindowRect() const { return mWindowRect; }
   bool IsWindowed() const { return mWindowed; }
   bool WasCreatedOnce() const { return mCreatedOnce; }
+  WindowPresenter* GetPresenter() const { return mPresenter.get(); }
 
  private:
   HRESULT Fail(HRESULT result);

@@ -1,10 +1,22 @@
 #include "engine/render/WindowPresenter.h"
 
+#include <algorithm>
+
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/PixelFormat.h"
 #include "platform/window/Window.h"
 
-WindowPresenter::WindowPresenter(uintptr_t window) : mWindow(window) {
+namespace {
+
+gfx::GfxRect Intersect(const gfx::GfxRect& a, const gfx::GfxRect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+WindowPresenter::WindowPresenter(uintptr_t window)
+    : mWindow(window), mOwnerThread(std::this_thread::get_id()) {
   if (mWindow) gfx::GfxMachine::Get().SetPresentTarget(mWindow, this);
 }
 
@@ -13,17 +25,57 @@ WindowPresenter::~WindowPresenter() {
     gfx::GfxMachine::Get().SetPresentTarget(mWindow, nullptr);
 }
 
+void WindowPresenter::SetShownArea(const gfx::GfxRect& area) {
+  std::lock_guard lock(mMutex);
+  mShownArea = area;
+}
+
 void WindowPresenter::ShowFrame(const gfx::GfxSurface& surface, const gfx::GfxRect& area) {
-  if (area.IsEmpty()) return;
-  const int w = area.Width(), h = area.Height();
-  mPixels.resize(size_t(w) * h);
+  std::lock_guard lock(mMutex);
+  const gfx::GfxRect shown = Intersect(mShownArea.IsEmpty() ? area : mShownArea, surface.Bounds());
+  if (shown.IsEmpty()) return;
+  // A new shown area is copied whole; otherwise only what was written.
+  gfx::GfxRect changed = Intersect(area, shown);
+  if (!(shown == mCopyArea)) {
+    mCopyArea = shown;
+    mPixels.assign(size_t(shown.Width()) * size_t(shown.Height()), 0);
+    changed = shown;
+  }
+  if (changed.IsEmpty()) return;
   const uint32_t bpp = gfx::BytesPerPixel(surface.Format());
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = &mPixels[size_t(y) * w];
-    gfx::ConvertRowToArgb(surface.Format(), surface.Row(uint32_t(area.top + y)) + size_t(area.left) * bpp,
-                          row, size_t(w));
+  const int w = changed.Width();
+  for (int y = changed.top; y < changed.bottom; ++y) {
+    uint32_t* row =
+        &mPixels[size_t(y - shown.top) * size_t(shown.Width()) + size_t(changed.left - shown.left)];
+    gfx::ConvertRowToArgb(surface.Format(), surface.Row(uint32_t(y)) + size_t(changed.left) * bpp, row,
+                          size_t(w));
     for (int x = 0; x < w; ++x) row[x] &= 0xFFFFFFu;
   }
+  if (std::this_thread::get_id() == mOwnerThread) {
+    Present();
+  } else {
+    mPending = true;
+  }
+}
+
+bool WindowPresenter::ShowPending() {
+  if (!mPending) return false;
+  std::lock_guard lock(mMutex);
+  Present();
+  return true;
+}
+
+// With mMutex held, on the owner thread.
+void WindowPresenter::Present() {
+  mPending = false;
+  if (mPixels.empty()) return;
   ++mFrames;
-  win::Present(mWindow, mPixels.data(), w, h, w * 4);
+  const int w = mCopyArea.Width();
+  win::Present(mWindow, mPixels.data(), w, mCopyArea.Height(), w * 4);
+}
+
+uint32_t WindowPresenter::ShownPixel(int x, int y) const {
+  std::lock_guard lock(mMutex);
+  if (x < 0 || y < 0 || x >= mCopyArea.Width() || y >= mCopyArea.Height()) return 0;
+  return mPixels[size_t(y) * size_t(mCopyArea.Width()) + size_t(x)];
 }

@@ -61,7 +61,7 @@ TEngine::~TEngine() {
   p->soundManager = nullptr;
   delete p->vecDraw;
   p->vecDraw = nullptr;
-  p->display = nullptr;
+  p->AttachDisplay(nullptr);
   RendererDestroy();
   UnjoinDisplayHost();
   gEngine = nullptr;

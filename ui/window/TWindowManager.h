@@ -1,7 +1,12 @@
 // The window manager as the engine start-up and event pump use it: input blocking,
 // the movie flag, redraw requests, the script flag, the root window and event routing.
 // This is the minimal form until the window tree exists; the tree replaces it.
+//
+// Main thread, except IsMovieShowing and Invalidate, which the mouse-cursor
+// thread also calls.
 #pragma once
+
+#include <atomic>
 
 #include "engine/platform/TEvent.h"
 
@@ -23,6 +28,10 @@ class TWindowManager {
   bool IsInputBlocked() const { return mInputBlocked; }
   void SetInputBlocked(bool blocked) { mInputBlocked = blocked; }
   bool IsMovieShowing() const { return mMovieShowing; }
+  // Set while a movie plays: frames are not presented and the drawn cursor is
+  // left alone.
+  bool IsDrawingSuspended() const { return mDrawingSuspended; }
+  void SetDrawingSuspended(bool suspended) { mDrawingSuspended = suspended; }
 
   void Invalidate() { mRedraw = true; }
   bool IsRedrawPending() const { return mRedraw; }
@@ -37,7 +46,8 @@ class TWindowManager {
   TWindowScript* mScript = nullptr;
   int mScriptFlag = 0;
   bool mInputBlocked = false;
-  bool mMovieShowing = false;
-  bool mRedraw = false;
+  std::atomic<bool> mMovieShowing{false};
+  std::atomic<bool> mDrawingSuspended{false};
+  std::atomic<bool> mRedraw{false};
   int mRootWidth = 0, mRootHeight = 0;
 };

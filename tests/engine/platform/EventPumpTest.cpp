@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "PlatformFixture.h"
 #include "engine/host/HostChannel.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/TPlatform.h"
@@ -15,57 +16,7 @@ using namespace win;
 
 namespace {
 
-constexpr HWND kHost = 0x1a2b;
-
-// A platform object and engine over the null window backend; `line` is the command line.
-class Pump : public ::testing::Test {
- protected:
-  void Start(const char* line, bool embedded) {
-    setenv("XDG_DATA_HOME", "/tmp/vantorel-pump-test", 1);
-    Init(Backend::kNull);
-    HostReset();
-    TestSetClockOffset(0);
-    mHostAnswers = 0;
-    TestAddForeignWindow(kHost, 960, 720, [this](uint32_t, WPARAM, LPARAM) { return ++mHostAnswers; });
-    mPlatform = TPlatform::Create(line, true);
-    if (embedded) {
-      mPlatform->parentWindow = kHost;
-      mPlatform->embedded = true;
-    }
-    mEngine = new TEngine(mPlatform);
-    mEngine->CreateAppWindow();
-    mPlatform->display = RendererCreate();
-    mEngine->SetDisplayMode(800, 600, 0);
-    mWindow = mPlatform->window;
-    KillTimer(mWindow, 1);  // its wake-ups would interleave with the events under test
-    Drain();
-  }
-  void TearDown() override {
-    delete mEngine;
-    Shutdown();
-    TestClearForeignWindows();
-    TestSetClockOffset(0);
-    ClearSettings();
-    HostReset();
-  }
-  // Every event up to the next idle one.
-  std::vector<TEvent> Drain() {
-    std::vector<TEvent> events;
-    TEvent e;
-    for (int i = 0; i < 100 && mEngine->GetEvent(&e) != TEvent::kIdle; ++i) events.push_back(e);
-    return events;
-  }
-  std::vector<int> Types() {
-    std::vector<int> types;
-    for (const TEvent& e : Drain()) types.push_back(e.type);
-    return types;
-  }
-
-  TPlatform* mPlatform = nullptr;
-  TEngine* mEngine = nullptr;
-  HWND mWindow = 0;
-  int mHostAnswers = 0;
-};
+using Pump = PlatformFixture;
 
 TEST_F(Pump, ActivatingClickAndItsReleaseAreFiltered) {
   Start("", false);
@@ -116,15 +67,18 @@ TEST_F(Pump, AltEnterInAWindowSwitchesFullScreen) {
   Start("", false);
   InputKey(mWindow, VK_MENU, true, false);
   InputKey(mWindow, VK_RETURN, true, false);
+  // The switch sets up the display again, which the pump reports next.
   auto events = Drain();
-  ASSERT_EQ(events.size(), 2u);
+  ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[1].type, TEvent::kFullScreenSwitch);
   EXPECT_EQ(events[1].detail, 1);
+  EXPECT_EQ(events[2].type, TEvent::kDisplayChange);
   EXPECT_TRUE(mEngine->IsFullScreen());
   InputKey(mWindow, VK_RETURN, true, false);
   events = Drain();
-  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].detail, 0);
+  EXPECT_EQ(events[1].type, TEvent::kDisplayChange);
 }
 
 TEST_F(Pump, AltEnterEmbeddedDoesNothingWithoutTheHostFlag) {
