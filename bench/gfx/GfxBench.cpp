@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/Rasteriser.h"
 #include "tools/gfxdemo/DemoScene.h"
 
 static void BM_DemoSceneFrame(benchmark::State& state) {
@@ -20,6 +21,15 @@ static void BM_DemoSceneFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
+
+// The same frame with the SSE2 span loops, as on processors without AVX2.
+static void BM_DemoSceneFrameSse2(benchmark::State& state) {
+  const gfx::RasterSimd was = gfx::GetRasterSimd();
+  gfx::SetRasterSimd(gfx::RasterSimd::Sse2);
+  BM_DemoSceneFrame(state);
+  gfx::SetRasterSimd(was);
+}
+BENCHMARK(BM_DemoSceneFrameSse2)->Unit(benchmark::kMillisecond);
 
 // Writing every pixel of an 800x600 32-bit frame once: the floor any
 // rasteriser of this frame stands on.

@@ -261,14 +261,17 @@ RasterState GfxDevice::MakeRasterState() const {
   return rs;
 }
 
-void GfxDevice::DrawTriangle(const RasterState& rs, uint32_t a, uint32_t b, uint32_t c) {
-  if (!mUsable[a] || !mUsable[b] || !mUsable[c]) return;
+bool GfxDevice::Drawable(uint32_t a, uint32_t b, uint32_t c) const {
+  if (!mUsable[a] || !mUsable[b] || !mUsable[c]) return false;
   const RasterVertex &v0 = mScreen[a], &v1 = mScreen[b], &v2 = mScreen[c];
   // Screen y grows downwards: a positive area is clockwise on screen.
   const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
   const uint32_t cull = mRenderStates[D3DRENDERSTATE_CULLMODE];
-  if ((cull == D3DCULL_CCW && area < 0) || (cull == D3DCULL_CW && area > 0)) return;
-  RasteriseTriangle(rs, v0, v1, v2);
+  return !((cull == D3DCULL_CCW && area < 0) || (cull == D3DCULL_CW && area > 0));
+}
+
+void GfxDevice::DrawTriangle(const RasterState& rs, uint32_t a, uint32_t b, uint32_t c) {
+  if (Drawable(a, b, c)) RasteriseTriangle(rs, mScreen[a], mScreen[b], mScreen[c]);
 }
 
 GfxResult GfxDevice::DrawPrimitive(GfxPrimitiveType type, uint32_t fvf, const void* vertices, uint32_t count,
@@ -285,7 +288,15 @@ GfxResult GfxDevice::DrawPrimitive(GfxPrimitiveType type, uint32_t fvf, const vo
       for (uint32_t i = 0; i + 2 < count; i += 3) DrawTriangle(rs, i, i + 1, i + 2);
       break;
     case D3DPT_TRIANGLEFAN:
-      for (uint32_t i = 1; i + 1 < count; ++i) DrawTriangle(rs, 0, i, i + 1);
+      for (uint32_t i = 1; i + 1 < count; ++i) {
+        // Two neighbouring triangles that are both drawn go out as one quad.
+        if (i + 2 < count && Drawable(0, i, i + 1) && Drawable(0, i + 1, i + 2)) {
+          RasteriseQuad(rs, mScreen[0], mScreen[i], mScreen[i + 1], mScreen[i + 2]);
+          ++i;
+        } else {
+          DrawTriangle(rs, 0, i, i + 1);
+        }
+      }
       break;
     case D3DPT_TRIANGLESTRIP:
       for (uint32_t i = 0; i + 2 < count; ++i)

@@ -60,6 +60,9 @@ class GfxDevice {
  private:
   bool TransformVertices(uint32_t fvf, const void* vertices, uint32_t count);
   RasterState MakeRasterState() const;
+  // Whether the transformed vertices a, b, c make a triangle to draw (all
+  // usable, not culled).
+  bool Drawable(uint32_t a, uint32_t b, uint32_t c) const;
   void DrawTriangle(const RasterState& rs, uint32_t a, uint32_t b, uint32_t c);
 
   std::shared_ptr<GfxSurface> mTarget;

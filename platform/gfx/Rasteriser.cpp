@@ -1,6 +1,7 @@
 #include "platform/gfx/Rasteriser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -11,6 +12,7 @@
 
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/PixelFormat.h"
+#include "platform/gfx/RasterSpans.h"
 
 namespace gfx {
 namespace {
@@ -344,21 +346,21 @@ void ShadeChunk(const Context& cx, int x, int y, int n, const float* at) {
 }
 
 // ---------------------------------------------------------------------------
-// The common 2D configuration in one pass per pixel, without the planar
-// stages: affine texturing into a 32-bit target, colour modulated by a
-// constant diffuse (or the texture alone), alpha from the texture (optionally
-// modulated) or the texture factor, alpha test, and blending off, by
-// source alpha (SRCALPHA, INVSRCALPHA) or additive (SRCALPHA, ONE).
-enum class FastBlend : uint8_t { Off, Alpha, Additive };
-enum class FastAlpha : uint8_t { Texture, Modulate, Factor };
+// The fast 2D spans (see RasterSpans.h).
+using raster::FastAlpha;
+using raster::FastBlend;
+using raster::FastSpan;
+using raster::SpanEnd;
 
-struct FastSpan {
-  bool eligible = false;
-  bool modulateColor = false;  // false: colour is the texture's
-  FastAlpha alpha = FastAlpha::Texture;
-  FastBlend blend = FastBlend::Off;
-  bool alphaTest = false;  // a test that can change what is drawn
-};
+// Whether the span loops use AVX2; chosen once from the processor.
+std::atomic<bool>& Avx2Enabled() {
+  static std::atomic<bool> enabled{raster::CpuHasAvx2()};
+  return enabled;
+}
+
+inline bool UseAvx2() {
+  return Avx2Enabled().load(std::memory_order_relaxed);
+}
 
 bool IsDiffuseArg(uint32_t arg) {
   return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT;
@@ -673,6 +675,13 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
                           _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + w)), zero),
                           uint32_t(fu - xa * 256), uint32_t(fv - ya * 256)};
           };
+          if (UseAvx2()) {
+            const int done = raster::ClampedSpanAvx2(SpanEnd{&s, &f, cx.constantArgb}, tex, w, lastX, lastY,
+                                                     uu, vv, duFixed, dvFixed, dst + i, end - i);
+            i += done;
+            uu += done * duFixed;
+            vv += done * dvFixed;
+          }
           if (lastX >= 1 && lastY >= 1) {
             for (; i + 2 <= end; i += 2, uu += 2 * duFixed, vv += 2 * dvFixed) {
               const Square p = square(uu, vv), q = square(uu + duFixed, vv + dvFixed);
@@ -744,6 +753,7 @@ void FilterRow(const uint32_t* r0, const uint32_t* r1, uint32_t wy, const Axis& 
     std::memcpy(out + k, r0 + base + k, size_t(inHi - k) * 4);
     k = inHi;
   }
+  if (UseAvx2()) k = raster::FilterRowAvx2(r0 + base, r1 + base, wy, k, inHi, out);
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(short(wy));
   for (; k + 4 <= inHi; k += 4) {
@@ -757,46 +767,94 @@ void FilterRow(const uint32_t* r0, const uint32_t* r1, uint32_t wy, const Axis& 
   for (; k < count; ++k) one(k);
 }
 
+// One stretch of a row drawn from a row cache: pixels [x, x + n) with the
+// attributes `at` at x and u moving by du per pixel. Stretches that share a
+// row (the two halves of a quad's row) share one cache; each still steps u
+// from its own start against its own texel window, so it draws exactly what
+// it draws alone.
+struct RowPart {
+  int x, n;
+  const float* at;
+  float du;
+  int base = 0, count = 0;  // its texel window: base .. base + count - 1
+  int row = 0;              // the filtered row: 24.8 fixed v, or the texel row
+};
+
+// Finds the texel window and the row of a part; false when u runs too far.
 template <bool Bilinear>
-bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, const float* at) {
-  const RasterState& s = *cx.s;
+bool PlaceRowPart(const Context& cx, RowPart& p) {
   const float bias = Bilinear ? -0.5f : 0.0f;
-  const float u0 = at[kAttrU] + bias, du = cx.dx[kAttrU];
-  const float uLast = u0 + du * float(n - 1);
+  const float u0 = p.at[kAttrU] + bias;
+  const float uLast = u0 + p.du * float(p.n - 1);
   const float lo = std::min(u0, uLast), hi = std::max(u0, uLast);
   if (!(lo > -1e6f && hi < 1e6f) || hi - lo > float(kRowCacheMax - 4)) return false;
-  const int base = FloorSmall(lo) - 1;
-  const int count = FloorSmall(hi) - base + 3;
-  alignas(32) uint32_t cache[kRowCacheMax];
-  const uint32_t* tex = s.texels;
-  const int w = cx.ax.size;
-  const float vf = Reduce(at[kAttrV] + bias, cx.ay);
-  if (Bilinear) {
-    const int fv = FloorSmall(vf * 256.0f + 0.5f);
-    FilterRow(tex + size_t(Address(fv >> 8, cx.ay)) * w, tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w,
-              uint32_t(fv & 255), cx.ax, base, count, cache);
-  } else {
-    const uint32_t* r0 = tex + size_t(Address(FloorSmall(vf), cx.ay)) * w;
-    FilterRow(r0, r0, 0, cx.ax, base, count, cache);
+  p.base = FloorSmall(lo) - 1;
+  p.count = FloorSmall(hi) - p.base + 3;
+  const float vf = Reduce(p.at[kAttrV] + bias, cx.ay);
+  p.row = Bilinear ? FloorSmall(vf * 256.0f + 0.5f) : FloorSmall(vf);
+  return true;
+}
+
+template <bool Bilinear>
+void ShadeRowPart(const Context& cx, const FastSpan& f, int y, const RowPart& p, const uint32_t* cache);
+
+// Draws parts of row y (all on the same texture row) from one filtered row
+// cache; false, drawing nothing, when they do not fit it.
+template <bool Bilinear>
+bool ShadeSpanRow(const Context& cx, const FastSpan& f, int y, RowPart* parts, int partCount) {
+  for (int k = 0; k < partCount; ++k)
+    if (!PlaceRowPart<Bilinear>(cx, parts[k]) || parts[k].row != parts[0].row) return false;
+  int base = parts[0].base, end = parts[0].base + parts[0].count;
+  for (int k = 1; k < partCount; ++k) {
+    base = std::min(base, parts[k].base);
+    end = std::max(end, parts[k].base + parts[k].count);
   }
-  // u relative to the cache in 16.16 fixed point.
-  int32_t uFixed = int32_t((u0 - float(base)) * 65536.0f + (Bilinear ? 128.0f : 0.0f));
+  if (end - base > kRowCacheMax) return false;
+  // The AVX2 loops may read eight texels past the cache (and use none).
+  alignas(32) uint32_t cache[kRowCacheMax + 8];
+  const uint32_t* tex = cx.s->texels;
+  const int w = cx.ax.size, row = parts[0].row;
+  if (Bilinear) {
+    FilterRow(tex + size_t(Address(row >> 8, cx.ay)) * w, tex + size_t(Address((row >> 8) + 1, cx.ay)) * w,
+              uint32_t(row & 255), cx.ax, base, end - base, cache);
+  } else {
+    const uint32_t* r0 = tex + size_t(Address(row, cx.ay)) * w;
+    FilterRow(r0, r0, 0, cx.ax, base, end - base, cache);
+  }
+  std::fill_n(cache + (end - base), 8, 0u);
+  for (int k = 0; k < partCount; ++k)
+    ShadeRowPart<Bilinear>(cx, f, y, parts[k], cache + (parts[k].base - base));
+  return true;
+}
+
+template <bool Bilinear>
+void ShadeRowPart(const Context& cx, const FastSpan& f, int y, const RowPart& p, const uint32_t* cache) {
+  const RasterState& s = *cx.s;
+  const int n = p.n, count = p.count;
+  // u relative to the part's texel window in 16.16 fixed point.
+  int32_t uFixed = int32_t((p.at[kAttrU] + (Bilinear ? -0.5f : 0.0f) - float(p.base)) * 65536.0f +
+                           (Bilinear ? 128.0f : 0.0f));
   // A single pixel never steps (and its du may be anything).
-  const int32_t duFixed = n > 1 ? int32_t(du * 65536.0f) : 0;
-  uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
+  const int32_t duFixed = n > 1 ? int32_t(p.du * 65536.0f) : 0;
+  uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + p.x;
   const uint32_t cr = (cx.constantArgb >> 16) & 255, cg = (cx.constantArgb >> 8) & 255,
                  cb = cx.constantArgb & 255;
   const uint32_t ca = cx.constantArgb >> 24, factorAlpha = s.textureFactor >> 24;
   const uint32_t ref = s.alphaRef & 255;
   int i = 0;
-#if defined(__SSE2__)
   // A texel-aligned one-to-one span samples every texel at its centre: the
   // bilinear weights are all zero, so point sampling gives the same pixels.
-  if (Bilinear && duFixed == 0x10000 && ((uint32_t(uFixed) >> 8) & 255) == 0)
-    i = ShadeRowPairs<false>(s, f, cache, count, uFixed, duFixed, cx.constantArgb, dst, n);
-  else
-    i = ShadeRowPairs<Bilinear>(s, f, cache, count, uFixed, duFixed, cx.constantArgb, dst, n);
-  uFixed += duFixed * i;
+  const bool filter = Bilinear && !(duFixed == 0x10000 && ((uint32_t(uFixed) >> 8) & 255) == 0);
+  if (UseAvx2()) {
+    i = raster::RowSpanAvx2(SpanEnd{&s, &f, cx.constantArgb}, filter, cache, count, uFixed, duFixed, dst, n);
+    uFixed += duFixed * i;
+  }
+#if defined(__SSE2__)
+  const int pairs =
+      filter ? ShadeRowPairs<true>(s, f, cache, count, uFixed, duFixed, cx.constantArgb, dst + i, n - i)
+             : ShadeRowPairs<false>(s, f, cache, count, uFixed, duFixed, cx.constantArgb, dst + i, n - i);
+  i += pairs;
+  uFixed += duFixed * pairs;
 #endif
   for (; i < n; ++i, uFixed += duFixed) {
     const int k = std::clamp(uFixed >> 16, 0, count - 2);
@@ -825,7 +883,6 @@ bool ShadeSpanRow(const Context& cx, const FastSpan& f, int x, int y, int n, con
         break;
     }
   }
-  return true;
 }
 
 // Resolves the state into a context; returns false when nothing can be drawn.
@@ -840,7 +897,6 @@ bool MakeContext(const RasterState& s, Context& cx) {
   cx.ax = {s.addressU, s.texWidth, (s.texWidth & (s.texWidth - 1)) == 0};
   cx.ay = {s.addressV, s.texHeight, (s.texHeight & (s.texHeight - 1)) == 0};
   cx.readDst = s.blend;
-  FillConstant(cx.tfactor, s.textureFactor, kChunk);
   return true;
 }
 
@@ -860,81 +916,188 @@ void VertexAttrs(const RasterVertex& v, bool perspective, int tw, int th, float*
   a[kAttrW] = w;
 }
 
-}  // namespace
-
-void RasteriseTriangle(const RasterState& s, const RasterVertex& v0, const RasterVertex& v1,
-                       const RasterVertex& v2) {
+// A triangle ready to walk: its context, the attribute planes through its
+// first vertex and its edges sorted from the top.
+struct Triangle {
   Context cx;
-  if (!MakeContext(s, cx)) return;
+  FastSpan fast;
+  float a0[kAttrCount], dy[kAttrCount];
+  float ox, oy;        // the first vertex
+  float px[3], py[3];  // the vertices by rising y
+  float longSlope;
+  int rowStart, rowEnd;  // rows to walk, inside the clip
+};
+
+// Resolves the state and the vertices; false when nothing can be drawn.
+bool SetUpTriangle(const RasterState& s, const RasterVertex& v0, const RasterVertex& v1,
+                   const RasterVertex& v2, Triangle& t) {
+  Context& cx = t.cx;
+  if (!MakeContext(s, cx)) return false;
   const float area = (v1.x - v0.x) * (v2.y - v0.y) - (v2.x - v0.x) * (v1.y - v0.y);
-  if (!(std::fabs(area) > 1e-12f)) return;  // degenerate, or not a number
+  if (!(std::fabs(area) > 1e-12f)) return false;  // degenerate, or not a number
 
   cx.perspective = cx.textured && (v0.rhw != v1.rhw || v0.rhw != v2.rhw);
   const uint32_t c0 = PackColor(v0);
   cx.constantColor = s.flat || (c0 == PackColor(v1) && c0 == PackColor(v2));
   cx.constantArgb = c0;
 
-  float a0[kAttrCount], a1[kAttrCount], a2[kAttrCount], dy[kAttrCount];
-  VertexAttrs(v0, cx.perspective, s.texWidth, s.texHeight, a0);
+  float a1[kAttrCount], a2[kAttrCount];
+  VertexAttrs(v0, cx.perspective, s.texWidth, s.texHeight, t.a0);
   VertexAttrs(v1, cx.perspective, s.texWidth, s.texHeight, a1);
   VertexAttrs(v2, cx.perspective, s.texWidth, s.texHeight, a2);
   const float e1x = v1.x - v0.x, e1y = v1.y - v0.y, e2x = v2.x - v0.x, e2y = v2.y - v0.y;
   for (int k = 0; k < kAttrCount; ++k) {
-    const float d1 = a1[k] - a0[k], d2 = a2[k] - a0[k];
+    const float d1 = a1[k] - t.a0[k], d2 = a2[k] - t.a0[k];
     cx.dx[k] = (d1 * e2y - d2 * e1y) / area;
-    dy[k] = (d2 * e1x - d1 * e2x) / area;
+    t.dy[k] = (d2 * e1x - d1 * e2x) / area;
   }
   if (cx.textured) {
-    const float scale = std::max(std::max(std::fabs(cx.dx[kAttrU]), std::fabs(dy[kAttrU])),
-                                 std::max(std::fabs(cx.dx[kAttrV]), std::fabs(dy[kAttrV])));
-    const float w0 = cx.perspective ? std::fabs(a0[kAttrW]) : 1.0f;
+    const float scale = std::max(std::max(std::fabs(cx.dx[kAttrU]), std::fabs(t.dy[kAttrU])),
+                                 std::max(std::fabs(cx.dx[kAttrV]), std::fabs(t.dy[kAttrV])));
+    const float w0 = cx.perspective ? std::fabs(t.a0[kAttrW]) : 1.0f;
     const uint32_t filter = scale > 1.0001f * w0 ? s.minFilter : s.magFilter;
     cx.bilinear = filter >= D3DTFG_LINEAR;
   } else {
     cx.bilinear = false;
   }
+  t.fast = ClassifyFast(cx);
+  if (!t.fast.eligible) FillConstant(cx.tfactor, s.textureFactor, kChunk);
+  t.ox = v0.x;
+  t.oy = v0.y;
 
-  // Walk scanlines from the top vertex: rows whose centre y lies in
-  // [top, bottom), pixels whose centre x lies in [left, right).
+  // Rows whose centre y lies in [top, bottom) are walked from the top vertex.
   const RasterVertex* p[3] = {&v0, &v1, &v2};
   std::sort(p, p + 3, [](const RasterVertex* a, const RasterVertex* b) { return a->y < b->y; });
-  const float yTop = p[0]->y, yMid = p[1]->y, yBot = p[2]->y;
-  const int rowStart = std::max(SafeCeil(yTop), cx.clip.top);
-  const int rowEnd = std::min(SafeCeil(yBot), cx.clip.bottom);
-  const float longSlope = (p[2]->x - p[0]->x) / (yBot - yTop);
-  float at[kAttrCount];
-  const FastSpan fast = ClassifyFast(cx);
-  for (int y = rowStart; y < rowEnd; ++y) {
-    const float fy = float(y);
-    const float xLong = p[0]->x + (fy - yTop) * longSlope;
-    float xShort;
-    if (fy < yMid)
-      xShort = p[0]->x + (fy - yTop) * (p[1]->x - p[0]->x) / (yMid - yTop);
-    else
-      xShort = p[1]->x + (fy - yMid) * (p[2]->x - p[1]->x) / (yBot - yMid);
-    const float xl = std::min(xLong, xShort), xr = std::max(xLong, xShort);
-    int x = std::max(SafeCeil(xl), cx.clip.left);
-    const int xEnd = std::min(SafeCeil(xr), cx.clip.right);
-    if (fast.eligible && x < xEnd) {
-      for (int k = 0; k < kAttrCount; ++k) at[k] = a0[k] + cx.dx[k] * (float(x) - v0.x) + dy[k] * (fy - v0.y);
-      // v steady along the span (to well under a filter step): one row serves it.
-      const bool steadyV = std::fabs(cx.dx[kAttrV]) * float(xEnd - x) < 1.0f / 1024.0f;
-      if (steadyV && (cx.bilinear ? ShadeSpanRow<true>(cx, fast, x, y, xEnd - x, at)
-                                  : ShadeSpanRow<false>(cx, fast, x, y, xEnd - x, at)))
-        continue;
-      if (cx.bilinear)
-        ShadeSpanFast<true>(cx, fast, x, y, xEnd - x, at);
-      else
-        ShadeSpanFast<false>(cx, fast, x, y, xEnd - x, at);
-      continue;
-    }
-    while (x < xEnd) {
-      const int n = std::min(kChunk, xEnd - x);
-      for (int k = 0; k < kAttrCount; ++k) at[k] = a0[k] + cx.dx[k] * (float(x) - v0.x) + dy[k] * (fy - v0.y);
-      ShadeChunk(cx, x, y, n, at);
-      x += n;
-    }
+  for (int i = 0; i < 3; ++i) {
+    t.px[i] = p[i]->x;
+    t.py[i] = p[i]->y;
   }
+  t.rowStart = std::max(SafeCeil(t.py[0]), cx.clip.top);
+  t.rowEnd = std::min(SafeCeil(t.py[2]), cx.clip.bottom);
+  t.longSlope = (t.px[2] - t.px[0]) / (t.py[2] - t.py[0]);
+  return t.rowStart < t.rowEnd;
+}
+
+// The pixels of row y whose centre x lies in [left, right) of the triangle,
+// inside the clip: [x, xEnd), empty when xEnd <= x.
+void RowExtent(const Triangle& t, int y, int& x, int& xEnd) {
+  const float fy = float(y);
+  const float yTop = t.py[0], yMid = t.py[1], yBot = t.py[2];
+  const float xLong = t.px[0] + (fy - yTop) * t.longSlope;
+  float xShort;
+  if (fy < yMid)
+    xShort = t.px[0] + (fy - yTop) * (t.px[1] - t.px[0]) / (yMid - yTop);
+  else
+    xShort = t.px[1] + (fy - yMid) * (t.px[2] - t.px[1]) / (yBot - yMid);
+  const float xl = std::min(xLong, xShort), xr = std::max(xLong, xShort);
+  x = std::max(SafeCeil(xl), t.cx.clip.left);
+  xEnd = std::min(SafeCeil(xr), t.cx.clip.right);
+}
+
+// Whether v is steady along a fast span of n pixels (to well under a filter
+// step), so that one filtered texture row serves it.
+bool SteadyV(const Context& cx, int n) {
+  return std::fabs(cx.dx[kAttrV]) * float(n) < 1.0f / 1024.0f;
+}
+
+// Shades pixels [x, xEnd) of row y with the triangle's planes.
+void DrawSpan(const Triangle& t, int y, int x, int xEnd) {
+  const Context& cx = t.cx;
+  const float fy = float(y);
+  float at[kAttrCount];
+  if (t.fast.eligible) {
+    for (int k = 0; k < kAttrCount; ++k)
+      at[k] = t.a0[k] + cx.dx[k] * (float(x) - t.ox) + t.dy[k] * (fy - t.oy);
+    const int n = xEnd - x;
+    RowPart part{x, n, at, cx.dx[kAttrU]};
+    if (SteadyV(cx, n) && (cx.bilinear ? ShadeSpanRow<true>(cx, t.fast, y, &part, 1)
+                                       : ShadeSpanRow<false>(cx, t.fast, y, &part, 1)))
+      return;
+    if (cx.bilinear)
+      ShadeSpanFast<true>(cx, t.fast, x, y, n, at);
+    else
+      ShadeSpanFast<false>(cx, t.fast, x, y, n, at);
+    return;
+  }
+  while (x < xEnd) {
+    const int n = std::min(kChunk, xEnd - x);
+    for (int k = 0; k < kAttrCount; ++k)
+      at[k] = t.a0[k] + cx.dx[k] * (float(x) - t.ox) + t.dy[k] * (fy - t.oy);
+    ShadeChunk(cx, x, y, n, at);
+    x += n;
+  }
+}
+
+// Draws [xa, xaEnd) with the planes of a and then [xb, xbEnd) with those of b
+// from one row cache, exactly as DrawSpan would draw them one after the
+// other; false, drawing nothing, where they need different rows or paths.
+bool DrawSpanPair(const Triangle& a, const Triangle& b, int y, int xa, int xaEnd, int xb, int xbEnd) {
+  const Context& cx = a.cx;
+  const int na = xaEnd - xa, nb = xbEnd - xb;
+  if (!SteadyV(a.cx, na) || !SteadyV(b.cx, nb)) return false;
+  float atA[kAttrCount], atB[kAttrCount];
+  for (int k = 0; k < kAttrCount; ++k) {
+    atA[k] = a.a0[k] + a.cx.dx[k] * (float(xa) - a.ox) + a.dy[k] * (float(y) - a.oy);
+    atB[k] = b.a0[k] + b.cx.dx[k] * (float(xb) - b.ox) + b.dy[k] * (float(y) - b.oy);
+  }
+  RowPart parts[2] = {{xa, na, atA, a.cx.dx[kAttrU]}, {xb, nb, atB, b.cx.dx[kAttrU]}};
+  return cx.bilinear ? ShadeSpanRow<true>(cx, a.fast, y, parts, 2)
+                     : ShadeSpanRow<false>(cx, a.fast, y, parts, 2);
+}
+
+void DrawRows(const Triangle& t) {
+  for (int y = t.rowStart; y < t.rowEnd; ++y) {
+    int x, xEnd;
+    RowExtent(t, y, x, xEnd);
+    if (x < xEnd) DrawSpan(t, y, x, xEnd);
+  }
+}
+
+// Whether the rows of two triangles can share row caches: both take the
+// fast pipeline with the same filter and colour (so the same configuration).
+bool ShareRows(const Triangle& a, const Triangle& b) {
+  return a.fast.eligible && b.fast.eligible && a.cx.bilinear == b.cx.bilinear &&
+         a.cx.constantArgb == b.cx.constantArgb;
+}
+
+}  // namespace
+
+void RasteriseTriangle(const RasterState& s, const RasterVertex& v0, const RasterVertex& v1,
+                       const RasterVertex& v2) {
+  Triangle t;
+  if (SetUpTriangle(s, v0, v1, v2, t)) DrawRows(t);
+}
+
+void RasteriseQuad(const RasterState& s, const RasterVertex& v0, const RasterVertex& v1,
+                   const RasterVertex& v2, const RasterVertex& v3) {
+  Triangle a, b;
+  const bool hasA = SetUpTriangle(s, v0, v1, v2, a), hasB = SetUpTriangle(s, v0, v2, v3, b);
+  if (!hasA || !hasB || !ShareRows(a, b)) {
+    if (hasA) DrawRows(a);
+    if (hasB) DrawRows(b);
+    return;
+  }
+  // Row by row, the first triangle's part before the second's, so every
+  // pixel sees the same writes in the same order as drawing them apart.
+  for (int y = std::min(a.rowStart, b.rowStart); y < std::max(a.rowEnd, b.rowEnd); ++y) {
+    int xa = 0, xaEnd = 0, xb = 0, xbEnd = 0;
+    if (y >= a.rowStart && y < a.rowEnd) RowExtent(a, y, xa, xaEnd);
+    if (y >= b.rowStart && y < b.rowEnd) RowExtent(b, y, xb, xbEnd);
+    const bool inA = xa < xaEnd, inB = xb < xbEnd;
+    if (inA && inB && DrawSpanPair(a, b, y, xa, xaEnd, xb, xbEnd)) continue;
+    if (inA) DrawSpan(a, y, xa, xaEnd);
+    if (inB) DrawSpan(b, y, xb, xbEnd);
+  }
+}
+
+RasterSimd GetRasterSimd() {
+  return UseAvx2() ? RasterSimd::Avx2 : RasterSimd::Sse2;
+}
+
+bool SetRasterSimd(RasterSimd simd) {
+  if (simd == RasterSimd::Avx2 && !raster::CpuHasAvx2()) return false;
+  Avx2Enabled().store(simd == RasterSimd::Avx2, std::memory_order_relaxed);
+  return true;
 }
 
 void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVertex& b) {
@@ -943,6 +1106,7 @@ void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
   cx.perspective = false;
   cx.constantColor = true;
   cx.bilinear = false;
+  FillConstant(cx.tfactor, s.textureFactor, kChunk);
   std::fill_n(cx.dx, kAttrCount, 0.0f);
   const float dxl = b.x - a.x, dyl = b.y - a.y;
   const bool xMajor = std::fabs(dxl) >= std::fabs(dyl);

@@ -45,7 +45,20 @@ struct RasterState {
 void RasteriseTriangle(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1,
                        const RasterVertex& v2);
 
+// The fan v0 v1 v2 v3: exactly what the triangles (v0, v1, v2) then
+// (v0, v2, v3) draw, with the work of each row shared between the two.
+void RasteriseQuad(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1,
+                   const RasterVertex& v2, const RasterVertex& v3);
+
 // A line from a to b, last pixel excluded.
 void RasteriseLine(const RasterState& state, const RasterVertex& a, const RasterVertex& b);
+
+// The vector unit of the span loops: AVX2 where the processor has it, SSE2
+// otherwise. Both draw the same pixels; tests and benchmarks switch to run
+// each. Not meant to change while another thread draws.
+enum class RasterSimd { Sse2, Avx2 };
+RasterSimd GetRasterSimd();
+// Returns false, changing nothing, when the processor lacks the unit.
+bool SetRasterSimd(RasterSimd simd);
 
 }  // namespace gfx

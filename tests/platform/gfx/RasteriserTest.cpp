@@ -10,6 +10,7 @@
 
 #include "GoldenImage.h"
 #include "platform/gfx/Gfx.h"
+#include "platform/gfx/Rasteriser.h"
 
 using namespace gfx;
 
@@ -21,6 +22,7 @@ class GfxDrawTest : public ::testing::Test {
  public:
   void SetUp() override {
     GfxMachine::Get().Reset();
+    simd = GetRasterSimd();
     ASSERT_EQ(GfxDirectDraw::Create(0, dd), DD_OK);
     target = MakeSurface(32, 32, GfxFormat::A8R8G8B8, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
     ASSERT_EQ(dd->CreateDevice(GfxDeviceKind::HardwareTnl, target, device), DD_OK);
@@ -83,11 +85,56 @@ class GfxDrawTest : public ::testing::Test {
     device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
   }
 
+  // A 16x16 texture of scattered colours whose alpha runs through 0, 255
+  // and values between, in blocks and singly.
+  std::shared_ptr<GfxSurface> Noise() {
+    auto t = MakeSurface(16, 16, GfxFormat::A8R8G8B8, DDSCAPS_TEXTURE);
+    uint32_t state = 99;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t a = (x / 4 + y / 4) % 3 == 0 ? 0 : (x / 4 + y / 4) % 3 == 1 ? 255 : state >> 24;
+        t->WriteArgb(x, y, (a << 24) | ((state >> 4) & 0xFFFFFF));
+      }
+    return t;
+  }
+
+  // A 22x18 quad centred on (16, 16), turned by `angle`, over texture
+  // coordinates -0.3 .. -0.3 + 1.9 * scale across and 0.1 .. 0.1 + 1.1 * scale down.
+  void TurnedQuad(float angle, float scale, uint32_t color) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float corners[4][2] = {{-11, -9}, {11, -9}, {11, 9}, {-11, 9}};
+    const float u0 = -0.3f, v0 = 0.1f, u1 = u0 + 1.9f * scale, v1 = v0 + 1.1f * scale;
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    GfxTLVertex v[4];
+    for (int i = 0; i < 4; ++i)
+      v[i] = {16 + corners[i][0] * c - corners[i][1] * s,
+              16 + corners[i][0] * s + corners[i][1] * c,
+              0,
+              1,
+              color,
+              0,
+              uv[i][0],
+              uv[i][1]};
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v, 4, 0), D3D_OK);
+  }
+
+  static int WorstChannelDifference(const ArgbImage& a, const ArgbImage& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+      for (int sh = 0; sh < 32; sh += 8)
+        worst = std::max(worst, std::abs(int((a.pixels[i] >> sh) & 255) - int((b.pixels[i] >> sh) & 255)));
+    return worst;
+  }
+
   void Filter(uint32_t f) {
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, f);
     device->SetTextureStageState(0, D3DTSS_MINFILTER, f);
   }
 
+  void TearDown() override { SetRasterSimd(simd); }
+
+  RasterSimd simd = RasterSimd::Sse2;
   std::shared_ptr<GfxDirectDraw> dd;
   std::shared_ptr<GfxSurface> target;
   std::shared_ptr<GfxDevice> device;
@@ -415,39 +462,112 @@ TEST_F(GfxDrawTest, FastPathsAgreeWithTheGeneralPipeline) {
     } else {
       device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
     }
-    const float c = std::cos(angle), s = std::sin(angle);
-    GfxTLVertex v[4];
-    const float corners[4][2] = {{-11, -9}, {11, -9}, {11, 9}, {-11, 9}};
-    const float uv[4][2] = {{-0.3f, 0.1f}, {1.6f, 0.1f}, {1.6f, 1.2f}, {-0.3f, 1.2f}};
-    for (int i = 0; i < 4; ++i)
-      v[i] = {16 + corners[i][0] * c - corners[i][1] * s,
-              16 + corners[i][0] * s + corners[i][1] * c,
-              0,
-              1,
-              color,
-              0,
-              uv[i][0],
-              uv[i][1]};
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, v, 4, 0), D3D_OK);
+    TurnedQuad(angle, 1.0f, color);
     return SurfaceToImage(*target);
   };
-  for (float angle : {0.0f, 0.5f})
-    for (uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
-      for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
-        for (auto [src, dst] : {std::pair{0u, 0u},
-                                {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
-                                {D3DBLEND_SRCALPHA, D3DBLEND_ONE}})
-          for (uint32_t color : {0xFFFFFFFFu, 0xFFC08040u}) {
-            SCOPED_TRACE(testing::Message() << angle << " " << address << " " << filter << " " << src << " "
-                                            << std::hex << color);
-            const ArgbImage fast = draw(false, angle, address, filter, src, dst, color);
-            const ArgbImage general = draw(true, angle, address, filter, src, dst, color);
-            int worst = 0;
-            for (size_t i = 0; i < fast.pixels.size(); ++i)
-              for (int sh = 0; sh < 32; sh += 8)
-                worst = std::max(worst, std::abs(int((fast.pixels[i] >> sh) & 255) -
-                                                 int((general.pixels[i] >> sh) & 255)));
-            // Filtering may round the other way (rows are filtered before columns on steady spans).
-            EXPECT_LE(worst, filter == D3DTFG_POINT ? 1 : 2);
-          }
+  for (RasterSimd simd : {RasterSimd::Sse2, RasterSimd::Avx2}) {
+    if (!SetRasterSimd(simd)) continue;
+    for (float angle : {0.0f, 0.5f})
+      for (uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+        for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
+          for (auto [src, dst] : {std::pair{0u, 0u},
+                                  {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                  {D3DBLEND_SRCALPHA, D3DBLEND_ONE}})
+            for (uint32_t color : {0xFFFFFFFFu, 0xFFC08040u}) {
+              SCOPED_TRACE(testing::Message() << int(simd) << " " << angle << " " << address << " " << filter
+                                              << " " << src << " " << std::hex << color);
+              const ArgbImage fast = draw(false, angle, address, filter, src, dst, color);
+              const ArgbImage general = draw(true, angle, address, filter, src, dst, color);
+              // Filtering may round the other way (rows are filtered before columns on steady spans).
+              EXPECT_LE(WorstChannelDifference(fast, general), filter == D3DTFG_POINT ? 1 : 2);
+            }
+  }
+}
+
+// The AVX2 span loops compute what the SSE2 ones do, so both draw exactly the
+// same pixels in every configuration the fast pipeline takes.
+TEST_F(GfxDrawTest, VectorUnitsDrawTheSamePixels) {
+  if (!SetRasterSimd(RasterSimd::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  device->SetTexture(0, Noise());
+  struct Alpha {
+    uint32_t op, arg1;
+  };
+  auto draw = [&](RasterSimd simd, float angle, float scale, uint32_t address, uint32_t filter, Alpha alpha,
+                  uint32_t blendSrc, uint32_t blendDst, uint32_t alphaFunc, uint32_t color) {
+    SetRasterSimd(simd);
+    Fill(0x80806040);
+    Filter(filter);
+    device->SetTextureStageState(0, D3DTSS_ADDRESS, address);
+    Stage(D3DTOP_MODULATE, D3DTA_TEXTURE, alpha.op, alpha.arg1);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0x9080FFFF);
+    device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, alphaFunc != D3DCMP_ALWAYS);
+    device->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, alphaFunc);
+    device->SetRenderState(D3DRENDERSTATE_ALPHAREF, 0x90);
+    if (blendSrc) {
+      Blend(blendSrc, blendDst);
+    } else {
+      device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    }
+    TurnedQuad(angle, scale, color);
+    return SurfaceToImage(*target);
+  };
+  for (float angle : {0.0f, 0.4f, 3.0f})
+    for (float scale : {0.7f, 3.5f})
+      for (uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP})
+        for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
+          for (Alpha alpha : {Alpha{D3DTOP_SELECTARG1, D3DTA_TEXTURE}, Alpha{D3DTOP_MODULATE, D3DTA_TEXTURE},
+                              Alpha{D3DTOP_SELECTARG1, D3DTA_TFACTOR}})
+            for (auto [src, dst] : {std::pair{0u, 0u},
+                                    {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                    {D3DBLEND_SRCALPHA, D3DBLEND_ONE}})
+              for (uint32_t func : {D3DCMP_ALWAYS, D3DCMP_LESS, D3DCMP_GREATEREQUAL})
+                for (uint32_t color : {0xFFFFFFFFu, 0xA0C08040u}) {
+                  SCOPED_TRACE(testing::Message()
+                               << angle << " " << scale << " " << address << " " << filter << " " << alpha.op
+                               << " " << alpha.arg1 << " " << src << " " << func << " " << std::hex << color);
+                  const ArgbImage sse2 =
+                      draw(RasterSimd::Sse2, angle, scale, address, filter, alpha, src, dst, func, color);
+                  const ArgbImage avx2 =
+                      draw(RasterSimd::Avx2, angle, scale, address, filter, alpha, src, dst, func, color);
+                  ASSERT_EQ(WorstChannelDifference(sse2, avx2), 0);
+                }
+}
+
+// A fan of two triangles drawn as one quad gives exactly the pixels of the two
+// triangles drawn apart.
+TEST_F(GfxDrawTest, QuadsDrawWhatTheirTwoTrianglesDraw) {
+  device->SetTexture(0, Noise());
+  Stage(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_TEXTURE);
+  Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  struct Case {
+    const char* name;
+    float x[4], y[4];
+    uint32_t lastColor;
+  };
+  const uint32_t color = 0xF0FFC0A0u;
+  const Case cases[] = {
+      {"sprite on pixel edges", {3.5f, 27.5f, 27.5f, 3.5f}, {2.5f, 2.5f, 29.5f, 29.5f}, color},
+      {"sprite between pixels", {3.2f, 28.7f, 28.7f, 3.2f}, {2.9f, 2.9f, 21.3f, 21.3f}, color},
+      {"one-pixel glyph row", {1.25f, 30.6f, 30.6f, 1.25f}, {9.5f, 9.5f, 10.5f, 10.5f}, color},
+      {"turned sprite", {16.0f, 29.0f, 16.0f, 3.0f}, {2.0f, 15.0f, 28.0f, 15.0f}, color},
+      {"trapezoid", {8.0f, 24.0f, 30.0f, 2.0f}, {4.0f, 4.0f, 28.0f, 28.0f}, color},
+      {"shaded halves", {3.5f, 27.5f, 27.5f, 3.5f}, {2.5f, 2.5f, 29.5f, 29.5f}, 0x80FF0000u},
+  };
+  for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << filter);
+      Filter(filter);
+      const float u[4] = {0.1f, 1.3f, 1.3f, 0.1f}, v[4] = {0.2f, 0.2f, 0.9f, 0.9f};
+      GfxTLVertex fan[4], list[6];
+      for (int i = 0; i < 4; ++i)
+        fan[i] = {c.x[i], c.y[i], 0, 1, i == 3 ? c.lastColor : color, 0, u[i], v[i]};
+      const int order[6] = {0, 1, 2, 0, 2, 3};
+      for (int i = 0; i < 6; ++i) list[i] = fan[order[i]];
+      Fill(0xFF204060);
+      ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLEFAN, D3DFVF_TLVERTEX, fan, 4, 0), D3D_OK);
+      const ArgbImage quad = SurfaceToImage(*target);
+      Fill(0xFF204060);
+      ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, list, 6, 0), D3D_OK);
+      EXPECT_EQ(WorstChannelDifference(quad, SurfaceToImage(*target)), 0);
+    }
 }
