@@ -1,0 +1,100 @@
+// The window layer's styles, places and parents as the SDL backend shows them
+// on an X display. Needs a display (run under xvfb-run); skips without one.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/sys/Sys.h"
+#include "platform/window/Window.h"
+
+// After every other header: Xlib's macros would clash with them.
+#include <X11/Xlib.h>
+
+namespace {
+
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(win::Init(win::Backend::kSdl));
+    mDisplay = XOpenDisplay(nullptr);
+    ASSERT_NE(mDisplay, nullptr);
+    win::RegisterClass("Test", &win::DefWindowProc);
+  }
+  void TearDown() override {
+    win::Shutdown();
+    if (mDisplay) XCloseDisplay(mDisplay);
+  }
+
+  uint32_t SdlFlags(win::HWND hwnd) {
+    return SDL_GetWindowFlags(static_cast<SDL_Window*>(win::NativeWindow(hwnd)));
+  }
+
+  // The X parent of a window and its place in it, once the server agrees with
+  // `wantParent` (the backend's requests travel on another connection).
+  unsigned long XParent(win::HWND hwnd, unsigned long wantParent) {
+    unsigned long parent = 0;
+    for (uint32_t start = sys::Ticks(); sys::Ticks() - start < 5000; sys::SleepMs(5)) {
+      XSync(mDisplay, False);
+      Window root = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(mDisplay, hwnd, &root, &parent, &children, &count)) return 0;
+      if (children) XFree(children);
+      if (parent == wantParent) break;
+    }
+    return parent;
+  }
+
+  Display* mDisplay = nullptr;
+};
+
+TEST_F(SdlWindow, StylesShowAsFrameAndLayer) {
+  const win::HWND w = win::CreateWindow("Test", "t", 0, 0, 0, 200, 100, 0);
+  ASSERT_NE(win::NativeWindow(w), nullptr);
+  win::SetWindowLong(w, win::GWL_STYLE, win::WS_POPUP);
+  EXPECT_TRUE(SdlFlags(w) & SDL_WINDOW_BORDERLESS);
+  win::SetWindowLong(w, win::GWL_STYLE, win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME);
+  EXPECT_FALSE(SdlFlags(w) & SDL_WINDOW_BORDERLESS);
+  EXPECT_FALSE(SdlFlags(w) & SDL_WINDOW_RESIZABLE);  // the program keeps its client size
+  win::SetWindowPos(w, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+  EXPECT_TRUE(SdlFlags(w) & SDL_WINDOW_ALWAYS_ON_TOP);
+  win::SetWindowPos(w, win::HWND_NOTOPMOST, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+  EXPECT_FALSE(SdlFlags(w) & SDL_WINDOW_ALWAYS_ON_TOP);
+}
+
+TEST_F(SdlWindow, MovesAndParentsReachTheServer) {
+  const Window host = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 10, 10, 400, 300, 0, 0, 0);
+  XMapWindow(mDisplay, host);
+  XSync(mDisplay, False);
+  const win::HWND child =
+      win::CreateWindow("Test", "c", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 100, 50, host);
+  ASSERT_EQ(win::GetParent(child), host);
+  EXPECT_EQ(XParent(child, host), host);
+
+  // Out of the page's window and back into it.
+  EXPECT_EQ(win::SetParent(child, 0), host);
+  EXPECT_EQ(XParent(child, DefaultRootWindow(mDisplay)), DefaultRootWindow(mDisplay));
+  EXPECT_EQ(win::SetParent(child, host), 0u);
+  EXPECT_EQ(XParent(child, host), host);
+
+  win::SetWindowPos(child, 0, 30, 20, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+  int x = -1, y = -1;
+  Window under = 0;
+  for (uint32_t start = sys::Ticks(); sys::Ticks() - start < 5000 && (x != 30 || y != 20); sys::SleepMs(5)) {
+    XSync(mDisplay, False);
+    XTranslateCoordinates(mDisplay, child, host, 0, 0, &x, &y, &under);
+  }
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 20);
+
+  // A window that SDL made itself stays where it is.
+  const win::HWND top = win::CreateWindow("Test", "t", 0, 0, 0, 100, 50, 0);
+  EXPECT_EQ(win::SetParent(top, host), 0u);
+  EXPECT_EQ(win::GetParent(top), 0u);
+  win::DestroyWindow(child);
+  XDestroyWindow(mDisplay, host);
+}
+
+}  // namespace
