@@ -83,6 +83,28 @@ function(vantorel_test name)
     PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${T_ENV}")
 endfunction()
 
+# vantorel_display_test(NAME TEST test LABEL label SOURCES ... LIBS ...)
+# One GoogleTest program that needs an X display, registered as one CTest test.
+# It runs under a virtual display when xvfb-run exists; without a display the
+# program skips, and CTest reports the test as skipped.
+function(vantorel_display_test name)
+  cmake_parse_arguments(D "" "TEST;LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${D_SOURCES})
+  target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${D_LIBS} GTest::gtest GTest::gtest_main)
+  find_program(VANTOREL_XVFB_RUN xvfb-run)
+  if(VANTOREL_XVFB_RUN)
+    add_test(NAME ${D_TEST} COMMAND ${VANTOREL_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${D_TEST} COMMAND ${name})
+  endif()
+  # SDL's D-Bus link keeps a buffer of the system library's.
+  set_tests_properties(${D_TEST} PROPERTIES LABELS ${D_LABEL} TIMEOUT 120
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/page/lsan.supp")
+endfunction()
+
 # vantorel_fuzz(NAME LABEL label SOURCES ... LIBS ... CORPUS dir)
 # With FUZZ=ON a libFuzzer binary; otherwise a replay program that runs every
 # file of the seed corpus through the target, registered as a test.
