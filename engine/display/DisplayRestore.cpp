@@ -131,7 +131,7 @@ void TPlatformData::Restore() {
   if (d.frameCount >= kWorkingFrames) {
     d.frameCount = 0;
     d.lost = false;
-    r = d.mDirectDraw->RestoreAllSurfaces();
+    r = d.context->RestoreAllSurfaces();
     if (Succeeded(r)) {
       RestoreAssets();
       host.requestRedraw();

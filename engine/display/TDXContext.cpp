@@ -226,6 +226,11 @@ HRESULT TDXContext::Present() {
   return r;
 }
 
+HRESULT TDXContext::RestoreAllSurfaces() {
+  std::lock_guard lock(mMutex);
+  return DirectDraw() ? DirectDraw()->RestoreAllSurfaces() : E_POINTER;
+}
+
 bool TDXContext::PrepareBackBuffer() {
   std::lock_guard lock(mMutex);
   if (mDisplay.IsWindowed() || !FrontBuffer() || !BackBuffer()) return true;

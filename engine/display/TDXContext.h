@@ -67,6 +67,9 @@ class TDXContext {
   // Start of a full-screen frame drawn over the last one: the front buffer
   // is copied into the back buffer without the cursor. A window returns true.
   bool PrepareBackBuffer();
+  // Restores every lost surface; the cursor thread is kept off the screen
+  // surfaces meanwhile.
+  HRESULT RestoreAllSurfaces();
   // The rasteriser keeps no depth, so clearing the z-buffer has nothing to do.
   void ClearZBuffer() {}
 
