@@ -22,14 +22,18 @@ static void BM_DemoSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
 
-// The same frame with the SSE2 span loops, as on processors without AVX2.
-static void BM_DemoSceneFrameSse2(benchmark::State& state) {
+// The same frame with each vector unit's span loops: 0 SSE2 (as on
+// processors without AVX2), 1 AVX2, 2 AVX-512.
+static void BM_DemoSceneFrameWith(benchmark::State& state) {
   const gfx::RasterSimd was = gfx::GetRasterSimd();
-  gfx::SetRasterSimd(gfx::RasterSimd::Sse2);
+  if (!gfx::SetRasterSimd(gfx::RasterSimd(state.range(0)))) {
+    state.SkipWithError("no such vector unit on this processor");
+    return;
+  }
   BM_DemoSceneFrame(state);
   gfx::SetRasterSimd(was);
 }
-BENCHMARK(BM_DemoSceneFrameSse2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoSceneFrameWith)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Writing every pixel of an 800x600 32-bit frame once: the floor any
 // rasteriser of this frame stands on.

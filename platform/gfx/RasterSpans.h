@@ -1,9 +1,10 @@
 // Inside the rasteriser: the fast 2D span configuration and the span loops
-// built for AVX2, which Rasteriser.cpp calls when the processor has it.
+// for wide vector units (AVX2, AVX-512), which Rasteriser.cpp calls when the
+// processor has the unit.
 //
-// Every AVX2 loop computes exactly what the SSE2 pair loops compute, eight
-// pixels at a time, and returns how many pixels it drew so that the caller
-// finishes the span with its own loops. A loop may return 0 at any time.
+// Every wide loop computes exactly what the SSE2 pair loops compute, eight or
+// sixteen pixels at a time, and returns how many pixels it drew so that the
+// caller finishes the span with its own loops.
 #pragma once
 
 #include <cstdint>
@@ -35,23 +36,30 @@ struct SpanEnd {
   uint32_t colour;  // the constant diffuse colour
 };
 
-// True when the processor and the system support AVX2.
-bool CpuHasAvx2();
+// Texels the wide loops may read past the end of a row cache (and use none).
+constexpr int kRowCachePad = 16;
 
-// A span along which v is steady: texels come from `cache` (count texels,
-// readable up to count + 8), u in 16.16 fixed point relative to it, moving by
-// du per pixel; indices are clamped to 0 .. count - 2.
-int RowSpanAvx2(const SpanEnd& end, bool bilinear, const uint32_t* cache, int count, int32_t u, int32_t du,
-                uint32_t* dst, int n);
+// The span loops of one vector unit.
+struct WideSpans {
+  // A span along which v is steady: texels come from `cache` (count texels,
+  // readable up to count + kRowCachePad), u in 16.16 fixed point relative to
+  // it, moving by du per pixel; indices are clamped to 0 .. count - 2.
+  int (*row)(const SpanEnd& end, bool bilinear, const uint32_t* cache, int count, int32_t u, int32_t du,
+             uint32_t* dst, int n);
+  // A bilinear span with clamped addressing in 16.16 fixed point (8 bits of
+  // filter fraction plus rounding, as the SSE2 loop steps them); the texture
+  // is at least 2x2 texels, `stride` texels a row. An odd last pixel is left
+  // to the caller.
+  int (*clamped)(const SpanEnd& end, const uint32_t* tex, int stride, int lastX, int lastY, int32_t u,
+                 int32_t v, int32_t du, int32_t dv, uint32_t* dst, int n);
+  // out[k] = lerp(r0[k], r1[k], wy / 256) for k from `from` while a whole
+  // step fits before `to`; returns where it stopped.
+  int (*filterRow)(const uint32_t* r0, const uint32_t* r1, uint32_t wy, int from, int to, uint32_t* out);
+};
 
-// A bilinear span with clamped addressing in 16.16 fixed point (8 bits of
-// filter fraction plus rounding, as the SSE2 loop steps them); the texture is
-// at least 2x2 texels, `stride` texels a row.
-int ClampedSpanAvx2(const SpanEnd& end, const uint32_t* tex, int stride, int lastX, int lastY, int32_t u,
-                    int32_t v, int32_t du, int32_t dv, uint32_t* dst, int n);
-
-// out[k] = lerp(r0[k], r1[k], wy / 256) for k from `from` while eight more
-// fit before `to`; returns where it stopped.
-int FilterRowAvx2(const uint32_t* r0, const uint32_t* r1, uint32_t wy, int from, int to, uint32_t* out);
+// The loops for AVX2 and for AVX-512 (F and BW); null where the build has
+// none. Callers check that the processor has the unit first.
+const WideSpans* Avx2Spans();
+const WideSpans* Avx512Spans();
 
 }  // namespace gfx::raster

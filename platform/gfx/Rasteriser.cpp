@@ -352,14 +352,32 @@ using raster::FastBlend;
 using raster::FastSpan;
 using raster::SpanEnd;
 
-// Whether the span loops use AVX2; chosen once from the processor.
-std::atomic<bool>& Avx2Enabled() {
-  static std::atomic<bool> enabled{raster::CpuHasAvx2()};
-  return enabled;
+// The wide span loops of a vector unit, or null where the processor or the
+// build lacks it.
+const raster::WideSpans* SpansFor(RasterSimd simd) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  __builtin_cpu_init();
+  if (simd == RasterSimd::Avx2 && __builtin_cpu_supports("avx2")) return raster::Avx2Spans();
+  if (simd == RasterSimd::Avx512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+    return raster::Avx512Spans();
+#else
+  (void)simd;
+#endif
+  return nullptr;
 }
 
-inline bool UseAvx2() {
-  return Avx2Enabled().load(std::memory_order_relaxed);
+// The wide loops in use (null: the SSE2 ones), the widest the processor has
+// unless a test chose otherwise.
+std::atomic<const raster::WideSpans*>& CurrentWide() {
+  static std::atomic<const raster::WideSpans*> current{[] {
+    const raster::WideSpans* widest = SpansFor(RasterSimd::Avx512);
+    return widest ? widest : SpansFor(RasterSimd::Avx2);
+  }()};
+  return current;
+}
+
+inline const raster::WideSpans* Wide() {
+  return CurrentWide().load(std::memory_order_relaxed);
 }
 
 bool IsDiffuseArg(uint32_t arg) {
@@ -486,10 +504,9 @@ class PairTail {
   }
 
  private:
-  // x / 255 rounded, for t = x + 128.
-  [[gnu::always_inline]] static __m128i Div255(__m128i t) {
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-  }
+  // x / 255 rounded, for t = x + 128: (t + (t >> 8)) >> 8, which equals
+  // t * 257 >> 16 for every 16-bit t.
+  [[gnu::always_inline]] static __m128i Div255(__m128i t) { return _mm_mulhi_epu16(t, _mm_set1_epi16(257)); }
 
   const RasterState& mS;
   const FastSpan& mF;
@@ -675,9 +692,9 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
                           _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + w)), zero),
                           uint32_t(fu - xa * 256), uint32_t(fv - ya * 256)};
           };
-          if (UseAvx2()) {
-            const int done = raster::ClampedSpanAvx2(SpanEnd{&s, &f, cx.constantArgb}, tex, w, lastX, lastY,
-                                                     uu, vv, duFixed, dvFixed, dst + i, end - i);
+          if (const raster::WideSpans* wide = Wide()) {
+            const int done = wide->clamped(SpanEnd{&s, &f, cx.constantArgb}, tex, w, lastX, lastY, uu, vv,
+                                           duFixed, dvFixed, dst + i, end - i);
             i += done;
             uu += done * duFixed;
             vv += done * dvFixed;
@@ -753,7 +770,7 @@ void FilterRow(const uint32_t* r0, const uint32_t* r1, uint32_t wy, const Axis& 
     std::memcpy(out + k, r0 + base + k, size_t(inHi - k) * 4);
     k = inHi;
   }
-  if (UseAvx2()) k = raster::FilterRowAvx2(r0 + base, r1 + base, wy, k, inHi, out);
+  if (const raster::WideSpans* wide = Wide()) k = wide->filterRow(r0 + base, r1 + base, wy, k, inHi, out);
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(short(wy));
   for (; k + 4 <= inHi; k += 4) {
@@ -810,8 +827,7 @@ bool ShadeSpanRow(const Context& cx, const FastSpan& f, int y, RowPart* parts, i
     end = std::max(end, parts[k].base + parts[k].count);
   }
   if (end - base > kRowCacheMax) return false;
-  // The AVX2 loops may read eight texels past the cache (and use none).
-  alignas(32) uint32_t cache[kRowCacheMax + 8];
+  alignas(64) uint32_t cache[kRowCacheMax + raster::kRowCachePad];
   const uint32_t* tex = cx.s->texels;
   const int w = cx.ax.size, row = parts[0].row;
   if (Bilinear) {
@@ -821,7 +837,7 @@ bool ShadeSpanRow(const Context& cx, const FastSpan& f, int y, RowPart* parts, i
     const uint32_t* r0 = tex + size_t(Address(row, cx.ay)) * w;
     FilterRow(r0, r0, 0, cx.ax, base, end - base, cache);
   }
-  std::fill_n(cache + (end - base), 8, 0u);
+  std::fill_n(cache + (end - base), raster::kRowCachePad, 0u);
   for (int k = 0; k < partCount; ++k)
     ShadeRowPart<Bilinear>(cx, f, y, parts[k], cache + (parts[k].base - base));
   return true;
@@ -845,8 +861,8 @@ void ShadeRowPart(const Context& cx, const FastSpan& f, int y, const RowPart& p,
   // A texel-aligned one-to-one span samples every texel at its centre: the
   // bilinear weights are all zero, so point sampling gives the same pixels.
   const bool filter = Bilinear && !(duFixed == 0x10000 && ((uint32_t(uFixed) >> 8) & 255) == 0);
-  if (UseAvx2()) {
-    i = raster::RowSpanAvx2(SpanEnd{&s, &f, cx.constantArgb}, filter, cache, count, uFixed, duFixed, dst, n);
+  if (const raster::WideSpans* wide = Wide()) {
+    i = wide->row(SpanEnd{&s, &f, cx.constantArgb}, filter, cache, count, uFixed, duFixed, dst, n);
     uFixed += duFixed * i;
   }
 #if defined(__SSE2__)
@@ -984,11 +1000,13 @@ void RowExtent(const Triangle& t, int y, int& x, int& xEnd) {
   const float fy = float(y);
   const float yTop = t.py[0], yMid = t.py[1], yBot = t.py[2];
   const float xLong = t.px[0] + (fy - yTop) * t.longSlope;
+  // A vertical short edge (every edge of an upright sprite but the
+  // diagonal) needs no division: the quotient is zero.
   float xShort;
   if (fy < yMid)
-    xShort = t.px[0] + (fy - yTop) * (t.px[1] - t.px[0]) / (yMid - yTop);
+    xShort = t.px[1] == t.px[0] ? t.px[0] : t.px[0] + (fy - yTop) * (t.px[1] - t.px[0]) / (yMid - yTop);
   else
-    xShort = t.px[1] + (fy - yMid) * (t.px[2] - t.px[1]) / (yBot - yMid);
+    xShort = t.px[2] == t.px[1] ? t.px[1] : t.px[1] + (fy - yMid) * (t.px[2] - t.px[1]) / (yBot - yMid);
   const float xl = std::min(xLong, xShort), xr = std::max(xLong, xShort);
   x = std::max(SafeCeil(xl), t.cx.clip.left);
   xEnd = std::min(SafeCeil(xr), t.cx.clip.right);
@@ -1091,12 +1109,15 @@ void RasteriseQuad(const RasterState& s, const RasterVertex& v0, const RasterVer
 }
 
 RasterSimd GetRasterSimd() {
-  return UseAvx2() ? RasterSimd::Avx2 : RasterSimd::Sse2;
+  const raster::WideSpans* wide = Wide();
+  if (!wide) return RasterSimd::Sse2;
+  return wide == SpansFor(RasterSimd::Avx512) ? RasterSimd::Avx512 : RasterSimd::Avx2;
 }
 
 bool SetRasterSimd(RasterSimd simd) {
-  if (simd == RasterSimd::Avx2 && !raster::CpuHasAvx2()) return false;
-  Avx2Enabled().store(simd == RasterSimd::Avx2, std::memory_order_relaxed);
+  const raster::WideSpans* wide = SpansFor(simd);
+  if (simd != RasterSimd::Sse2 && !wide) return false;
+  CurrentWide().store(wide, std::memory_order_relaxed);
   return true;
 }
 

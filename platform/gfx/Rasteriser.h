@@ -53,10 +53,10 @@ void RasteriseQuad(const RasterState& state, const RasterVertex& v0, const Raste
 // A line from a to b, last pixel excluded.
 void RasteriseLine(const RasterState& state, const RasterVertex& a, const RasterVertex& b);
 
-// The vector unit of the span loops: AVX2 where the processor has it, SSE2
-// otherwise. Both draw the same pixels; tests and benchmarks switch to run
-// each. Not meant to change while another thread draws.
-enum class RasterSimd { Sse2, Avx2 };
+// The vector unit of the span loops: the widest the processor has (AVX-512,
+// AVX2, else SSE2). All draw the same pixels; tests and benchmarks switch to
+// run each. Not meant to change while another thread draws.
+enum class RasterSimd { Sse2, Avx2, Avx512 };
 RasterSimd GetRasterSimd();
 // Returns false, changing nothing, when the processor lacks the unit.
 bool SetRasterSimd(RasterSimd simd);

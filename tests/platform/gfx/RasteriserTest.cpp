@@ -465,7 +465,7 @@ TEST_F(GfxDrawTest, FastPathsAgreeWithTheGeneralPipeline) {
     TurnedQuad(angle, 1.0f, color);
     return SurfaceToImage(*target);
   };
-  for (RasterSimd simd : {RasterSimd::Sse2, RasterSimd::Avx2}) {
+  for (RasterSimd simd : {RasterSimd::Sse2, RasterSimd::Avx2, RasterSimd::Avx512}) {
     if (!SetRasterSimd(simd)) continue;
     for (float angle : {0.0f, 0.5f})
       for (uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
@@ -484,10 +484,13 @@ TEST_F(GfxDrawTest, FastPathsAgreeWithTheGeneralPipeline) {
   }
 }
 
-// The AVX2 span loops compute what the SSE2 ones do, so both draw exactly the
-// same pixels in every configuration the fast pipeline takes.
+// The wide span loops compute what the SSE2 ones do, so every vector unit
+// draws exactly the same pixels in every configuration the fast pipeline takes.
 TEST_F(GfxDrawTest, VectorUnitsDrawTheSamePixels) {
-  if (!SetRasterSimd(RasterSimd::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  std::vector<RasterSimd> wide;
+  for (RasterSimd simd : {RasterSimd::Avx2, RasterSimd::Avx512})
+    if (SetRasterSimd(simd)) wide.push_back(simd);
+  if (wide.empty()) GTEST_SKIP() << "no wide vector unit on this processor";
   device->SetTexture(0, Noise());
   struct Alpha {
     uint32_t op, arg1;
@@ -511,7 +514,7 @@ TEST_F(GfxDrawTest, VectorUnitsDrawTheSamePixels) {
     TurnedQuad(angle, scale, color);
     return SurfaceToImage(*target);
   };
-  for (float angle : {0.0f, 0.4f, 3.0f})
+  for (float angle : {0.0f, 0.4f, 3.0f, 3.14159265f})
     for (float scale : {0.7f, 3.5f})
       for (uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP})
         for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
@@ -527,9 +530,11 @@ TEST_F(GfxDrawTest, VectorUnitsDrawTheSamePixels) {
                                << " " << alpha.arg1 << " " << src << " " << func << " " << std::hex << color);
                   const ArgbImage sse2 =
                       draw(RasterSimd::Sse2, angle, scale, address, filter, alpha, src, dst, func, color);
-                  const ArgbImage avx2 =
-                      draw(RasterSimd::Avx2, angle, scale, address, filter, alpha, src, dst, func, color);
-                  ASSERT_EQ(WorstChannelDifference(sse2, avx2), 0);
+                  for (RasterSimd simd : wide)
+                    ASSERT_EQ(WorstChannelDifference(sse2, draw(simd, angle, scale, address, filter, alpha,
+                                                                src, dst, func, color)),
+                              0)
+                        << int(simd);
                 }
 }
 

@@ -1,0 +1,310 @@
+// The wide span loops, written once over the traits of a vector unit `V`
+// (RasterSpansAvx2.cpp, RasterSpansAvx512.cpp): pixels travel in 16-bit
+// channels with the arithmetic of the SSE2 pair loops, so every unit draws
+// the same pixels.
+//
+// Only those two files include this header, each built for its unit. So that
+// no code built for a wide unit can stand in for code the rest of the program
+// calls, everything here has internal linkage and calls nothing from the
+// standard library.
+//
+// A unit's traits give: Reg, kLanes (pixels a step) and these operations on
+// registers of 16-bit (…16) and 32-bit (…32) lanes, or of whole pixels:
+// Zero, Set16, Set32, Repeat4x16, Ramp, Load, LoadPixels, StorePixels, Add16,
+// Sub16, Mullo16, MulhiU16, Min16, CmpGt16, CmpEq16, Slli16, Srli16, Add32,
+// Sub32, Mullo32, Min32, Max32, Slli32, Srli32, Srai32, And, Or, Xor, AndNot,
+// UnpackLo8, UnpackHi8, UnpackLo32, UnpackHi32, PackUs16, PackS16,
+// AlphaToAll, SplitPairs, AllZero, All255, Select, Permute32, Gather32,
+// Gather64, PairOrder, First32, Last32.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "platform/gfx/RasterSpans.h"
+
+namespace gfx::raster {
+namespace {
+
+inline int Smaller(int a, int b) {
+  return a < b ? a : b;
+}
+
+// The pixels of one step as two registers of 16-bit channels in the order
+// the byte unpacks give: within each 128-bit lane, `lo` holds its first two
+// pixels and `hi` its last two.
+template <class V>
+struct Pixels {
+  typename V::Reg lo, hi;
+};
+
+template <class V>
+inline Pixels<V> Widen(typename V::Reg p) {
+  return {V::UnpackLo8(p, V::Zero()), V::UnpackHi8(p, V::Zero())};
+}
+
+// x / 255 rounded, for t = x + 128: (t + (t >> 8)) >> 8, which equals
+// t * 257 >> 16 for every 16-bit t.
+template <class V>
+inline typename V::Reg Div255(typename V::Reg t) {
+  return V::MulhiU16(t, V::Set16(257));
+}
+
+// a + (b - a) * w / 256 per 16-bit lane, w in 0..256, in wrapping arithmetic.
+template <class V>
+inline typename V::Reg Lerp(typename V::Reg a, typename V::Reg b, typename V::Reg w) {
+  return V::template Srli16<8>(V::Add16(V::template Slli16<8>(a), V::Mullo16(V::Sub16(b, a), w)));
+}
+
+template <class V>
+inline Pixels<V> Lerp(const Pixels<V>& a, const Pixels<V>& b, const Pixels<V>& w) {
+  return {Lerp<V>(a.lo, b.lo, w.lo), Lerp<V>(a.hi, b.hi, w.hi)};
+}
+
+// Per-pixel weights (one 32-bit lane each, natural order) spread over the
+// four channels of each pixel in the lo/hi order.
+template <class V>
+inline Pixels<V> Weights(typename V::Reg w) {
+  const typename V::Reg pair = V::Or(w, V::template Slli32<16>(w));
+  return {V::UnpackLo32(pair, pair), V::UnpackHi32(pair, pair)};
+}
+
+// The alpha test on 16-bit alpha lanes: all ones where a pixel passes.
+template <class V>
+inline typename V::Reg Passes(uint32_t func, typename V::Reg a, typename V::Reg ref) {
+  const typename V::Reg ones = V::Set16(-1);
+  const typename V::Reg gt = V::CmpGt16(a, ref), eq = V::CmpEq16(a, ref);
+  switch (func) {
+    case D3DCMP_NEVER:
+      return V::Zero();
+    case D3DCMP_LESS:
+      return V::Xor(V::Or(gt, eq), ones);
+    case D3DCMP_EQUAL:
+      return eq;
+    case D3DCMP_LESSEQUAL:
+      return V::Xor(gt, ones);
+    case D3DCMP_GREATER:
+      return gt;
+    case D3DCMP_NOTEQUAL:
+      return V::Xor(eq, ones);
+    case D3DCMP_GREATEREQUAL:
+      return V::Or(gt, eq);
+    default:
+      return ones;
+  }
+}
+
+// The end of the pipeline: colour and alpha operations, alpha test,
+// blending and the store, as PairTail does for two pixels.
+template <class V>
+struct Tail {
+  typename V::Reg mul, factor, alphaLanes, ref;
+  bool factorAlpha, test;
+  uint32_t func;
+};
+
+template <class V>
+inline Tail<V> MakeTail(const SpanEnd& e) {
+  const FastSpan& f = *e.fast;
+  const uint32_t c = e.colour;
+  const bool tint = f.modulateColor;
+  Tail<V> t;
+  t.mul = V::Repeat4x16(tint ? c & 255 : 255, tint ? (c >> 8) & 255 : 255, tint ? (c >> 16) & 255 : 255,
+                        f.alpha == FastAlpha::Modulate ? c >> 24 : 255);
+  t.factor = V::Repeat4x16(0, 0, 0, e.state->textureFactor >> 24);
+  t.alphaLanes = V::Repeat4x16(0, 0, 0, 0xFFFF);
+  t.ref = V::Set16(int(e.state->alphaRef & 255));
+  t.factorAlpha = f.alpha == FastAlpha::Factor;
+  t.test = f.alphaTest;
+  t.func = e.state->alphaFunc;
+  return t;
+}
+
+// Stores the first m (1 .. kLanes) pixels of a step.
+template <class V, FastBlend B, bool Multiply>
+inline void Store(const Tail<V>& t, Pixels<V> s, uint32_t* dst, int m) {
+  using Reg = typename V::Reg;
+  const Reg c128 = V::Set16(128), c255 = V::Set16(255);
+  if (Multiply) {
+    s.lo = Div255<V>(V::Add16(V::Mullo16(s.lo, t.mul), c128));
+    s.hi = Div255<V>(V::Add16(V::Mullo16(s.hi, t.mul), c128));
+  }
+  if (t.factorAlpha) {
+    s.lo = V::Or(V::AndNot(t.alphaLanes, s.lo), t.factor);
+    s.hi = V::Or(V::AndNot(t.alphaLanes, s.hi), t.factor);
+  }
+  const Pixels<V> a = {V::AlphaToAll(s.lo), V::AlphaToAll(s.hi)};
+  Reg keep = V::Set16(-1);
+  if (t.test) {
+    keep = V::PackS16(Passes<V>(t.func, a.lo, t.ref), Passes<V>(t.func, a.hi, t.ref));
+    if (V::AllZero(keep)) return;
+  }
+  Reg result, target = V::Zero();
+  if (B == FastBlend::Off) {
+    result = V::PackUs16(s.lo, s.hi);
+    if (t.test) target = V::LoadPixels(dst, m);
+  } else {
+    // Transparent texels leave the target as it is; opaque ones replace it
+    // when blending by source alpha.
+    if (V::AllZero(V::Or(a.lo, a.hi))) return;
+    if (B == FastBlend::Alpha && !t.test && V::All255(V::And(a.lo, a.hi))) {
+      V::StorePixels(dst, V::PackUs16(s.lo, s.hi), m);
+      return;
+    }
+    target = V::LoadPixels(dst, m);
+    const Pixels<V> d = Widen<V>(target);
+    Pixels<V> r;
+    if (B == FastBlend::Alpha) {
+      r.lo =
+          Div255<V>(V::Add16(V::Add16(V::Mullo16(s.lo, a.lo), V::Mullo16(d.lo, V::Sub16(c255, a.lo))), c128));
+      r.hi =
+          Div255<V>(V::Add16(V::Add16(V::Mullo16(s.hi, a.hi), V::Mullo16(d.hi, V::Sub16(c255, a.hi))), c128));
+    } else {
+      r.lo = V::Min16(V::Add16(d.lo, Div255<V>(V::Add16(V::Mullo16(s.lo, a.lo), c128))), c255);
+      r.hi = V::Min16(V::Add16(d.hi, Div255<V>(V::Add16(V::Mullo16(s.hi, a.hi), c128))), c255);
+    }
+    result = V::PackUs16(r.lo, r.hi);
+  }
+  if (t.test) result = V::Select(keep, target, result);
+  V::StorePixels(dst, result, m);
+}
+
+// Calls body(blend, multiply) with both as compile-time constants.
+template <class Body>
+int WithStore(const SpanEnd& e, Body&& body) {
+  const FastSpan& f = *e.fast;
+  const bool multiply = f.modulateColor || f.alpha == FastAlpha::Modulate;
+  auto withBlend = [&](auto b) { return multiply ? body(b, std::true_type{}) : body(b, std::false_type{}); };
+  switch (f.blend) {
+    case FastBlend::Off:
+      return withBlend(std::integral_constant<FastBlend, FastBlend::Off>{});
+    case FastBlend::Alpha:
+      return withBlend(std::integral_constant<FastBlend, FastBlend::Alpha>{});
+    default:
+      return withBlend(std::integral_constant<FastBlend, FastBlend::Additive>{});
+  }
+}
+
+template <class V, FastBlend B, bool Multiply>
+int RowLoop(const SpanEnd& e, bool bilinear, const uint32_t* cache, int count, int32_t u, int32_t du,
+            uint32_t* dst, int n) {
+  using Reg = typename V::Reg;
+  constexpr int kLanes = V::kLanes;
+  const Tail<V> t = MakeTail<V>(e);
+  // One texel per pixel, consecutive and inside the cache: plain loads.
+  if (!bilinear && du == 0x10000 && (u >> 16) >= 0 && (u >> 16) + n <= count - 2) {
+    const uint32_t* src = cache + (u >> 16);
+    for (int i = 0; i < n; i += kLanes)
+      Store<V, B, Multiply>(t, Widen<V>(V::Load(src + i)), dst + i, Smaller(kLanes, n - i));
+    return n;
+  }
+  const Reg last = V::Set32(count - 2), step = V::Set32(kLanes * du), fraction = V::Set32(255);
+  // A step of pixels moving at most a texel each covers at most kLanes + 1
+  // neighbouring texels: two loads from the lowest and two permutes pick
+  // each pixel's pair. Longer steps gather.
+  const bool near = du >= -0x10000 && du <= 0x10000;
+  Reg uv = V::Add32(V::Set32(u), V::Ramp(du));
+  for (int i = 0; i < n; i += kLanes, uv = V::Add32(uv, step)) {
+    const Reg k = V::Min32(V::Max32(V::template Srai32<16>(uv), V::Zero()), last);
+    Reg left, right = V::Zero();
+    if (near) {
+      const int first = du >= 0 ? V::First32(k) : V::Last32(k);
+      const Reg offset = V::Sub32(k, V::Set32(first));
+      left = V::Permute32(offset, V::Load(cache + first));
+      if (bilinear) right = V::Permute32(offset, V::Load(cache + first + 1));
+    } else {
+      left = V::Gather32(cache, k);
+      if (bilinear) right = V::Gather32(cache + 1, k);
+    }
+    Pixels<V> texels = Widen<V>(left);
+    if (bilinear)
+      texels = Lerp<V>(texels, Widen<V>(right), Weights<V>(V::And(V::template Srli32<8>(uv), fraction)));
+    Store<V, B, Multiply>(t, texels, dst + i, Smaller(kLanes, n - i));
+  }
+  return n;
+}
+
+// Gathered 64-bit pairs (a texel and its right neighbour) into the lo or hi
+// channel order: the left texels and the right ones.
+template <class V>
+inline void Split(typename V::Reg pairs, typename V::Reg& left, typename V::Reg& right) {
+  const typename V::Reg s = V::SplitPairs(pairs);
+  left = V::UnpackLo8(s, V::Zero());
+  right = V::UnpackHi8(s, V::Zero());
+}
+
+template <class V, FastBlend B, bool Multiply>
+int ClampedLoop(const SpanEnd& e, const uint32_t* tex, int stride, int lastX, int lastY, int32_t u, int32_t v,
+                int32_t du, int32_t dv, uint32_t* dst, int n) {
+  using Reg = typename V::Reg;
+  constexpr int kLanes = V::kLanes;
+  const Tail<V> t = MakeTail<V>(e);
+  const Reg zero = V::Zero();
+  const Reg maxU = V::Set32(lastX * 256), maxV = V::Set32(lastY * 256);
+  const Reg lastU = V::Set32(lastX - 1), lastV = V::Set32(lastY - 1), rowStride = V::Set32(stride);
+  const Reg stepU = V::Set32(kLanes * du), stepV = V::Set32(kLanes * dv);
+  Reg uq = V::Add32(V::Set32(u), V::Ramp(du)), vq = V::Add32(V::Set32(v), V::Ramp(dv));
+  // A last odd pixel is left to the caller, which steps it differently.
+  n &= ~1;
+  for (int i = 0; i < n; i += kLanes, uq = V::Add32(uq, stepU), vq = V::Add32(vq, stepV)) {
+    // The filter position is clamped into the texture; at the last column
+    // or row the pair starts one texel earlier with the full weight on its
+    // second texel.
+    const Reg fu = V::Min32(V::Max32(V::template Srai32<8>(uq), zero), maxU);
+    const Reg fv = V::Min32(V::Max32(V::template Srai32<8>(vq), zero), maxV);
+    const Reg xa = V::Min32(V::template Srli32<8>(fu), lastU);
+    const Reg ya = V::Min32(V::template Srli32<8>(fv), lastV);
+    // Gathered in the lo/hi pixel order.
+    const Reg index = V::Permute32(V::PairOrder(), V::Add32(V::Mullo32(ya, rowStride), xa));
+    Pixels<V> top0, top1, bottom0, bottom1;
+    Split<V>(V::Gather64(tex, index, 0), top0.lo, top1.lo);
+    Split<V>(V::Gather64(tex, index, 1), top0.hi, top1.hi);
+    Split<V>(V::Gather64(tex + stride, index, 0), bottom0.lo, bottom1.lo);
+    Split<V>(V::Gather64(tex + stride, index, 1), bottom0.hi, bottom1.hi);
+    const Pixels<V> wx = Weights<V>(V::Sub32(fu, V::template Slli32<8>(xa)));
+    const Pixels<V> wy = Weights<V>(V::Sub32(fv, V::template Slli32<8>(ya)));
+    Store<V, B, Multiply>(t, Lerp<V>(Lerp<V>(top0, top1, wx), Lerp<V>(bottom0, bottom1, wx), wy), dst + i,
+                          Smaller(kLanes, n - i));
+  }
+  return n;
+}
+
+template <class V>
+int RowSpan(const SpanEnd& end, bool bilinear, const uint32_t* cache, int count, int32_t u, int32_t du,
+            uint32_t* dst, int n) {
+  if (count < 2) return 0;
+  return WithStore(end, [&](auto blend, auto multiply) {
+    return RowLoop<V, decltype(blend)::value, decltype(multiply)::value>(end, bilinear, cache, count, u, du,
+                                                                         dst, n);
+  });
+}
+
+template <class V>
+int ClampedSpan(const SpanEnd& end, const uint32_t* tex, int stride, int lastX, int lastY, int32_t u,
+                int32_t v, int32_t du, int32_t dv, uint32_t* dst, int n) {
+  if (lastX < 1 || lastY < 1) return 0;
+  return WithStore(end, [&](auto blend, auto multiply) {
+    return ClampedLoop<V, decltype(blend)::value, decltype(multiply)::value>(end, tex, stride, lastX, lastY,
+                                                                             u, v, du, dv, dst, n);
+  });
+}
+
+template <class V>
+int FilterRow(const uint32_t* r0, const uint32_t* r1, uint32_t wy, int from, int to, uint32_t* out) {
+  const typename V::Reg weight = V::Set16(int(wy));
+  int k = from;
+  for (; k + V::kLanes <= to; k += V::kLanes) {
+    const Pixels<V> a = Widen<V>(V::Load(r0 + k)), b = Widen<V>(V::Load(r1 + k));
+    V::StorePixels(out + k, V::PackUs16(Lerp<V>(a.lo, b.lo, weight), Lerp<V>(a.hi, b.hi, weight)), V::kLanes);
+  }
+  return k;
+}
+
+template <class V>
+const WideSpans* Spans() {
+  static constexpr WideSpans kSpans = {&RowSpan<V>, &ClampedSpan<V>, &FilterRow<V>};
+  return &kSpans;
+}
+
+}  // namespace
+}  // namespace gfx::raster
