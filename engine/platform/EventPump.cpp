@@ -206,13 +206,16 @@ int TPlatform::GetEvent(TEvent* e) {
     }
     return e->type;
   }
-  if (mDisplay && !mDisplay->IsDeviceReady()) {
+  // A lost display is restored while the window is up. An activation change
+  // still to be reported goes out first: holding it back here would keep a
+  // window restored after its minimising was reported from ever restoring.
+  if (mDisplay && !activeChangePending && !mDisplay->IsDeviceReady()) {
     if (PeekMessage(&msg, false) && msg.message == WM_QUIT) {
       PeekMessage(&msg, true);
       Fill(e, TEvent::kQuit);
       return e->type;
     }
-    // Restoring a lost device is the display device's; until it does, the pump waits.
+    if (windowActive) mDisplay->Restore();
     return e->type;
   }
   if (displayChangePending) {
@@ -222,7 +225,7 @@ int TPlatform::GetEvent(TEvent* e) {
   }
   if (activeChangePending) {
     activeChangePending = false;
-    if (!windowActive && mDisplay) mDisplay->Device().frameCount = 0;
+    if (!windowActive && mDisplay) mDisplay->ResetFrameCount();
     Fill(e, TEvent::kActivate, windowActive ? 1 : 0);
     return e->type;
   }
@@ -303,7 +306,7 @@ LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM
       }
       return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_DISPLAYCHANGE:
-      if (!p->windowActive) p->displayChangePending = true;
+      if (!p->windowActive && p->mDisplay) p->mDisplay->OnDisplayChange();
       return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_NCHITTEST: {
       const LRESULT hit = DefWindowProc(hwnd, message, wParam, lParam);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "PlatformFixture.h"
+#include "engine/display/TDXContext.h"
+#include "engine/display/TPlatformData.h"
 #include "engine/host/HostChannel.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/TPlatform.h"
@@ -10,6 +12,7 @@
 #include "engine/services/Settings.h"
 #include "engine/services/TEngine.h"
 #include "engine/text/TStringTable.h"
+#include "platform/gfx/Gfx.h"
 #include "platform/window/TestHooks.h"
 
 using namespace win;
@@ -140,6 +143,45 @@ TEST_F(Pump, MinimiseAndRestoreCancelOut) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].type, TEvent::kActivate);
   EXPECT_EQ(events[0].detail, 0);
+}
+
+// A lost display is restored by the pump while the window is up and waits
+// while it is minimised, whether the loss came before the minimising was
+// reported or after.
+TEST_F(Pump, LostDisplayIsRestoredOnceTheWindowIsUp) {
+  Start("", false);
+  TPlatformData& display = *mPlatform->GetDisplay();
+  for (const bool lostFirst : {true, false}) {
+    if (lostFirst) display.Device().lost = true;
+    InputMinimized(mWindow, true);
+    TEvent e;
+    EXPECT_EQ(mEngine->GetEvent(&e), TEvent::kActivate);
+    display.Device().lost = true;
+    EXPECT_EQ(mEngine->GetEvent(&e), TEvent::kNothing);
+    EXPECT_EQ(mEngine->GetEvent(&e), TEvent::kNothing);
+    EXPECT_FALSE(display.IsDeviceReady());
+    InputMinimized(mWindow, false);
+    EXPECT_EQ(mEngine->GetEvent(&e), TEvent::kActivate);
+    EXPECT_EQ(mEngine->GetEvent(&e), TEvent::kNothing);  // the restore
+    EXPECT_TRUE(display.IsDeviceReady()) << lostFirst;
+    Drain();
+  }
+}
+
+// The desktop's new size is read when the display changes while the window is down.
+TEST_F(Pump, DisplayChangeRereadsTheDesktopWhileInactive) {
+  Start("", false);
+  TDXContext& context = mPlatform->GetDisplay()->Context();
+  gfx::GfxAdapterProfile profile = gfx::GfxMachine::Get().Profile();
+  const int before = context.DesktopWidth();
+  profile.desktopWidth = before + 64;
+  gfx::GfxMachine::Get().SetProfile(profile);
+  SendMessage(mWindow, WM_DISPLAYCHANGE, 32, 0);
+  EXPECT_EQ(context.DesktopWidth(), before);
+  InputMinimized(mWindow, true);
+  SendMessage(mWindow, WM_DISPLAYCHANGE, 32, 0);
+  EXPECT_EQ(context.DesktopWidth(), before + 64);
+  gfx::GfxMachine::Get().Reset();
 }
 
 TEST_F(Pump, HoverThenLeave) {
