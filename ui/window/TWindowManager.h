@@ -27,10 +27,10 @@ class TWindowManager {
 
   bool IsInputBlocked() const { return mInputBlocked; }
   void SetInputBlocked(bool blocked) { mInputBlocked = blocked; }
-  bool IsMovieShowing() const { return mMovieShowing; }
-  // Set while a movie plays: frames are not presented and the drawn cursor is
-  // left alone.
+  // Set while a movie plays: no frame is drawn or presented and the drawn
+  // cursor is left alone.
   bool IsDrawingSuspended() const { return mDrawingSuspended; }
+  bool IsMovieShowing() const { return mDrawingSuspended; }
   void SetDrawingSuspended(bool suspended) { mDrawingSuspended = suspended; }
 
   void Invalidate() { mRedraw = true; }
@@ -46,7 +46,6 @@ class TWindowManager {
   TWindowScript* mScript = nullptr;
   int mScriptFlag = 0;
   bool mInputBlocked = false;
-  std::atomic<bool> mMovieShowing{false};
   std::atomic<bool> mDrawingSuspended{false};
   std::atomic<bool> mRedraw{false};
   int mRootWidth = 0, mRootHeight = 0;

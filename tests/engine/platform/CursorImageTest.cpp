@@ -181,4 +181,17 @@ TEST_F(CursorImage, TheThreadDrawsAndTheMainThreadShows) {
   EXPECT_NE(presenter.ShownPixel(100, 100), kOutline);
 }
 
+// While a movie plays the thread leaves the screen alone.
+TEST_F(CursorImage, TheThreadRestsWhileAMoviePlays) {
+  WindowPresenter& presenter = *Context().Display().GetPresenter();
+  mPlatform->windowManager->SetDrawingSuspended(true);
+  win::SendMessage(mWindow, win::WM_MOUSEMOVE, 0, win::MakeLParam(300, 200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(presenter.HasPending());
+  mPlatform->windowManager->SetDrawingSuspended(false);
+  for (int i = 0; i < 400 && !presenter.HasPending(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(presenter.HasPending());
+}
+
 }  // namespace
