@@ -39,13 +39,22 @@ struct SpanEnd {
 // Texels the wide loops may read past the end of a row cache (and use none).
 constexpr int kRowCachePad = 16;
 
+// A stretch of a steady row: n pixels whose texels come from a row cache at
+// u (16.16 fixed point, relative to the cache), moving by du per pixel, with
+// texel indices clamped to lo .. hi (the pair at hi, hi + 1 is the last).
+struct RowStretch {
+  int32_t u, du;
+  int lo, hi;
+  int n;
+};
+
 // The span loops of one vector unit.
 struct WideSpans {
-  // A span along which v is steady: texels come from `cache` (count texels,
-  // readable up to count + kRowCachePad), u in 16.16 fixed point relative to
-  // it, moving by du per pixel; indices are clamped to 0 .. count - 2.
-  int (*row)(const SpanEnd& end, bool bilinear, const uint32_t* cache, int count, int32_t u, int32_t du,
-             uint32_t* dst, int n);
+  // Stretches of a row that follow one another from dst, from one row cache
+  // (readable up to kRowCachePad texels past the last texel any stretch
+  // uses): draws them all and returns their pixel count, or returns 0.
+  int (*row)(const SpanEnd& end, bool bilinear, const uint32_t* cache, const RowStretch* stretches, int count,
+             uint32_t* dst);
   // A bilinear span with clamped addressing in 16.16 fixed point (8 bits of
   // filter fraction plus rounding, as the SSE2 loop steps them); the texture
   // is at least 2x2 texels, `stride` texels a row. An odd last pixel is left

@@ -98,6 +98,10 @@ struct Avx2 {
   static bool All255(Reg a) { return _mm256_testc_si256(a, Set16(255)); }
   // b where keep has its bytes set, a elsewhere.
   static Reg Select(Reg keep, Reg a, Reg b) { return _mm256_blendv_epi8(a, b, keep); }
+  // The 32-bit lanes before lane m from a, the others from b.
+  static Reg FirstLanes(int m, Reg a, Reg b) {
+    return _mm256_blendv_epi8(b, a, _mm256_cmpgt_epi32(Set32(m), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  }
   static Reg Permute32(Reg index, Reg a) { return _mm256_permutevar8x32_epi32(a, index); }
   static Reg Gather32(const uint32_t* base, Reg index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);

@@ -95,6 +95,8 @@ struct Avx512 {
   static Reg Select(Reg keep, Reg a, Reg b) {
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(keep), a, b);
   }
+  // The 32-bit lanes before lane m from a, the others from b.
+  static Reg FirstLanes(int m, Reg a, Reg b) { return _mm512_mask_blend_epi32(First(m), b, a); }
   static Reg Permute32(Reg index, Reg a) { return _mm512_permutexvar_epi32(index, a); }
   static Reg Gather32(const uint32_t* base, Reg index) { return _mm512_i32gather_epi32(index, base, 4); }
   // The 64-bit pairs at base + index for the first or second half of the indices.

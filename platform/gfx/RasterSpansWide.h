@@ -14,8 +14,8 @@
 // Sub16, Mullo16, MulhiU16, Min16, CmpGt16, CmpEq16, Slli16, Srli16, Add32,
 // Sub32, Mullo32, Min32, Max32, Slli32, Srli32, Srai32, And, Or, Xor, AndNot,
 // UnpackLo8, UnpackHi8, UnpackLo32, UnpackHi32, PackUs16, PackS16,
-// AlphaToAll, SplitPairs, AllZero, All255, Select, Permute32, Gather32,
-// Gather64, PairOrder, First32, Last32.
+// AlphaToAll, SplitPairs, AllZero, All255, Select, FirstLanes, Permute32,
+// Gather32, Gather64, PairOrder, First32, Last32.
 #pragma once
 
 #include <cstdint>
@@ -185,43 +185,86 @@ int WithStore(const SpanEnd& e, Body&& body) {
   }
 }
 
+// The texels of a step of pixels at uv (16.16 per lane) in a row cache, their
+// indices clamped to lo .. hi. Near: the pixels move at most a texel each,
+// so the step covers at most kLanes + 1 neighbouring texels, which two loads
+// from the lowest (the first pixel's, or the last's when descending) and two
+// permutes pick; otherwise the texels are gathered.
+template <class V>
+inline Pixels<V> RowTexels(const uint32_t* cache, bool bilinear, bool near, bool descending,
+                           typename V::Reg uv, typename V::Reg lo, typename V::Reg hi) {
+  using Reg = typename V::Reg;
+  const Reg k = V::Min32(V::Max32(V::template Srai32<16>(uv), lo), hi);
+  Reg left, right = V::Zero();
+  if (near) {
+    const int first = descending ? V::Last32(k) : V::First32(k);
+    const Reg offset = V::Sub32(k, V::Set32(first));
+    left = V::Permute32(offset, V::Load(cache + first));
+    if (bilinear) right = V::Permute32(offset, V::Load(cache + first + 1));
+  } else {
+    left = V::Gather32(cache, k);
+    if (bilinear) right = V::Gather32(cache + 1, k);
+  }
+  const Pixels<V> texels = Widen<V>(left);
+  if (!bilinear) return texels;
+  return Lerp<V>(texels, Widen<V>(right), Weights<V>(V::And(V::template Srli32<8>(uv), V::Set32(255))));
+}
+
+// Pixels [from, to) of a stretch, stored from dst on.
 template <class V, FastBlend B, bool Multiply>
-int RowLoop(const SpanEnd& e, bool bilinear, const uint32_t* cache, int count, int32_t u, int32_t du,
-            uint32_t* dst, int n) {
+void StretchSteps(const Tail<V>& t, bool bilinear, const uint32_t* cache, const RowStretch& s, int from,
+                  int to, uint32_t* dst) {
   using Reg = typename V::Reg;
   constexpr int kLanes = V::kLanes;
-  const Tail<V> t = MakeTail<V>(e);
-  // One texel per pixel, consecutive and inside the cache: plain loads.
-  if (!bilinear && du == 0x10000 && (u >> 16) >= 0 && (u >> 16) + n <= count - 2) {
+  const int n = to - from;
+  const int32_t u = int32_t(uint32_t(s.u) + uint32_t(s.du) * uint32_t(from));
+  // One texel per pixel, consecutive and inside the window: plain loads.
+  if (!bilinear && s.du == 0x10000 && (u >> 16) >= s.lo && (u >> 16) + n <= s.hi) {
     const uint32_t* src = cache + (u >> 16);
     for (int i = 0; i < n; i += kLanes)
       Store<V, B, Multiply>(t, Widen<V>(V::Load(src + i)), dst + i, Smaller(kLanes, n - i));
-    return n;
+    return;
   }
-  const Reg last = V::Set32(count - 2), step = V::Set32(kLanes * du), fraction = V::Set32(255);
-  // A step of pixels moving at most a texel each covers at most kLanes + 1
-  // neighbouring texels: two loads from the lowest and two permutes pick
-  // each pixel's pair. Longer steps gather.
-  const bool near = du >= -0x10000 && du <= 0x10000;
-  Reg uv = V::Add32(V::Set32(u), V::Ramp(du));
-  for (int i = 0; i < n; i += kLanes, uv = V::Add32(uv, step)) {
-    const Reg k = V::Min32(V::Max32(V::template Srai32<16>(uv), V::Zero()), last);
-    Reg left, right = V::Zero();
-    if (near) {
-      const int first = du >= 0 ? V::First32(k) : V::Last32(k);
-      const Reg offset = V::Sub32(k, V::Set32(first));
-      left = V::Permute32(offset, V::Load(cache + first));
-      if (bilinear) right = V::Permute32(offset, V::Load(cache + first + 1));
-    } else {
-      left = V::Gather32(cache, k);
-      if (bilinear) right = V::Gather32(cache + 1, k);
-    }
-    Pixels<V> texels = Widen<V>(left);
-    if (bilinear)
-      texels = Lerp<V>(texels, Widen<V>(right), Weights<V>(V::And(V::template Srli32<8>(uv), fraction)));
-    Store<V, B, Multiply>(t, texels, dst + i, Smaller(kLanes, n - i));
+  const Reg lo = V::Set32(s.lo), hi = V::Set32(s.hi), step = V::Set32(kLanes * s.du);
+  const bool near = s.du >= -0x10000 && s.du <= 0x10000;
+  Reg uv = V::Add32(V::Set32(u), V::Ramp(s.du));
+  for (int i = 0; i < n; i += kLanes, uv = V::Add32(uv, step))
+    Store<V, B, Multiply>(t, RowTexels<V>(cache, bilinear, near, s.du < 0, uv, lo, hi), dst + i,
+                          Smaller(kLanes, n - i));
+}
+
+// One stretch, or two that follow one another: the whole steps of the
+// first, one step across the seam with each lane stepping in its own
+// stretch, and the rest of the second.
+template <class V, FastBlend B, bool Multiply>
+int RowLoop(const SpanEnd& e, bool bilinear, const uint32_t* cache, const RowStretch* st, int count,
+            uint32_t* dst) {
+  using Reg = typename V::Reg;
+  constexpr int kLanes = V::kLanes;
+  const Tail<V> t = MakeTail<V>(e);
+  const RowStretch& a = st[0];
+  if (count == 1) {
+    StretchSteps<V, B, Multiply>(t, bilinear, cache, a, 0, a.n, dst);
+    return a.n;
   }
-  return n;
+  const RowStretch& b = st[1];
+  const int whole = a.n - a.n % kLanes;
+  StretchSteps<V, B, Multiply>(t, bilinear, cache, a, 0, whole, dst);
+  int bFrom = 0;
+  if (whole < a.n) {
+    const int rest = a.n - whole;
+    bFrom = Smaller(b.n, kLanes - rest);
+    const Reg ua =
+        V::Add32(V::Set32(int32_t(uint32_t(a.u) + uint32_t(a.du) * uint32_t(whole))), V::Ramp(a.du));
+    const Reg ub =
+        V::Add32(V::Set32(int32_t(uint32_t(b.u) - uint32_t(b.du) * uint32_t(rest))), V::Ramp(b.du));
+    const Reg lo = V::FirstLanes(rest, V::Set32(a.lo), V::Set32(b.lo));
+    const Reg hi = V::FirstLanes(rest, V::Set32(a.hi), V::Set32(b.hi));
+    Store<V, B, Multiply>(t, RowTexels<V>(cache, bilinear, false, false, V::FirstLanes(rest, ua, ub), lo, hi),
+                          dst + whole, rest + bFrom);
+  }
+  StretchSteps<V, B, Multiply>(t, bilinear, cache, b, bFrom, b.n, dst + a.n + bFrom);
+  return a.n + b.n;
 }
 
 // Gathered 64-bit pairs (a texel and its right neighbour) into the lo or hi
@@ -270,12 +313,14 @@ int ClampedLoop(const SpanEnd& e, const uint32_t* tex, int stride, int lastX, in
 }
 
 template <class V>
-int RowSpan(const SpanEnd& end, bool bilinear, const uint32_t* cache, int count, int32_t u, int32_t du,
-            uint32_t* dst, int n) {
-  if (count < 2) return 0;
+int RowSpan(const SpanEnd& end, bool bilinear, const uint32_t* cache, const RowStretch* stretches, int count,
+            uint32_t* dst) {
+  if (count < 1 || count > 2) return 0;
+  for (int k = 0; k < count; ++k)
+    if (stretches[k].hi < stretches[k].lo || stretches[k].n < 1) return 0;
   return WithStore(end, [&](auto blend, auto multiply) {
-    return RowLoop<V, decltype(blend)::value, decltype(multiply)::value>(end, bilinear, cache, count, u, du,
-                                                                         dst, n);
+    return RowLoop<V, decltype(blend)::value, decltype(multiply)::value>(end, bilinear, cache, stretches,
+                                                                         count, dst);
   });
 }
 

@@ -52,8 +52,14 @@ inline int SafeFloor(float f) {
   if (f > 1e9f) return 1000000000;
   return int(std::floor(f));
 }
+// -SafeFloor(-f), without the rounding call: inside the range int(f)
+// truncates exactly, and float(int(f)) is exact below 2^24 while larger
+// floats are whole numbers already.
 inline int SafeCeil(float f) {
-  return -SafeFloor(-f);
+  if (!(f < 1e9f)) return 1000000000;
+  if (f < -1e9f) return -1000000000;
+  const int t = int(f);
+  return t + (float(t) < f);
 }
 
 // Texture addressing of one axis: any integer texel index to 0..size-1.
@@ -815,6 +821,19 @@ bool PlaceRowPart(const Context& cx, RowPart& p) {
 template <bool Bilinear>
 void ShadeRowPart(const Context& cx, const FastSpan& f, int y, const RowPart& p, const uint32_t* cache);
 
+// How a part steps through its texel window, `offset` texels into the row
+// cache; filter is set unless the pixels sample texel centres one to one,
+// where bilinear weights are all zero and point sampling gives the same.
+template <bool Bilinear>
+raster::RowStretch Stretch(const RowPart& p, int offset, bool& filter) {
+  const int32_t u = int32_t((p.at[kAttrU] + (Bilinear ? -0.5f : 0.0f) - float(p.base)) * 65536.0f +
+                            (Bilinear ? 128.0f : 0.0f));
+  // A single pixel never steps (and its du may be anything).
+  const int32_t du = p.n > 1 ? int32_t(p.du * 65536.0f) : 0;
+  filter = Bilinear && !(du == 0x10000 && ((uint32_t(u) >> 8) & 255) == 0);
+  return {int32_t(uint32_t(u) + (uint32_t(offset) << 16)), du, offset, offset + p.count - 2, p.n};
+}
+
 // Draws parts of row y (all on the same texture row) from one filtered row
 // cache; false, drawing nothing, when they do not fit it.
 template <bool Bilinear>
@@ -838,6 +857,19 @@ bool ShadeSpanRow(const Context& cx, const FastSpan& f, int y, RowPart* parts, i
     FilterRow(r0, r0, 0, cx.ax, base, end - base, cache);
   }
   std::fill_n(cache + (end - base), raster::kRowCachePad, 0u);
+  // Two parts that meet go through the wide loops in one pass.
+  const raster::WideSpans* wide = Wide();
+  if (wide && partCount == 2 &&
+      (parts[0].x + parts[0].n == parts[1].x || parts[1].x + parts[1].n == parts[0].x)) {
+    const RowPart& left = parts[0].x < parts[1].x ? parts[0] : parts[1];
+    const RowPart& right = parts[0].x < parts[1].x ? parts[1] : parts[0];
+    bool filterLeft, filterRight;
+    const raster::RowStretch st[2] = {Stretch<Bilinear>(left, left.base - base, filterLeft),
+                                      Stretch<Bilinear>(right, right.base - base, filterRight)};
+    uint32_t* dst = reinterpret_cast<uint32_t*>(cx.s->target->Row(uint32_t(y))) + left.x;
+    if (wide->row(SpanEnd{cx.s, &f, cx.constantArgb}, filterLeft || filterRight, cache, st, 2, dst) > 0)
+      return true;
+  }
   for (int k = 0; k < partCount; ++k)
     ShadeRowPart<Bilinear>(cx, f, y, parts[k], cache + (parts[k].base - base));
   return true;
@@ -848,21 +880,18 @@ void ShadeRowPart(const Context& cx, const FastSpan& f, int y, const RowPart& p,
   const RasterState& s = *cx.s;
   const int n = p.n, count = p.count;
   // u relative to the part's texel window in 16.16 fixed point.
-  int32_t uFixed = int32_t((p.at[kAttrU] + (Bilinear ? -0.5f : 0.0f) - float(p.base)) * 65536.0f +
-                           (Bilinear ? 128.0f : 0.0f));
-  // A single pixel never steps (and its du may be anything).
-  const int32_t duFixed = n > 1 ? int32_t(p.du * 65536.0f) : 0;
+  bool filter;
+  const raster::RowStretch stretch = Stretch<Bilinear>(p, 0, filter);
+  int32_t uFixed = stretch.u;
+  const int32_t duFixed = stretch.du;
   uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + p.x;
   const uint32_t cr = (cx.constantArgb >> 16) & 255, cg = (cx.constantArgb >> 8) & 255,
                  cb = cx.constantArgb & 255;
   const uint32_t ca = cx.constantArgb >> 24, factorAlpha = s.textureFactor >> 24;
   const uint32_t ref = s.alphaRef & 255;
   int i = 0;
-  // A texel-aligned one-to-one span samples every texel at its centre: the
-  // bilinear weights are all zero, so point sampling gives the same pixels.
-  const bool filter = Bilinear && !(duFixed == 0x10000 && ((uint32_t(uFixed) >> 8) & 255) == 0);
   if (const raster::WideSpans* wide = Wide()) {
-    i = wide->row(SpanEnd{&s, &f, cx.constantArgb}, filter, cache, count, uFixed, duFixed, dst, n);
+    i = wide->row(SpanEnd{&s, &f, cx.constantArgb}, filter, cache, &stretch, 1, dst);
     uFixed += duFixed * i;
   }
 #if defined(__SSE2__)
