@@ -27,6 +27,13 @@ constexpr uint32_t kHostSendTimeoutMs = 2000;
 constexpr uint32_t kActivationClickMs = 400;
 constexpr const char* kSystemCursorName = "__systemcursor__.png";
 
+// Display pixels to game coordinates, as the display device divides them.
+void ToGame(float scale, int* x, int* y) {
+  if (scale <= 0) return;
+  *x = static_cast<int>(*x / scale);
+  *y = static_cast<int>(*y / scale);
+}
+
 TPlatform* PlatformOf(HWND hwnd) {
   auto* engine = reinterpret_cast<TEngine*>(GetWindowWord(hwnd, 0));
   return engine ? engine->GetPlatform() : nullptr;
@@ -442,19 +449,22 @@ LPARAM TPlatform::UpdateMouse(int x, int y) {
     const intptr_t answer = mDisplay->UpdateMouse(px, py);
     if (answer != -1) return answer;
   }
-  const float scale = mouseScale;
-  return scale > 0 ? MakeLParam(static_cast<int>(px / scale), static_cast<int>(py / scale))
-                   : MakeLParam(px, py);
+  ToGame(mouseScale, &px, &py);
+  return MakeLParam(px, py);
 }
 
-// The pointer as the window system reported it last, in game coordinates.
-void TPlatform::GetMousePos(int* x, int* y) const {
-  win::GetCursorPos(x, y);
-  int w = 0, h = 0;
-  if (GetClientSize(window, &w, &h) && w > 0 && h > 0) {
-    *x = *x * mDisplayWidth / w;
-    *y = *y * mDisplayHeight / h;
+// The pointer as the window system reported it last, in game coordinates,
+// read through the display device; it is recorded for the cursor thread too.
+void TPlatform::GetMousePos(int* x, int* y) {
+  int cx = 0, cy = 0;
+  win::GetCursorPos(&cx, &cy);
+  RecordPointer(cx, cy);
+  if (mDisplay) {
+    mDisplay->GetMousePos(x, y);
+    return;
   }
+  GetPointer(x, y);
+  ToGame(mouseScale, x, y);
 }
 
 void TPlatform::ShowSystemPointer(bool show) {

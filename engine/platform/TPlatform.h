@@ -81,7 +81,7 @@ class TPlatform {
   // cursor thread, handed to the display's cursor; answers the position in
   // game coordinates as a message lParam.
   win::LPARAM UpdateMouse(int x, int y);
-  void GetMousePos(int* x, int* y) const;
+  void GetMousePos(int* x, int* y);
   // The pointer as the window procedure last saw it, in display pixels (the
   // picture the window shows); safe from any thread.
   void GetPointer(int* x, int* y) const;
