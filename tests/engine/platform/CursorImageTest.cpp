@@ -1,5 +1,5 @@
 // The engine's cursor image: the built-in arrow carried in the program, the
-// cursor spec handed to the display, showing and hiding, the display device's
+// image handed to the display, showing and hiding, the display device's
 // links to the platform object, and the mouse-cursor thread drawing while the
 // main thread alone shows the window.
 #include <chrono>
