@@ -419,7 +419,11 @@ FastSpan ClassifyFast(const Context& cx) {
   const bool redundant =
       s.alphaFunc == D3DCMP_ALWAYS ||
       (f.blend != FastBlend::Off && s.alphaFunc == D3DCMP_GREATEREQUAL && (s.alphaRef & 255) <= 1);
-  f.alphaTest = s.alphaTest && !redundant;
+  // Alpha from the texture factor is the same for every pixel: a test it
+  // passes changes nothing either.
+  const bool constantPass =
+      f.alpha == FastAlpha::Factor && AlphaPasses(s.alphaFunc, s.textureFactor >> 24, s.alphaRef & 255);
+  f.alphaTest = s.alphaTest && !redundant && !constantPass;
   f.eligible = true;
   return f;
 }
@@ -559,8 +563,9 @@ void WithTail(const PairTail& tail, FastBlend blend, Body&& body) {
 
 // The row loop two pixels at a time; returns how many pixels it did.
 template <bool Bilinear>
-int ShadeRowPairs(const RasterState& s, const FastSpan& f, const uint32_t* cache, int count, int32_t u,
-                  int32_t du, uint32_t colour, uint32_t* dst, int n) {
+[[gnu::always_inline]] inline int ShadeRowPairs(const RasterState& s, const FastSpan& f,
+                                                const uint32_t* cache, int count, int32_t u, int32_t du,
+                                                uint32_t colour, uint32_t* dst, int n) {
   const PairTail tail(s, f, colour);
   const __m128i zero = _mm_setzero_si128();
   int i = 0;
