@@ -99,8 +99,10 @@ function(vantorel_display_test name)
   else()
     add_test(NAME ${D_TEST} COMMAND ${name})
   endif()
-  # SDL's D-Bus link keeps a buffer of the system library's.
-  set_tests_properties(${D_TEST} PROPERTIES LABELS ${D_LABEL} TIMEOUT 120
+  # One virtual display at a time: `xvfb-run -a` can hand the same free display
+  # number to two runs that start together. SDL's D-Bus link keeps a buffer of
+  # the system library's.
+  set_tests_properties(${D_TEST} PROPERTIES LABELS ${D_LABEL} TIMEOUT 120 RESOURCE_LOCK xvfb
     SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/page/lsan.supp")
 endfunction()
