@@ -113,7 +113,14 @@ bool SdlBackend::Start() {
   // the X window on the first present, and with it the handle other processes
   // and the X server know the window by.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // An X server sometimes refuses a connection made just after another client
+  // closed one; a few short retries ride that out. Without a display there is
+  // nothing to wait for.
+  const int tries = SDL_getenv("DISPLAY") ? 5 : 1;
+  for (int i = 1; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; ++i) {
+    if (i == tries) return false;
+    sys::SleepMs(20);
+  }
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -23,10 +23,7 @@
 #include "platform/gfx/Gfx.h"
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
-
-// After every other header: Xlib's macros would clash with them.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "platform/window/XTestDisplay.h"
 
 namespace {
 
@@ -192,7 +189,7 @@ TEST_F(WindowScreenTest, TexturedSceneOnScreenMatchesTheHeadlessRender) {
 
   setenv("SDL_VIDEODRIVER", "x11", 1);
   ASSERT_TRUE(win::Init(win::Backend::kSdl)) << "SDL could not open the display";
-  mDisplay = XOpenDisplay(nullptr);
+  mDisplay = xtest::OpenDisplay();
   ASSERT_NE(mDisplay, nullptr);
   XSetErrorHandler(&IgnoreXErrors);
   SceneWindow scene;

@@ -7,9 +7,7 @@
 
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
-
-// After every other header: Xlib's macros would clash with them.
-#include <X11/Xlib.h>
+#include "platform/window/XTestDisplay.h"
 
 namespace {
 
@@ -19,7 +17,7 @@ class SdlWindow : public ::testing::Test {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ASSERT_TRUE(win::Init(win::Backend::kSdl));
-    mDisplay = XOpenDisplay(nullptr);
+    mDisplay = xtest::OpenDisplay();
     ASSERT_NE(mDisplay, nullptr);
     win::RegisterClass("Test", &win::DefWindowProc);
   }
