@@ -30,6 +30,10 @@ inline int Smaller(int a, int b) {
   return a < b ? a : b;
 }
 
+inline int Larger(int a, int b) {
+  return a < b ? b : a;
+}
+
 // The pixels of one step as two registers of 16-bit channels in the order
 // the byte unpacks give: within each 128-bit lane, `lo` holds its first two
 // pixels and `hi` its last two.
@@ -185,19 +189,22 @@ int WithStore(const SpanEnd& e, Body&& body) {
   }
 }
 
+// Where a step finds the lowest texel index it uses: in its first lane, in
+// its last (descending), given as a value >= 0, or nowhere (it gathers).
+constexpr int kFromFirstLane = -1, kFromLastLane = -2, kGathered = -3;
+
 // The texels of a step of pixels at uv (16.16 per lane) in a row cache, their
-// indices clamped to lo .. hi. Near: the pixels move at most a texel each,
-// so the step covers at most kLanes + 1 neighbouring texels, which two loads
-// from the lowest (the first pixel's, or the last's when descending) and two
-// permutes pick; otherwise the texels are gathered.
+// indices clamped to lo .. hi. Where the indices in use lie within kLanes of
+// the lowest, two loads from there and two permutes pick each pixel's pair;
+// otherwise the texels are gathered.
 template <class V>
-inline Pixels<V> RowTexels(const uint32_t* cache, bool bilinear, bool near, bool descending,
-                           typename V::Reg uv, typename V::Reg lo, typename V::Reg hi) {
+inline Pixels<V> RowTexels(const uint32_t* cache, bool bilinear, int lowest, typename V::Reg uv,
+                           typename V::Reg lo, typename V::Reg hi) {
   using Reg = typename V::Reg;
   const Reg k = V::Min32(V::Max32(V::template Srai32<16>(uv), lo), hi);
   Reg left, right = V::Zero();
-  if (near) {
-    const int first = descending ? V::Last32(k) : V::First32(k);
+  if (lowest != kGathered) {
+    const int first = lowest >= 0 ? lowest : lowest == kFromLastLane ? V::Last32(k) : V::First32(k);
     const Reg offset = V::Sub32(k, V::Set32(first));
     left = V::Permute32(offset, V::Load(cache + first));
     if (bilinear) right = V::Permute32(offset, V::Load(cache + first + 1));
@@ -208,6 +215,16 @@ inline Pixels<V> RowTexels(const uint32_t* cache, bool bilinear, bool near, bool
   const Pixels<V> texels = Widen<V>(left);
   if (!bilinear) return texels;
   return Lerp<V>(texels, Widen<V>(right), Weights<V>(V::And(V::template Srli32<8>(uv), V::Set32(255))));
+}
+
+inline bool Near(const RowStretch& s) {
+  return s.du >= -0x10000 && s.du <= 0x10000;
+}
+
+// The clamped texel index of pixel j of a stretch.
+inline int IndexAt(const RowStretch& s, int j) {
+  const int k = int32_t(uint32_t(s.u) + uint32_t(s.du) * uint32_t(j)) >> 16;
+  return k < s.lo ? s.lo : (k > s.hi ? s.hi : k);
 }
 
 // Pixels [from, to) of a stretch, stored from dst on.
@@ -226,10 +243,12 @@ void StretchSteps(const Tail<V>& t, bool bilinear, const uint32_t* cache, const 
     return;
   }
   const Reg lo = V::Set32(s.lo), hi = V::Set32(s.hi), step = V::Set32(kLanes * s.du);
-  const bool near = s.du >= -0x10000 && s.du <= 0x10000;
+  // Pixels moving at most a texel each: a step covers at most kLanes + 1
+  // neighbouring texels.
+  const int lowest = !Near(s) ? kGathered : s.du < 0 ? kFromLastLane : kFromFirstLane;
   Reg uv = V::Add32(V::Set32(u), V::Ramp(s.du));
   for (int i = 0; i < n; i += kLanes, uv = V::Add32(uv, step))
-    Store<V, B, Multiply>(t, RowTexels<V>(cache, bilinear, near, s.du < 0, uv, lo, hi), dst + i,
+    Store<V, B, Multiply>(t, RowTexels<V>(cache, bilinear, lowest, uv, lo, hi), dst + i,
                           Smaller(kLanes, n - i));
 }
 
@@ -260,7 +279,20 @@ int RowLoop(const SpanEnd& e, bool bilinear, const uint32_t* cache, const RowStr
         V::Add32(V::Set32(int32_t(uint32_t(b.u) - uint32_t(b.du) * uint32_t(rest))), V::Ramp(b.du));
     const Reg lo = V::FirstLanes(rest, V::Set32(a.lo), V::Set32(b.lo));
     const Reg hi = V::FirstLanes(rest, V::Set32(a.hi), V::Set32(b.hi));
-    Store<V, B, Multiply>(t, RowTexels<V>(cache, bilinear, false, false, V::FirstLanes(rest, ua, ub), lo, hi),
+    // Indices only rise or only fall along each stretch, so the ends of the
+    // lanes in use bound them.
+    int lowest = kGathered;
+    if (Near(a) && Near(b)) {
+      const int a0 = IndexAt(a, whole), a1 = IndexAt(a, a.n - 1);
+      int low = Smaller(a0, a1), high = Larger(a0, a1);
+      if (bFrom > 0) {
+        const int b0 = IndexAt(b, 0), b1 = IndexAt(b, bFrom - 1);
+        low = Smaller(low, Smaller(b0, b1));
+        high = Larger(high, Larger(b0, b1));
+      }
+      if (high - low < kLanes) lowest = low;
+    }
+    Store<V, B, Multiply>(t, RowTexels<V>(cache, bilinear, lowest, V::FirstLanes(rest, ua, ub), lo, hi),
                           dst + whole, rest + bFrom);
   }
   StretchSteps<V, B, Multiply>(t, bilinear, cache, b, bFrom, b.n, dst + a.n + bFrom);
