@@ -347,15 +347,19 @@ void TPlatform::CreateAppWindow() {
     win::Shutdown();
     exit(sys::kExitFailure);
   }
-  const uint32_t style = parentWindow ? (WS_CHILD | WS_VISIBLE) : 0;
+  // A frame with a caption, a system menu, a sizing border and a minimise box (no
+  // maximise box) when alone; a visible child inside a host page's window.
+  const uint32_t style =
+      parentWindow ? (WS_CHILD | WS_VISIBLE) : (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX);
   window = CreateWindow(className.CStr(), "Orvane", style, 0, 0, 480, 360, parentWindow);
   if (!window) {
     LogMessage("Error: the main window cannot be created");
     return;
   }
+  if (!parentWindow) SetWindowLong(window, GWL_EXSTYLE, WS_EX_APPWINDOW);
   SetHostWindow(GetParent(window));
   if (testMode) {
-    SetClientSize(window, 480, 360);
+    SetWindowPos(window, HWND_TOP, 0, 0, 480, 360, SWP_NOMOVE | SWP_NOZORDER);
     ShowWindow(window, true);
   }
   SetWindowWord(window, 0, reinterpret_cast<LRESULT>(TEngine::Instance()));
@@ -513,6 +517,17 @@ void TPlatform::ShowCursor(bool show) {
 }
 
 void TPlatform::BringToFront() {
+  if (!(GetWindowLong(window, GWL_EXSTYLE) & WS_EX_TOPMOST)) LogMessage("Window does NOT have topmost style");
   if (GetForegroundWindow() != window && !SetForegroundWindow(window))
     LogMessage("Error using BringWindowToTop: %x", 0u);
+  Rect rect;
+  if (GetWindowRect(window, &rect) && (rect.left != 0 || rect.top != 0)) ShowWindow(window, true);
+  // Another window still in front: take the top of the order at the origin, at the
+  // display's size.
+  if (GetForegroundWindow() != window) {
+    int x0 = 0, y0 = 0, x1 = mDisplayWidth, y1 = mDisplayHeight;
+    if (mDisplay) mDisplay->GetViewport(&x0, &y0, &x1, &y1);
+    if (!SetWindowPos(window, HWND_TOP, 0, 0, x1 - x0, y1 - y0, SWP_NOCOPYBITS | SWP_DEFERERASE))
+      LogMessage("Error using BringWindowToTop: %x", 0u);
+  }
 }

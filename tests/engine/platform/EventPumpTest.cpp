@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "PlatformFixture.h"
 #include "engine/display/TDXContext.h"
 #include "engine/display/TPlatformData.h"
 #include "engine/host/HostChannel.h"
 #include "engine/platform/CommandLine.h"
+#include "engine/core/Log.h"
 #include "engine/platform/TPlatform.h"
 #include "engine/services/EngineLinks.h"
 #include "engine/services/Settings.h"
@@ -82,6 +89,31 @@ TEST_F(Pump, AltEnterInAWindowSwitchesFullScreen) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].detail, 0);
   EXPECT_EQ(events[1].type, TEvent::kDisplayChange);
+}
+
+TEST_F(Pump, BringToFrontWantsTheTopmostLayer) {
+  const std::string folder = "/tmp/vantorel-pump-test/front-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  SetLogFolder(folder.c_str());
+  Start("", false);
+  ASSERT_TRUE(mEngine->SetFullScreen(true));
+  Drain();
+  auto logText = [] {
+    std::ifstream in(GetLogPath().CStr());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string kNotTopmost = "Window does NOT have topmost style";
+  const size_t before = logText().size();
+  mPlatform->BringToFront();
+  EXPECT_EQ(logText().find(kNotTopmost, before), std::string::npos) << "full screen is topmost";
+  SetWindowLong(mWindow, GWL_EXSTYLE, WS_EX_APPWINDOW);
+  mPlatform->BringToFront();
+  EXPECT_NE(logText().find(kNotTopmost, before), std::string::npos);
+  EXPECT_TRUE(GetWindowLong(mWindow, GWL_STYLE) & WS_VISIBLE);
+  SetLogFolder(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(Pump, AltEnterEmbeddedDoesNothingWithoutTheHostFlag) {
