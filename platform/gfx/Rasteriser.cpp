@@ -1112,6 +1112,37 @@ bool ShareRows(const Triangle& a, const Triangle& b) {
          a.cx.constantArgb == b.cx.constantArgb;
 }
 
+// Whether a fan quad is an upright rectangle (sides along the axes) over
+// which texture coordinates, 1/w and colour are affine, so that the planes
+// of its first triangle describe all of it: each row is then one span.
+bool AffineRectangle(const RasterState& s, const RasterVertex& v0, const RasterVertex& v1,
+                     const RasterVertex& v2, const RasterVertex& v3) {
+  const bool across = v0.y == v1.y && v1.x == v2.x && v2.y == v3.y && v3.x == v0.x;
+  const bool down = v0.x == v1.x && v1.y == v2.y && v2.x == v3.x && v3.y == v0.y;
+  if (!across && !down) return false;
+  if (v0.rhw != v1.rhw || v0.rhw != v2.rhw || v0.rhw != v3.rhw) return false;
+  const uint32_t c0 = PackColor(v0);
+  if (!s.flat && (PackColor(v1) != c0 || PackColor(v2) != c0 || PackColor(v3) != c0)) return false;
+  // The fourth corner on the first triangle's plane, to well under a
+  // filter step.
+  const float du = (v3.u - (v0.u + v2.u - v1.u)) * float(s.texWidth);
+  const float dv = (v3.v - (v0.v + v2.v - v1.v)) * float(s.texHeight);
+  return std::fabs(du) < 1.0f / 1024.0f && std::fabs(dv) < 1.0f / 1024.0f;
+}
+
+// Draws an affine rectangle with the planes of its first triangle t: the
+// pixels whose centres lie in [left, right) x [top, bottom). Each row steps
+// its texture coordinates from its first pixel, where the two triangles
+// would step from either side of the diagonal, so a filter weight may round
+// one step apart from theirs.
+void DrawRectangle(const Triangle& t, const RasterVertex& v0, const RasterVertex& v2) {
+  const GfxRect& clip = t.cx.clip;
+  const int x = std::max(SafeCeil(std::min(v0.x, v2.x)), clip.left);
+  const int xEnd = std::min(SafeCeil(std::max(v0.x, v2.x)), clip.right);
+  if (x >= xEnd) return;
+  for (int y = t.rowStart; y < t.rowEnd; ++y) DrawSpan(t, y, x, xEnd);
+}
+
 }  // namespace
 
 void RasteriseTriangle(const RasterState& s, const RasterVertex& v0, const RasterVertex& v1,
@@ -1123,6 +1154,17 @@ void RasteriseTriangle(const RasterState& s, const RasterVertex& v0, const Raste
 void RasteriseQuad(const RasterState& s, const RasterVertex& v0, const RasterVertex& v1,
                    const RasterVertex& v2, const RasterVertex& v3) {
   Triangle a, b;
+  if (AffineRectangle(s, v0, v1, v2, v3)) {
+    // Both triangles cover the same rows, so the first one's set-up
+    // decides for the pair.
+    if (!SetUpTriangle(s, v0, v1, v2, a)) return;
+    // Point sampling keeps the two triangles' own spans: a pixel centre
+    // that falls on a texel edge may take the texel on either side.
+    if (a.fast.eligible && a.cx.bilinear) {
+      DrawRectangle(a, v0, v2);
+      return;
+    }
+  }
   const bool hasA = SetUpTriangle(s, v0, v1, v2, a), hasB = SetUpTriangle(s, v0, v2, v3, b);
   if (!hasA || !hasB || !ShareRows(a, b)) {
     if (hasA) DrawRows(a);

@@ -573,6 +573,10 @@ TEST_F(GfxDrawTest, QuadsDrawWhatTheirTwoTrianglesDraw) {
       const ArgbImage quad = SurfaceToImage(*target);
       Fill(0xFF204060);
       ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, list, 6, 0), D3D_OK);
-      EXPECT_EQ(WorstChannelDifference(quad, SurfaceToImage(*target)), 0);
+      // A filtered upright rectangle is drawn one span a row, stepping its
+      // coordinates from the row's first pixel rather than from both sides of
+      // the diagonal: a weight may round one step apart.
+      const bool upright = c.x[0] == c.x[3] && c.y[0] == c.y[1] && c.lastColor == color;
+      EXPECT_LE(WorstChannelDifference(quad, SurfaceToImage(*target)), filter == D3DTFG_LINEAR && upright ? 1 : 0);
     }
 }
