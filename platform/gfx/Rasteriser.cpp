@@ -1112,6 +1112,45 @@ bool ShareRows(const Triangle& a, const Triangle& b) {
          a.cx.constantArgb == b.cx.constantArgb;
 }
 
+// Rows [x, xEnd) of a filtered rectangle whose u does not change from row
+// to row and whose v does not change along a row: the texel window and the
+// stepping of u are the same for every row, so only the filtered texture
+// row is made anew each row. Draws exactly what DrawSpan draws row by row;
+// false, drawing nothing, where that does not apply.
+bool SteadyRectangle(const Triangle& t, int x, int xEnd) {
+  const Context& cx = t.cx;
+  const int n = xEnd - x;
+  if (t.dy[kAttrU] != 0.0f || !SteadyV(cx, n)) return false;
+  float at[kAttrCount];
+  for (int k = 0; k < kAttrCount; ++k)
+    at[k] = t.a0[k] + cx.dx[k] * (float(x) - t.ox) + t.dy[k] * (float(t.rowStart) - t.oy);
+  RowPart p{x, n, at, cx.dx[kAttrU]};
+  if (!PlaceRowPart<true>(cx, p) || p.count > kRowCacheMax) return false;
+  alignas(64) uint32_t cache[kRowCacheMax + raster::kRowCachePad];
+  std::fill_n(cache + p.count, raster::kRowCachePad, 0u);
+  const uint32_t* tex = cx.s->texels;
+  const int w = cx.ax.size, h = cx.ay.size;
+  // Where the window lies inside the texture, an unfiltered row is read in
+  // place, pad included, as long as the pad stays inside the texture.
+  const bool inside = p.base >= 0 && p.base + p.count <= w;
+  const size_t texels = size_t(w) * size_t(h);
+  const float vStep = t.dy[kAttrV];
+  for (int y = t.rowStart; y < t.rowEnd; ++y) {
+    at[kAttrV] = t.a0[kAttrV] + cx.dx[kAttrV] * (float(x) - t.ox) + vStep * (float(y) - t.oy);
+    const float vf = Reduce(at[kAttrV] - 0.5f, cx.ay);
+    const int row = FloorSmall(vf * 256.0f + 0.5f);
+    const int r0 = Address(row >> 8, cx.ay);
+    const uint32_t* source = cache;
+    if ((row & 255) == 0 && inside && size_t(r0) * w + p.base + p.count + raster::kRowCachePad <= texels)
+      source = tex + size_t(r0) * w + p.base;
+    else
+      FilterRow(tex + size_t(r0) * w, tex + size_t(Address((row >> 8) + 1, cx.ay)) * w, uint32_t(row & 255),
+                cx.ax, p.base, p.count, cache);
+    ShadeRowPart<true>(cx, t.fast, y, p, source);
+  }
+  return true;
+}
+
 // Whether a fan quad is an upright rectangle (sides along the axes) over
 // which texture coordinates, 1/w and colour are affine, so that the planes
 // of its first triangle describe all of it: each row is then one span.
@@ -1140,6 +1179,7 @@ void DrawRectangle(const Triangle& t, const RasterVertex& v0, const RasterVertex
   const int x = std::max(SafeCeil(std::min(v0.x, v2.x)), clip.left);
   const int xEnd = std::min(SafeCeil(std::max(v0.x, v2.x)), clip.right);
   if (x >= xEnd) return;
+  if (SteadyRectangle(t, x, xEnd)) return;
   for (int y = t.rowStart; y < t.rowEnd; ++y) DrawSpan(t, y, x, xEnd);
 }
 

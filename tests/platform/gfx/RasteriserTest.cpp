@@ -548,12 +548,16 @@ TEST_F(GfxDrawTest, QuadsDrawWhatTheirTwoTrianglesDraw) {
     const char* name;
     float x[4], y[4];
     uint32_t lastColor;
+    float u0 = 0.1f, u1 = 1.3f, v0 = 0.2f, v1 = 0.9f;
   };
   const uint32_t color = 0xF0FFC0A0u;
   const Case cases[] = {
       {"sprite on pixel edges", {3.5f, 27.5f, 27.5f, 3.5f}, {2.5f, 2.5f, 29.5f, 29.5f}, color},
       {"sprite between pixels", {3.2f, 28.7f, 28.7f, 3.2f}, {2.9f, 2.9f, 21.3f, 21.3f}, color},
       {"one-pixel glyph row", {1.25f, 30.6f, 30.6f, 1.25f}, {9.5f, 9.5f, 10.5f, 10.5f}, color},
+      // v on a texel row's centre: the row is read from the texture in place.
+      {"row on texel centres", {2.0f, 14.0f, 14.0f, 2.0f}, {3.0f, 3.0f, 4.0f, 4.0f}, color, 0.1f, 0.6f, 0.34375f,
+       0.34375f},
       {"turned sprite", {16.0f, 29.0f, 16.0f, 3.0f}, {2.0f, 15.0f, 28.0f, 15.0f}, color},
       {"trapezoid", {8.0f, 24.0f, 30.0f, 2.0f}, {4.0f, 4.0f, 28.0f, 28.0f}, color},
       {"shaded halves", {3.5f, 27.5f, 27.5f, 3.5f}, {2.5f, 2.5f, 29.5f, 29.5f}, 0x80FF0000u},
@@ -562,7 +566,7 @@ TEST_F(GfxDrawTest, QuadsDrawWhatTheirTwoTrianglesDraw) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << " " << filter);
       Filter(filter);
-      const float u[4] = {0.1f, 1.3f, 1.3f, 0.1f}, v[4] = {0.2f, 0.2f, 0.9f, 0.9f};
+      const float u[4] = {c.u0, c.u1, c.u1, c.u0}, v[4] = {c.v0, c.v0, c.v1, c.v1};
       GfxTLVertex fan[4], list[6];
       for (int i = 0; i < 4; ++i)
         fan[i] = {c.x[i], c.y[i], 0, 1, i == 3 ? c.lastColor : color, 0, u[i], v[i]};
@@ -577,6 +581,7 @@ TEST_F(GfxDrawTest, QuadsDrawWhatTheirTwoTrianglesDraw) {
       // coordinates from the row's first pixel rather than from both sides of
       // the diagonal: a weight may round one step apart.
       const bool upright = c.x[0] == c.x[3] && c.y[0] == c.y[1] && c.lastColor == color;
-      EXPECT_LE(WorstChannelDifference(quad, SurfaceToImage(*target)), filter == D3DTFG_LINEAR && upright ? 1 : 0);
+      EXPECT_LE(WorstChannelDifference(quad, SurfaceToImage(*target)),
+                filter == D3DTFG_LINEAR && upright ? 1 : 0);
     }
 }
