@@ -627,11 +627,15 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
 #if defined(__SSE2__)
   const PairTail tail(s, f, cx.constantArgb);
 #endif
-  for (int start = 0; start < n; start += kChunk) {
-    // Coordinates are re-anchored every chunk so they stay small.
+  const bool clamped = cx.ax.mode != D3DTADDRESS_WRAP && cx.ax.mode != D3DTADDRESS_MIRROR &&
+                       cx.ay.mode != D3DTADDRESS_WRAP && cx.ay.mode != D3DTADDRESS_MIRROR;
+  // Coordinates are re-anchored every chunk so they stay small; clamped
+  // filtered spans step in fixed point from their first pixel instead.
+  const int chunk = Bilinear && clamped ? n : kChunk;
+  for (int start = 0; start < n; start += chunk) {
     const float u0 = Reduce(at[kAttrU] + cx.dx[kAttrU] * float(start) + bias, cx.ax);
     const float v0 = Reduce(at[kAttrV] + cx.dx[kAttrV] * float(start) + bias, cx.ay);
-    const int end = std::min(n, start + kChunk);
+    const int end = std::min(n, start + chunk);
     auto fetch = [&](int i) {
       const float uf = u0 + du * float(i - start), vf = v0 + dv * float(i - start);
       if (Bilinear) {
@@ -678,8 +682,6 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
         // into the texture picks the same texels with the same weights as
         // clamping each texel index.
         const float uEnd = u0 + du * float(end - start), vEnd = v0 + dv * float(end - start);
-        const bool clamped = cx.ax.mode != D3DTADDRESS_WRAP && cx.ax.mode != D3DTADDRESS_MIRROR &&
-                             cx.ay.mode != D3DTADDRESS_WRAP && cx.ay.mode != D3DTADDRESS_MIRROR;
         constexpr float kFixedLimit = 16384.0f;
         if (clamped && std::fabs(u0) < kFixedLimit && std::fabs(uEnd) < kFixedLimit &&
             std::fabs(v0) < kFixedLimit && std::fabs(vEnd) < kFixedLimit) {
