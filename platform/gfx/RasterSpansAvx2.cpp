@@ -94,8 +94,6 @@ struct Avx2 {
   // Within each 128-bit lane: the first halves of two 64-bit pairs, then the second halves.
   static Reg SplitPairs(Reg a) { return _mm256_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0)); }
   static bool AllZero(Reg a) { return _mm256_testz_si256(a, a); }
-  // Whether every 16-bit lane (each at most 255) is 255.
-  static bool All255(Reg a) { return _mm256_testc_si256(a, Set16(255)); }
   // b where keep has its bytes set, a elsewhere.
   static Reg Select(Reg keep, Reg a, Reg b) { return _mm256_blendv_epi8(a, b, keep); }
   // The 32-bit lanes before lane m from a, the others from b.

@@ -89,8 +89,6 @@ struct Avx512 {
   // Within each 128-bit lane: the first halves of two 64-bit pairs, then the second halves.
   static Reg SplitPairs(Reg a) { return _mm512_shuffle_epi32(a, _MM_PERM_ENUM(_MM_SHUFFLE(3, 1, 2, 0))); }
   static bool AllZero(Reg a) { return _mm512_test_epi64_mask(a, a) == 0; }
-  // Whether every 16-bit lane (each at most 255) is 255.
-  static bool All255(Reg a) { return _mm512_cmpneq_epi16_mask(a, Set16(255)) == 0; }
   // b where keep has its bytes set, a elsewhere.
   static Reg Select(Reg keep, Reg a, Reg b) {
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(keep), a, b);

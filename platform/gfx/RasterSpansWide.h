@@ -14,7 +14,7 @@
 // Sub16, Mullo16, MulhiU16, Min16, CmpGt16, CmpEq16, Slli16, Srli16, Add32,
 // Sub32, Mullo32, Min32, Max32, Slli32, Srli32, Srai32, And, Or, Xor, AndNot,
 // UnpackLo8, UnpackHi8, UnpackLo32, UnpackHi32, PackUs16, PackS16,
-// AlphaToAll, SplitPairs, AllZero, All255, Select, FirstLanes, Permute32,
+// AlphaToAll, SplitPairs, AllZero, Select, FirstLanes, Permute32,
 // Gather32, Gather64, PairOrder, First32, Last32.
 #pragma once
 
@@ -148,13 +148,9 @@ inline void Store(const Tail<V>& t, Pixels<V> s, uint32_t* dst, int m) {
     result = V::PackUs16(s.lo, s.hi);
     if (t.test) target = V::LoadPixels(dst, m);
   } else {
-    // Transparent texels leave the target as it is; opaque ones replace it
-    // when blending by source alpha.
-    if (V::AllZero(V::Or(a.lo, a.hi))) return;
-    if (B == FastBlend::Alpha && !t.test && V::All255(V::And(a.lo, a.hi))) {
-      V::StorePixels(dst, V::PackUs16(s.lo, s.hi), m);
-      return;
-    }
+    // The blend leaves the target as it is under transparent texels and
+    // gives opaque ones exactly, so every step goes through it: branching
+    // on them mispredicts along sprite edges.
     target = V::LoadPixels(dst, m);
     const Pixels<V> d = Widen<V>(target);
     Pixels<V> r;

@@ -484,11 +484,10 @@ class PairTail {
     }
     __m128i out = src;
     if (B != FastBlend::Off) {
+      // The blend leaves the target as it is under transparent texels and
+      // gives opaque ones exactly: branches on them cost more in
+      // mispredictions along sprite edges than they save.
       const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-      // Two transparent texels leave the target as it is. Opaque ones go
-      // through the blend, which gives them exactly: a branch for them costs
-      // more in mispredictions along sprite edges than it saves.
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, zero)) == 0xFFFF) return;
       const __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
       if (B == FastBlend::Alpha) {
         out = Div255(_mm_add_epi16(
