@@ -826,6 +826,9 @@ bool PlaceRowPart(const Context& cx, RowPart& p) {
 
 template <bool Bilinear>
 void ShadeRowPart(const Context& cx, const FastSpan& f, int y, const RowPart& p, const uint32_t* cache);
+template <bool Bilinear>
+void ShadeStretch(const Context& cx, const FastSpan& f, int y, int x, const raster::RowStretch& stretch,
+                  bool filter, const uint32_t* cache);
 
 // How a part steps through its texel window, `offset` texels into the row
 // cache; filter is set unless the pixels sample texel centres one to one,
@@ -883,14 +886,22 @@ bool ShadeSpanRow(const Context& cx, const FastSpan& f, int y, RowPart* parts, i
 
 template <bool Bilinear>
 void ShadeRowPart(const Context& cx, const FastSpan& f, int y, const RowPart& p, const uint32_t* cache) {
-  const RasterState& s = *cx.s;
-  const int n = p.n, count = p.count;
   // u relative to the part's texel window in 16.16 fixed point.
   bool filter;
   const raster::RowStretch stretch = Stretch<Bilinear>(p, 0, filter);
+  ShadeStretch<Bilinear>(cx, f, y, p.x, stretch, filter, cache);
+}
+
+// Pixels [x, x + stretch.n) of row y from a row cache whose texels run from
+// stretch.lo = 0 to stretch.hi + 1.
+template <bool Bilinear>
+void ShadeStretch(const Context& cx, const FastSpan& f, int y, int x, const raster::RowStretch& stretch,
+                  bool filter, const uint32_t* cache) {
+  const RasterState& s = *cx.s;
+  const int n = stretch.n, count = stretch.hi + 2;
   int32_t uFixed = stretch.u;
   const int32_t duFixed = stretch.du;
-  uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + p.x;
+  uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
   const uint32_t cr = (cx.constantArgb >> 16) & 255, cg = (cx.constantArgb >> 8) & 255,
                  cb = cx.constantArgb & 255;
   const uint32_t ca = cx.constantArgb >> 24, factorAlpha = s.textureFactor >> 24;
@@ -898,6 +909,7 @@ void ShadeRowPart(const Context& cx, const FastSpan& f, int y, const RowPart& p,
   int i = 0;
   if (const raster::WideSpans* wide = Wide()) {
     i = wide->row(SpanEnd{&s, &f, cx.constantArgb}, filter, cache, &stretch, 1, dst);
+    if (i >= n) return;
     uFixed += duFixed * i;
   }
 #if defined(__SSE2__)
@@ -1115,7 +1127,7 @@ bool ShareRows(const Triangle& a, const Triangle& b) {
 
 // Rows [x, xEnd) of a filtered rectangle whose u does not change from row
 // to row and whose v does not change along a row: the texel window and the
-// stepping of u are the same for every row, so only the filtered texture
+// stepping of u through it are the same for every row, so only the filtered texture
 // row is made anew each row. Draws exactly what DrawSpan draws row by row;
 // false, drawing nothing, where that does not apply.
 bool SteadyRectangle(const Triangle& t, int x, int xEnd) {
@@ -1135,6 +1147,8 @@ bool SteadyRectangle(const Triangle& t, int x, int xEnd) {
   // place, pad included, as long as the pad stays inside the texture.
   const bool inside = p.base >= 0 && p.base + p.count <= w;
   const size_t texels = size_t(w) * size_t(h);
+  bool filter;
+  const raster::RowStretch stretch = Stretch<true>(p, 0, filter);
   const float vStep = t.dy[kAttrV];
   for (int y = t.rowStart; y < t.rowEnd; ++y) {
     at[kAttrV] = t.a0[kAttrV] + cx.dx[kAttrV] * (float(x) - t.ox) + vStep * (float(y) - t.oy);
@@ -1147,7 +1161,7 @@ bool SteadyRectangle(const Triangle& t, int x, int xEnd) {
     else
       FilterRow(tex + size_t(r0) * w, tex + size_t(Address((row >> 8) + 1, cx.ay)) * w, uint32_t(row & 255),
                 cx.ax, p.base, p.count, cache);
-    ShadeRowPart<true>(cx, t.fast, y, p, source);
+    ShadeStretch<true>(cx, t.fast, y, x, stretch, filter, source);
   }
   return true;
 }
