@@ -1125,6 +1125,15 @@ bool ShareRows(const Triangle& a, const Triangle& b) {
          a.cx.constantArgb == b.cx.constantArgb;
 }
 
+// Asks for pixels [x, xEnd) of a 32-bit target's row y ahead of drawing
+// them: a blended span reads its target, and the rows of a sprite lie a
+// whole target row apart, too far for the processor to guess.
+void PrefetchRow(GfxSurface& target, int y, int x, int xEnd) {
+  const uint32_t* row = reinterpret_cast<const uint32_t*>(target.Row(uint32_t(y)));
+  for (int k = x; k < xEnd; k += 16) __builtin_prefetch(row + k, 1);
+  __builtin_prefetch(row + xEnd - 1, 1);
+}
+
 // Rows [x, xEnd) of a filtered rectangle whose u does not change from row
 // to row and whose v does not change along a row: the texel window and the
 // stepping of u through it are the same for every row, so only the filtered texture
@@ -1150,7 +1159,10 @@ bool SteadyRectangle(const Triangle& t, int x, int xEnd) {
   bool filter;
   const raster::RowStretch stretch = Stretch<true>(p, 0, filter);
   const float vStep = t.dy[kAttrV];
+  GfxSurface& target = *cx.s->target;
   for (int y = t.rowStart; y < t.rowEnd; ++y) {
+    // The next row's pixels are on their way while this one is drawn.
+    if (y + 1 < t.rowEnd) PrefetchRow(target, y + 1, x, xEnd);
     at[kAttrV] = t.a0[kAttrV] + cx.dx[kAttrV] * (float(x) - t.ox) + vStep * (float(y) - t.oy);
     const float vf = Reduce(at[kAttrV] - 0.5f, cx.ay);
     const int row = FloorSmall(vf * 256.0f + 0.5f);
@@ -1233,6 +1245,10 @@ void RasteriseQuad(const RasterState& s, const RasterVertex& v0, const RasterVer
     if (y >= a.rowStart && y < a.rowEnd) RowExtent(a, y, xa, xaEnd);
     if (y >= b.rowStart && y < b.rowEnd) RowExtent(b, y, xb, xbEnd);
     const bool inA = xa < xaEnd, inB = xb < xbEnd;
+    // Blended rows of the fast pipeline read their 32-bit target.
+    if (inA && inB && y + 1 < std::max(a.rowEnd, b.rowEnd) && a.fast.blend != FastBlend::Off)
+      PrefetchRow(*s.target, y + 1, std::max(std::min(xa, xb) - 2, a.cx.clip.left),
+                  std::min(std::max(xaEnd, xbEnd) + 2, a.cx.clip.right));
     if (inA && inB && DrawSpanPair(a, b, y, xa, xaEnd, xb, xbEnd)) continue;
     if (inA) DrawSpan(a, y, xa, xaEnd);
     if (inB) DrawSpan(b, y, xb, xbEnd);
