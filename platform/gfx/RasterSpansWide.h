@@ -125,7 +125,7 @@ inline Tail<V> MakeTail(const SpanEnd& e) {
 }
 
 // Stores the first m (1 .. kLanes) pixels of a step.
-template <class V, FastBlend B, bool Multiply>
+template <class V, FastBlend B, bool Multiply, bool Plain>
 inline void Store(const Tail<V>& t, Pixels<V> s, uint32_t* dst, int m) {
   using Reg = typename V::Reg;
   const Reg c128 = V::Set16(128), c255 = V::Set16(255);
@@ -133,20 +133,20 @@ inline void Store(const Tail<V>& t, Pixels<V> s, uint32_t* dst, int m) {
     s.lo = Div255<V>(V::Add16(V::Mullo16(s.lo, t.mul), c128));
     s.hi = Div255<V>(V::Add16(V::Mullo16(s.hi, t.mul), c128));
   }
-  if (t.factorAlpha) {
+  if (!Plain && t.factorAlpha) {
     s.lo = V::Or(V::AndNot(t.alphaLanes, s.lo), t.factor);
     s.hi = V::Or(V::AndNot(t.alphaLanes, s.hi), t.factor);
   }
   const Pixels<V> a = {V::AlphaToAll(s.lo), V::AlphaToAll(s.hi)};
   Reg keep = V::Set16(-1);
-  if (t.test) {
+  if (!Plain && t.test) {
     keep = V::PackS16(Passes<V>(t.func, a.lo, t.ref), Passes<V>(t.func, a.hi, t.ref));
     if (V::AllZero(keep)) return;
   }
   Reg result, target = V::Zero();
   if (B == FastBlend::Off) {
     result = V::PackUs16(s.lo, s.hi);
-    if (t.test) target = V::LoadPixels(dst, m);
+    if (!Plain && t.test) target = V::LoadPixels(dst, m);
   } else {
     // The blend leaves the target as it is under transparent texels and
     // gives opaque ones exactly, so every step goes through it: branching
@@ -165,16 +165,23 @@ inline void Store(const Tail<V>& t, Pixels<V> s, uint32_t* dst, int m) {
     }
     result = V::PackUs16(r.lo, r.hi);
   }
-  if (t.test) result = V::Select(keep, target, result);
+  if (!Plain && t.test) result = V::Select(keep, target, result);
   V::StorePixels(dst, result, m);
 }
 
-// Calls body(blend, multiply) with both as compile-time constants.
+// Calls body(blend, multiply, plain) with all three as compile-time
+// constants; plain: no alpha test and alpha not from the texture factor.
 template <class Body>
 int WithStore(const SpanEnd& e, Body&& body) {
   const FastSpan& f = *e.fast;
   const bool multiply = f.modulateColor || f.alpha == FastAlpha::Modulate;
-  auto withBlend = [&](auto b) { return multiply ? body(b, std::true_type{}) : body(b, std::false_type{}); };
+  const bool plain = !f.alphaTest && f.alpha != FastAlpha::Factor;
+  auto withMultiply = [&](auto b, auto m) {
+    return plain ? body(b, m, std::true_type{}) : body(b, m, std::false_type{});
+  };
+  auto withBlend = [&](auto b) {
+    return multiply ? withMultiply(b, std::true_type{}) : withMultiply(b, std::false_type{});
+  };
   switch (f.blend) {
     case FastBlend::Off:
       return withBlend(std::integral_constant<FastBlend, FastBlend::Off>{});
@@ -224,7 +231,7 @@ inline int IndexAt(const RowStretch& s, int j) {
 }
 
 // Pixels [from, to) of a stretch, stored from dst on.
-template <class V, FastBlend B, bool Multiply>
+template <class V, FastBlend B, bool Multiply, bool Plain>
 void StretchSteps(const Tail<V>& t, bool bilinear, const uint32_t* cache, const RowStretch& s, int from,
                   int to, uint32_t* dst) {
   using Reg = typename V::Reg;
@@ -235,7 +242,7 @@ void StretchSteps(const Tail<V>& t, bool bilinear, const uint32_t* cache, const 
   if (!bilinear && s.du == 0x10000 && (u >> 16) >= s.lo && (u >> 16) + n <= s.hi) {
     const uint32_t* src = cache + (u >> 16);
     for (int i = 0; i < n; i += kLanes)
-      Store<V, B, Multiply>(t, Widen<V>(V::Load(src + i)), dst + i, Smaller(kLanes, n - i));
+      Store<V, B, Multiply, Plain>(t, Widen<V>(V::Load(src + i)), dst + i, Smaller(kLanes, n - i));
     return;
   }
   const Reg lo = V::Set32(s.lo), hi = V::Set32(s.hi), step = V::Set32(kLanes * s.du);
@@ -244,14 +251,14 @@ void StretchSteps(const Tail<V>& t, bool bilinear, const uint32_t* cache, const 
   const int lowest = !Near(s) ? kGathered : s.du < 0 ? kFromLastLane : kFromFirstLane;
   Reg uv = V::Add32(V::Set32(u), V::Ramp(s.du));
   for (int i = 0; i < n; i += kLanes, uv = V::Add32(uv, step))
-    Store<V, B, Multiply>(t, RowTexels<V>(cache, bilinear, lowest, uv, lo, hi), dst + i,
+    Store<V, B, Multiply, Plain>(t, RowTexels<V>(cache, bilinear, lowest, uv, lo, hi), dst + i,
                           Smaller(kLanes, n - i));
 }
 
 // One stretch, or two that follow one another: the whole steps of the
 // first, one step across the seam with each lane stepping in its own
 // stretch, and the rest of the second.
-template <class V, FastBlend B, bool Multiply>
+template <class V, FastBlend B, bool Multiply, bool Plain>
 int RowLoop(const SpanEnd& e, bool bilinear, const uint32_t* cache, const RowStretch* st, int count,
             uint32_t* dst) {
   using Reg = typename V::Reg;
@@ -259,12 +266,12 @@ int RowLoop(const SpanEnd& e, bool bilinear, const uint32_t* cache, const RowStr
   const Tail<V> t = MakeTail<V>(e);
   const RowStretch& a = st[0];
   if (count == 1) {
-    StretchSteps<V, B, Multiply>(t, bilinear, cache, a, 0, a.n, dst);
+    StretchSteps<V, B, Multiply, Plain>(t, bilinear, cache, a, 0, a.n, dst);
     return a.n;
   }
   const RowStretch& b = st[1];
   const int whole = a.n - a.n % kLanes;
-  StretchSteps<V, B, Multiply>(t, bilinear, cache, a, 0, whole, dst);
+  StretchSteps<V, B, Multiply, Plain>(t, bilinear, cache, a, 0, whole, dst);
   int bFrom = 0;
   if (whole < a.n) {
     const int rest = a.n - whole;
@@ -288,10 +295,10 @@ int RowLoop(const SpanEnd& e, bool bilinear, const uint32_t* cache, const RowStr
       }
       if (high - low < kLanes) lowest = low;
     }
-    Store<V, B, Multiply>(t, RowTexels<V>(cache, bilinear, lowest, V::FirstLanes(rest, ua, ub), lo, hi),
+    Store<V, B, Multiply, Plain>(t, RowTexels<V>(cache, bilinear, lowest, V::FirstLanes(rest, ua, ub), lo, hi),
                           dst + whole, rest + bFrom);
   }
-  StretchSteps<V, B, Multiply>(t, bilinear, cache, b, bFrom, b.n, dst + a.n + bFrom);
+  StretchSteps<V, B, Multiply, Plain>(t, bilinear, cache, b, bFrom, b.n, dst + a.n + bFrom);
   return a.n + b.n;
 }
 
@@ -304,7 +311,7 @@ inline void Split(typename V::Reg pairs, typename V::Reg& left, typename V::Reg&
   right = V::UnpackHi8(s, V::Zero());
 }
 
-template <class V, FastBlend B, bool Multiply>
+template <class V, FastBlend B, bool Multiply, bool Plain>
 int ClampedLoop(const SpanEnd& e, const uint32_t* tex, int stride, int lastX, int lastY, int32_t u, int32_t v,
                 int32_t du, int32_t dv, uint32_t* dst, int n) {
   using Reg = typename V::Reg;
@@ -334,7 +341,7 @@ int ClampedLoop(const SpanEnd& e, const uint32_t* tex, int stride, int lastX, in
     Split<V>(V::Gather64(tex + stride, index, 1), bottom0.hi, bottom1.hi);
     const Pixels<V> wx = Weights<V>(V::Sub32(fu, V::template Slli32<8>(xa)));
     const Pixels<V> wy = Weights<V>(V::Sub32(fv, V::template Slli32<8>(ya)));
-    Store<V, B, Multiply>(t, Lerp<V>(Lerp<V>(top0, top1, wx), Lerp<V>(bottom0, bottom1, wx), wy), dst + i,
+    Store<V, B, Multiply, Plain>(t, Lerp<V>(Lerp<V>(top0, top1, wx), Lerp<V>(bottom0, bottom1, wx), wy), dst + i,
                           Smaller(kLanes, n - i));
   }
   return n;
@@ -346,8 +353,8 @@ int RowSpan(const SpanEnd& end, bool bilinear, const uint32_t* cache, const RowS
   if (count < 1 || count > 2) return 0;
   for (int k = 0; k < count; ++k)
     if (stretches[k].hi < stretches[k].lo || stretches[k].n < 1) return 0;
-  return WithStore(end, [&](auto blend, auto multiply) {
-    return RowLoop<V, decltype(blend)::value, decltype(multiply)::value>(end, bilinear, cache, stretches,
+  return WithStore(end, [&](auto blend, auto multiply, auto plain) {
+    return RowLoop<V, decltype(blend)::value, decltype(multiply)::value, decltype(plain)::value>(end, bilinear, cache, stretches,
                                                                          count, dst);
   });
 }
@@ -356,8 +363,8 @@ template <class V>
 int ClampedSpan(const SpanEnd& end, const uint32_t* tex, int stride, int lastX, int lastY, int32_t u,
                 int32_t v, int32_t du, int32_t dv, uint32_t* dst, int n) {
   if (lastX < 1 || lastY < 1) return 0;
-  return WithStore(end, [&](auto blend, auto multiply) {
-    return ClampedLoop<V, decltype(blend)::value, decltype(multiply)::value>(end, tex, stride, lastX, lastY,
+  return WithStore(end, [&](auto blend, auto multiply, auto plain) {
+    return ClampedLoop<V, decltype(blend)::value, decltype(multiply)::value, decltype(plain)::value>(end, tex, stride, lastX, lastY,
                                                                              u, v, du, dv, dst, n);
   });
 }
