@@ -89,8 +89,11 @@ struct Avx2 {
   static Reg UnpackHi32(Reg a, Reg b) { return _mm256_unpackhi_epi32(a, b); }
   static Reg PackUs16(Reg a, Reg b) { return _mm256_packus_epi16(a, b); }
   static Reg PackS16(Reg a, Reg b) { return _mm256_packs_epi16(a, b); }
-  // Each pixel's alpha channel into all four of its channels.
-  static Reg AlphaToAll(Reg a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+  // Each pixel's alpha channel into all four of its channels, in one byte shuffle.
+  static Reg AlphaToAll(Reg a) {
+    return _mm256_shuffle_epi8(a, _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7,
+                                                   6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15));
+  }
   // Within each 128-bit lane: the first halves of two 64-bit pairs, then the second halves.
   static Reg SplitPairs(Reg a) { return _mm256_shuffle_epi32(a, _MM_SHUFFLE(3, 1, 2, 0)); }
   static bool AllZero(Reg a) { return _mm256_testz_si256(a, a); }

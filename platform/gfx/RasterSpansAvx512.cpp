@@ -84,8 +84,11 @@ struct Avx512 {
   static Reg UnpackHi32(Reg a, Reg b) { return _mm512_unpackhi_epi32(a, b); }
   static Reg PackUs16(Reg a, Reg b) { return _mm512_packus_epi16(a, b); }
   static Reg PackS16(Reg a, Reg b) { return _mm512_packs_epi16(a, b); }
-  // Each pixel's alpha channel into all four of its channels.
-  static Reg AlphaToAll(Reg a) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(a, 0xFF), 0xFF); }
+  // Each pixel's alpha channel into all four of its channels, in one byte shuffle.
+  static Reg AlphaToAll(Reg a) {
+    return _mm512_shuffle_epi8(a, _mm512_broadcast_i32x4(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15,
+                                                                        14, 15, 14, 15)));
+  }
   // Within each 128-bit lane: the first halves of two 64-bit pairs, then the second halves.
   static Reg SplitPairs(Reg a) { return _mm512_shuffle_epi32(a, _MM_PERM_ENUM(_MM_SHUFFLE(3, 1, 2, 0))); }
   static bool AllZero(Reg a) { return _mm512_test_epi64_mask(a, a) == 0; }
