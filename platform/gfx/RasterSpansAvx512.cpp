@@ -89,6 +89,16 @@ struct Avx512 {
     return _mm512_shuffle_epi8(a, _mm512_broadcast_i32x4(_mm_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15,
                                                                         14, 15, 14, 15)));
   }
+  // The low 16 bits of each 32-bit lane (a pixel's weight) into the four
+  // channels of its pixel, for the lo and the hi pixels of each 128-bit lane.
+  static Reg WeightsLo(Reg w) {
+    return _mm512_shuffle_epi8(w, _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5,
+                                                                        4, 5)));
+  }
+  static Reg WeightsHi(Reg w) {
+    return _mm512_shuffle_epi8(w, _mm512_broadcast_i32x4(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13,
+                                                                        12, 13, 12, 13)));
+  }
   // Within each 128-bit lane: the first halves of two 64-bit pairs, then the second halves.
   static Reg SplitPairs(Reg a) { return _mm512_shuffle_epi32(a, _MM_PERM_ENUM(_MM_SHUFFLE(3, 1, 2, 0))); }
   static bool AllZero(Reg a) { return _mm512_test_epi64_mask(a, a) == 0; }

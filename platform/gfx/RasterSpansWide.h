@@ -14,7 +14,7 @@
 // Sub16, Mullo16, MulhiU16, Min16, CmpGt16, CmpEq16, Slli16, Srli16, Add32,
 // Sub32, Mullo32, Min32, Max32, Slli32, Srli32, Srai32, And, Or, Xor, AndNot,
 // UnpackLo8, UnpackHi8, UnpackLo32, UnpackHi32, PackUs16, PackS16,
-// AlphaToAll, SplitPairs, AllZero, Select, FirstLanes, Permute32,
+// AlphaToAll, WeightsLo, WeightsHi, SplitPairs, AllZero, Select, FirstLanes, Permute32,
 // Gather32, Gather64, PairOrder, First32, Last32.
 #pragma once
 
@@ -69,8 +69,7 @@ inline Pixels<V> Lerp(const Pixels<V>& a, const Pixels<V>& b, const Pixels<V>& w
 // four channels of each pixel in the lo/hi order.
 template <class V>
 inline Pixels<V> Weights(typename V::Reg w) {
-  const typename V::Reg pair = V::Or(w, V::template Slli32<16>(w));
-  return {V::UnpackLo32(pair, pair), V::UnpackHi32(pair, pair)};
+  return {V::WeightsLo(w), V::WeightsHi(w)};
 }
 
 // The alpha test on 16-bit alpha lanes: all ones where a pixel passes.
