@@ -80,8 +80,6 @@ struct Avx512 {
   static Reg AndNot(Reg a, Reg b) { return _mm512_andnot_si512(a, b); }
   static Reg UnpackLo8(Reg a, Reg b) { return _mm512_unpacklo_epi8(a, b); }
   static Reg UnpackHi8(Reg a, Reg b) { return _mm512_unpackhi_epi8(a, b); }
-  static Reg UnpackLo32(Reg a, Reg b) { return _mm512_unpacklo_epi32(a, b); }
-  static Reg UnpackHi32(Reg a, Reg b) { return _mm512_unpackhi_epi32(a, b); }
   static Reg PackUs16(Reg a, Reg b) { return _mm512_packus_epi16(a, b); }
   static Reg PackS16(Reg a, Reg b) { return _mm512_packs_epi16(a, b); }
   // Each pixel's alpha channel into all four of its channels, in one byte shuffle.
@@ -98,6 +96,16 @@ struct Avx512 {
   static Reg WeightsHi(Reg w) {
     return _mm512_shuffle_epi8(w, _mm512_broadcast_i32x4(_mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13,
                                                                         12, 13, 12, 13)));
+  }
+  // Byte 1 of each 32-bit lane (the 8-bit fraction of a 16.16 coordinate)
+  // as a weight, in the same order.
+  static Reg FractionsLo(Reg uv) {
+    return _mm512_shuffle_epi8(uv, _mm512_broadcast_i32x4(_mm_setr_epi8(1, -128, 1, -128, 1, -128, 1, -128, 5,
+                                                                         -128, 5, -128, 5, -128, 5, -128)));
+  }
+  static Reg FractionsHi(Reg uv) {
+    return _mm512_shuffle_epi8(uv, _mm512_broadcast_i32x4(_mm_setr_epi8(9, -128, 9, -128, 9, -128, 9, -128, 13,
+                                                                         -128, 13, -128, 13, -128, 13, -128)));
   }
   // Within each 128-bit lane: the first halves of two 64-bit pairs, then the second halves.
   static Reg SplitPairs(Reg a) { return _mm512_shuffle_epi32(a, _MM_PERM_ENUM(_MM_SHUFFLE(3, 1, 2, 0))); }

@@ -13,8 +13,8 @@
 // Zero, Set16, Set32, Repeat4x16, Ramp, Load, LoadPixels, StorePixels, Add16,
 // Sub16, Mullo16, MulhiU16, Min16, CmpGt16, CmpEq16, Slli16, Srli16, Add32,
 // Sub32, Mullo32, Min32, Max32, Slli32, Srli32, Srai32, And, Or, Xor, AndNot,
-// UnpackLo8, UnpackHi8, UnpackLo32, UnpackHi32, PackUs16, PackS16,
-// AlphaToAll, WeightsLo, WeightsHi, SplitPairs, AllZero, Select, FirstLanes, Permute32,
+// UnpackLo8, UnpackHi8, PackUs16, PackS16,
+// AlphaToAll, WeightsLo, WeightsHi, FractionsLo, FractionsHi, SplitPairs, AllZero, Select, FirstLanes, Permute32,
 // Gather32, Gather64, PairOrder, First32, Last32.
 #pragma once
 
@@ -65,11 +65,17 @@ inline Pixels<V> Lerp(const Pixels<V>& a, const Pixels<V>& b, const Pixels<V>& w
   return {Lerp<V>(a.lo, b.lo, w.lo), Lerp<V>(a.hi, b.hi, w.hi)};
 }
 
-// Per-pixel weights (one 32-bit lane each, natural order) spread over the
-// four channels of each pixel in the lo/hi order.
+// Per-pixel weights (0..256, one 32-bit lane each, natural order) spread
+// over the four channels of each pixel in the lo/hi order.
 template <class V>
 inline Pixels<V> Weights(typename V::Reg w) {
   return {V::WeightsLo(w), V::WeightsHi(w)};
+}
+
+// The weights of 16.16 coordinates, (uv >> 8) & 255, spread in the same way.
+template <class V>
+inline Pixels<V> FractionWeights(typename V::Reg uv) {
+  return {V::FractionsLo(uv), V::FractionsHi(uv)};
 }
 
 // The alpha test on 16-bit alpha lanes: all ones where a pixel passes.
@@ -216,7 +222,7 @@ inline Pixels<V> RowTexels(const uint32_t* cache, bool bilinear, int lowest, typ
   }
   const Pixels<V> texels = Widen<V>(left);
   if (!bilinear) return texels;
-  return Lerp<V>(texels, Widen<V>(right), Weights<V>(V::And(V::template Srli32<8>(uv), V::Set32(255))));
+  return Lerp<V>(texels, Widen<V>(right), FractionWeights<V>(uv));
 }
 
 inline bool Near(const RowStretch& s) {
