@@ -610,24 +610,111 @@ template <bool Bilinear>
 }
 #endif
 
+// What a fast span takes from its triangle that is the same on every row.
+struct SpanSteps {
+  float du, dv;              // u and v steps per pixel, clamped
+  int32_t duFixed, dvFixed;  // the same steps in 16.16 fixed point
+  bool clamped;              // neither axis wraps or mirrors
+};
+
+SpanSteps MakeSpanSteps(const Context& cx) {
+  auto nearest = [](float f) { return int32_t(f + (f >= 0.0f ? 0.5f : -0.5f)); };
+  SpanSteps st;
+  st.du = std::clamp(cx.dx[kAttrU], -256.0f, 256.0f);
+  st.dv = std::clamp(cx.dx[kAttrV], -256.0f, 256.0f);
+  st.duFixed = nearest(st.du * 65536.0f);
+  st.dvFixed = nearest(st.dv * 65536.0f);
+  st.clamped = cx.ax.mode != D3DTADDRESS_WRAP && cx.ax.mode != D3DTADDRESS_MIRROR &&
+               cx.ay.mode != D3DTADDRESS_WRAP && cx.ay.mode != D3DTADDRESS_MIRROR;
+  return st;
+}
+
+// The filtered texel at (uf, vf), stepped in float.
+inline uint32_t BilinearTexel(const Context& cx, float uf, float vf) {
+  const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
+  const int x0 = fu >> 8, y0 = fv >> 8;
+  const int xa = Address(x0, cx.ax), xb = Address(x0 + 1, cx.ax);
+  const uint32_t* r0 = cx.s->texels + size_t(Address(y0, cx.ay)) * cx.ax.size;
+  const uint32_t* r1 = cx.s->texels + size_t(Address(y0 + 1, cx.ay)) * cx.ax.size;
+  const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
+  return Lerp(Lerp(r0[xa], r0[xb], wx), Lerp(r1[xa], r1[xb], wx), wy);
+}
+
+// One pixel of a fast span from its texel t.
+inline void ShadeFastPixel(const Context& cx, const FastSpan& f, uint32_t t, uint32_t* dst) {
+  const RasterState& s = *cx.s;
+  uint32_t a = t >> 24;
+  if (f.alpha == FastAlpha::Modulate)
+    a = Mul255(a, cx.constantArgb >> 24);
+  else if (f.alpha == FastAlpha::Factor)
+    a = s.textureFactor >> 24;
+  if (f.alphaTest && !AlphaPasses(s.alphaFunc, a, s.alphaRef & 255)) return;
+  uint32_t c = t & 0xFFFFFFu;
+  if (f.modulateColor)
+    c = (uint32_t(Mul255((t >> 16) & 255, (cx.constantArgb >> 16) & 255)) << 16) |
+        (uint32_t(Mul255((t >> 8) & 255, (cx.constantArgb >> 8) & 255)) << 8) |
+        Mul255(t & 255, cx.constantArgb & 255);
+  const uint32_t src = c | (a << 24);
+  switch (f.blend) {
+    case FastBlend::Off:
+      *dst = src;
+      break;
+    case FastBlend::Alpha:
+      // A transparent texel leaves the target exactly as it was.
+      if (a == 255)
+        *dst = src;
+      else if (a != 0)
+        *dst = MixPairs(src, *dst, a);  // alpha blends like the colours
+      break;
+    case FastBlend::Additive:
+      *dst = AddScaled(*dst, src, a);
+      break;
+  }
+}
+
+// Clamped filtered spans of moderate coordinates are stepped in 24.8 fixed
+// point (plus 8 bits of fraction): clamping the filter position into the
+// texture picks the same texels with the same weights as clamping each
+// texel index.
+constexpr float kFixedLimit = 16384.0f;
+
+// The common turned-sprite span: clamped, filtered, with a wide vector
+// unit. Draws it without the general set-up; false, drawing nothing,
+// where it does not apply.
+bool ShadeClampedWide(const Context& cx, const FastSpan& f, const SpanSteps& st, uint32_t* dst, int n,
+                      const float* at) {
+  const raster::WideSpans* wide = Wide();
+  if (!wide || !st.clamped || cx.ax.size < 2 || cx.ay.size < 2) return false;
+  const float u0 = Reduce(at[kAttrU] + cx.dx[kAttrU] * 0.0f - 0.5f, cx.ax);
+  const float v0 = Reduce(at[kAttrV] + cx.dx[kAttrV] * 0.0f - 0.5f, cx.ay);
+  const float uEnd = u0 + st.du * float(n), vEnd = v0 + st.dv * float(n);
+  if (!(std::fabs(u0) < kFixedLimit && std::fabs(uEnd) < kFixedLimit && std::fabs(v0) < kFixedLimit &&
+        std::fabs(vEnd) < kFixedLimit))
+    return false;
+  const int32_t uu = FloorSmall(u0 * 65536.0f + 128.0f), vv = FloorSmall(v0 * 65536.0f + 128.0f);
+  const RasterState& s = *cx.s;
+  int i = wide->clamped(SpanEnd{&s, &f, cx.constantArgb}, s.texels, cx.ax.size, cx.ax.size - 1,
+                        cx.ay.size - 1, uu, vv, st.duFixed, st.dvFixed, dst, n);
+  // A last odd pixel is stepped in float.
+  for (; i < n; ++i)
+    ShadeFastPixel(cx, f, BilinearTexel(cx, u0 + st.du * float(i), v0 + st.dv * float(i)), dst + i);
+  return true;
+}
+
 template <bool Bilinear>
-void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, const float* at) {
+void ShadeSpanFast(const Context& cx, const FastSpan& f, const SpanSteps& st, int x, int y, int n,
+                   const float* at) {
   const RasterState& s = *cx.s;
   uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
+  if (Bilinear && ShadeClampedWide(cx, f, st, dst, n, at)) return;
   const uint32_t* tex = s.texels;
   const int w = cx.ax.size;
   const float bias = Bilinear ? -0.5f : 0.0f;
-  const uint32_t cr = (cx.constantArgb >> 16) & 255, cg = (cx.constantArgb >> 8) & 255,
-                 cb = cx.constantArgb & 255;
-  const uint32_t ca = cx.constantArgb >> 24, factorAlpha = s.textureFactor >> 24;
-  const uint32_t ref = s.alphaRef & 255;
-  const float du = std::clamp(cx.dx[kAttrU], -256.0f, 256.0f),
-              dv = std::clamp(cx.dx[kAttrV], -256.0f, 256.0f);
+  const float du = st.du, dv = st.dv;
 #if defined(__SSE2__)
   const PairTail tail(s, f, cx.constantArgb);
 #endif
-  const bool clamped = cx.ax.mode != D3DTADDRESS_WRAP && cx.ax.mode != D3DTADDRESS_MIRROR &&
-                       cx.ay.mode != D3DTADDRESS_WRAP && cx.ay.mode != D3DTADDRESS_MIRROR;
+  const bool clamped = st.clamped;
   // Coordinates are re-anchored every chunk so they stay small; clamped
   // filtered spans step in fixed point from their first pixel instead.
   const int chunk = Bilinear && clamped ? n : kChunk;
@@ -637,15 +724,7 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
     const int end = std::min(n, start + chunk);
     auto fetch = [&](int i) {
       const float uf = u0 + du * float(i - start), vf = v0 + dv * float(i - start);
-      if (Bilinear) {
-        const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
-        const int x0 = fu >> 8, y0 = fv >> 8;
-        const int xa = Address(x0, cx.ax), xb = Address(x0 + 1, cx.ax);
-        const uint32_t* r0 = tex + size_t(Address(y0, cx.ay)) * w;
-        const uint32_t* r1 = tex + size_t(Address(y0 + 1, cx.ay)) * w;
-        const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
-        return Lerp(Lerp(r0[xa], r0[xb], wx), Lerp(r1[xa], r1[xb], wx), wy);
-      }
+      if (Bilinear) return BilinearTexel(cx, uf, vf);
       return tex[size_t(Address(FloorSmall(vf), cx.ay)) * w + Address(FloorSmall(uf), cx.ax)];
     };
     int i = start;
@@ -676,17 +755,11 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
               LerpLanes(PairTail::Texels(p.t10, q.t10), PairTail::Texels(p.t11, q.t11), wx);
           store(LerpLanes(top, bottom, wy), out);
         };
-        // Clamped addressing with coordinates of moderate size steps in 24.8
-        // fixed point (plus 8 bits of fraction): clamping the filter position
-        // into the texture picks the same texels with the same weights as
-        // clamping each texel index.
         const float uEnd = u0 + du * float(end - start), vEnd = v0 + dv * float(end - start);
-        constexpr float kFixedLimit = 16384.0f;
         if (clamped && std::fabs(u0) < kFixedLimit && std::fabs(uEnd) < kFixedLimit &&
             std::fabs(v0) < kFixedLimit && std::fabs(vEnd) < kFixedLimit) {
-          auto nearest = [](float f) { return int32_t(f + (f >= 0.0f ? 0.5f : -0.5f)); };
           int32_t uu = FloorSmall(u0 * 65536.0f + 128.0f), vv = FloorSmall(v0 * 65536.0f + 128.0f);
-          const int32_t duFixed = nearest(du * 65536.0f), dvFixed = nearest(dv * 65536.0f);
+          const int32_t duFixed = st.duFixed, dvFixed = st.dvFixed;
           const int lastX = cx.ax.size - 1, lastY = cx.ay.size - 1;
           const __m128i zero = _mm_setzero_si128();
           // The 2x2 texels of one pixel in two 64-bit loads. At the last
@@ -729,35 +802,7 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, int x, int y, int n, co
       }
     });
 #endif
-    for (; i < end; ++i) {
-      const uint32_t t = fetch(i);
-      uint32_t a = t >> 24;
-      if (f.alpha == FastAlpha::Modulate)
-        a = Mul255(a, ca);
-      else if (f.alpha == FastAlpha::Factor)
-        a = factorAlpha;
-      if (f.alphaTest && !AlphaPasses(s.alphaFunc, a, ref)) continue;
-      uint32_t c = t & 0xFFFFFFu;
-      if (f.modulateColor)
-        c = (uint32_t(Mul255((t >> 16) & 255, cr)) << 16) | (uint32_t(Mul255((t >> 8) & 255, cg)) << 8) |
-            Mul255(t & 255, cb);
-      const uint32_t src = c | (a << 24);
-      switch (f.blend) {
-        case FastBlend::Off:
-          dst[i] = src;
-          break;
-        case FastBlend::Alpha:
-          // A transparent texel leaves the target exactly as it was.
-          if (a == 255)
-            dst[i] = src;
-          else if (a != 0)
-            dst[i] = MixPairs(src, dst[i], a);  // alpha blends like the colours
-          break;
-        case FastBlend::Additive:
-          dst[i] = AddScaled(dst[i], src, a);
-          break;
-      }
-    }
+    for (; i < end; ++i) ShadeFastPixel(cx, f, fetch(i), dst + i);
   }
 }
 
@@ -902,10 +947,6 @@ void ShadeStretch(const Context& cx, const FastSpan& f, int y, int x, const rast
   int32_t uFixed = stretch.u;
   const int32_t duFixed = stretch.du;
   uint32_t* dst = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
-  const uint32_t cr = (cx.constantArgb >> 16) & 255, cg = (cx.constantArgb >> 8) & 255,
-                 cb = cx.constantArgb & 255;
-  const uint32_t ca = cx.constantArgb >> 24, factorAlpha = s.textureFactor >> 24;
-  const uint32_t ref = s.alphaRef & 255;
   int i = 0;
   if (const raster::WideSpans* wide = Wide()) {
     i = wide->row(SpanEnd{&s, &f, cx.constantArgb}, filter, cache, &stretch, 1, dst);
@@ -922,29 +963,7 @@ void ShadeStretch(const Context& cx, const FastSpan& f, int y, int x, const rast
   for (; i < n; ++i, uFixed += duFixed) {
     const int k = std::clamp(uFixed >> 16, 0, count - 2);
     const uint32_t t = Bilinear ? Lerp(cache[k], cache[k + 1], (uint32_t(uFixed) >> 8) & 255) : cache[k];
-    uint32_t a = t >> 24;
-    if (f.alpha == FastAlpha::Modulate)
-      a = Mul255(a, ca);
-    else if (f.alpha == FastAlpha::Factor)
-      a = factorAlpha;
-    if (f.alphaTest && !AlphaPasses(s.alphaFunc, a, ref)) continue;
-    if (f.blend == FastBlend::Alpha && a == 0) continue;  // leaves the target as it was
-    uint32_t c = t & 0xFFFFFFu;
-    if (f.modulateColor)
-      c = (uint32_t(Mul255((t >> 16) & 255, cr)) << 16) | (uint32_t(Mul255((t >> 8) & 255, cg)) << 8) |
-          Mul255(t & 255, cb);
-    const uint32_t src = c | (a << 24);
-    switch (f.blend) {
-      case FastBlend::Off:
-        dst[i] = src;
-        break;
-      case FastBlend::Alpha:
-        dst[i] = a == 255 ? src : MixPairs(src, dst[i], a);
-        break;
-      case FastBlend::Additive:
-        dst[i] = AddScaled(dst[i], src, a);
-        break;
-    }
+    ShadeFastPixel(cx, f, t, dst + i);
   }
 }
 
@@ -984,6 +1003,7 @@ void VertexAttrs(const RasterVertex& v, bool perspective, int tw, int th, float*
 struct Triangle {
   Context cx;
   FastSpan fast;
+  SpanSteps steps;  // set for fast triangles
   float a0[kAttrCount], dy[kAttrCount];
   float ox, oy;        // the first vertex
   float px[3], py[3];  // the vertices by rising y
@@ -1024,7 +1044,10 @@ bool SetUpTriangle(const RasterState& s, const RasterVertex& v0, const RasterVer
     cx.bilinear = false;
   }
   t.fast = ClassifyFast(cx);
-  if (!t.fast.eligible) FillConstant(cx.tfactor, s.textureFactor, kChunk);
+  if (t.fast.eligible)
+    t.steps = MakeSpanSteps(cx);
+  else
+    FillConstant(cx.tfactor, s.textureFactor, kChunk);
   t.ox = v0.x;
   t.oy = v0.y;
 
@@ -1071,7 +1094,8 @@ void DrawSpan(const Triangle& t, int y, int x, int xEnd) {
   const float fy = float(y);
   float at[kAttrCount];
   if (t.fast.eligible) {
-    for (int k = 0; k < kAttrCount; ++k)
+    // The fast paths read only u and v.
+    for (const int k : {kAttrU, kAttrV})
       at[k] = t.a0[k] + cx.dx[k] * (float(x) - t.ox) + t.dy[k] * (fy - t.oy);
     const int n = xEnd - x;
     RowPart part{x, n, at, cx.dx[kAttrU]};
@@ -1079,9 +1103,9 @@ void DrawSpan(const Triangle& t, int y, int x, int xEnd) {
                                        : ShadeSpanRow<false>(cx, t.fast, y, &part, 1)))
       return;
     if (cx.bilinear)
-      ShadeSpanFast<true>(cx, t.fast, x, y, n, at);
+      ShadeSpanFast<true>(cx, t.fast, t.steps, x, y, n, at);
     else
-      ShadeSpanFast<false>(cx, t.fast, x, y, n, at);
+      ShadeSpanFast<false>(cx, t.fast, t.steps, x, y, n, at);
     return;
   }
   while (x < xEnd) {
