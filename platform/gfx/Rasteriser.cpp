@@ -769,7 +769,9 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, const SpanSteps& st, in
             __m128i row0, row1;
             uint32_t wx, wy;
           };
-          auto square = [&](int32_t uq, int32_t vq) [[gnu::always_inline]] {
+          // Spelt as a GNU attribute: GCC let the bracketed form lapse here and
+          // called the lambda out of line.
+          auto square = [&](int32_t uq, int32_t vq) __attribute__((always_inline)) {
             const int fu = std::clamp(uq >> 8, 0, lastX * 256), fv = std::clamp(vq >> 8, 0, lastY * 256);
             const int xa = std::min(fu >> 8, lastX - 1), ya = std::min(fv >> 8, lastY - 1);
             const uint32_t* r0 = tex + size_t(ya) * w + xa;
