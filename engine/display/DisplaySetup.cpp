@@ -26,24 +26,16 @@ int Scale(int v) {
 }
 
 constexpr uint32_t kChildStyle = win::WS_CHILD | win::WS_VISIBLE;
-// A framed window with a system menu and a minimise box; it is never maximised.
-constexpr uint32_t kFramedStyle = win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME | win::WS_MINIMIZEBOX;
 
 // Keeps the program window inside the host page's window, or takes it out of
 // it for full screen.
 void PlaceInParent(uintptr_t window, uintptr_t parent, bool fullScreen) {
-  if (fullScreen) {
-    win::SetParent(window, 0);
-  } else if (parent) {
-    win::SetParent(window, parent);
-    win::SetWindowLong(window, win::GWL_EXSTYLE, 0);
-    win::SetWindowLong(window, win::GWL_STYLE, kChildStyle);
-    int w = 0, h = 0;
-    if (win::GetClientSize(parent, &w, &h))
-      win::SetWindowPos(window, 0, 0, 0, w, h, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-  }
+  if (fullScreen || parent) win::SetParent(window, fullScreen ? 0 : parent);
   win::SetWindowLong(window, win::GWL_EXSTYLE, fullScreen ? win::WS_EX_TOPMOST : 0);
   win::SetWindowLong(window, win::GWL_STYLE, fullScreen ? win::WS_POPUP : kChildStyle);
+  int w = 0, h = 0;
+  if (!fullScreen && parent && win::GetClientSize(parent, &w, &h))
+    win::SetWindowPos(window, 0, 0, 0, w, h, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
 }
 
 // A window left at the desktop's origin goes to the middle of its monitor.
@@ -188,7 +180,7 @@ bool TPlatformData::SetDisplay(int width, int height, bool fullScreen, bool forc
   host.raiseDisplayChange();
   if (!parent && d.window) {
     win::SetWindowLong(d.window, win::GWL_EXSTYLE, win::WS_EX_APPWINDOW | (fullScreen ? win::WS_EX_TOPMOST : 0));
-    win::SetWindowLong(d.window, win::GWL_STYLE, fullScreen ? win::WS_POPUP : kFramedStyle);
+    win::SetWindowLong(d.window, win::GWL_STYLE, fullScreen ? win::WS_POPUP : win::kFramedWindowStyle);
     if (!embedded) win::SetFullScreen(d.window, fullScreen);
   }
 

@@ -347,10 +347,8 @@ void TPlatform::CreateAppWindow() {
     win::Shutdown();
     exit(sys::kExitFailure);
   }
-  // A frame with a caption, a system menu, a sizing border and a minimise box (no
-  // maximise box) when alone; a visible child inside a host page's window.
-  const uint32_t style =
-      parentWindow ? (WS_CHILD | WS_VISIBLE) : (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX);
+  // Framed when alone; a visible child inside a host page's window.
+  const uint32_t style = parentWindow ? (WS_CHILD | WS_VISIBLE) : kFramedWindowStyle;
   window = CreateWindow(className.CStr(), "Orvane", style, 0, 0, 480, 360, parentWindow);
   if (!window) {
     LogMessage("Error: the main window cannot be created");

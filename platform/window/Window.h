@@ -61,6 +61,9 @@ constexpr uint32_t WS_POPUP = 0x80000000, WS_CHILD = 0x40000000, WS_VISIBLE = 0x
                    WS_CAPTION = 0x00C00000, WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000,
                    WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000;
 constexpr uint32_t WS_EX_TOPMOST = 0x00000008, WS_EX_APPWINDOW = 0x00040000;
+// The program's own window when it runs alone: a caption, a system menu, a sizing
+// border and a minimise box, but no maximise box.
+constexpr uint32_t kFramedWindowStyle = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
 constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16;
 // SetWindowPos flags and its z-order places.
 constexpr uint32_t SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004, SWP_NOACTIVATE = 0x0010,
