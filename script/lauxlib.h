@@ -59,18 +59,19 @@ inline const char* luaL_checkstring(lua_State* L, int n) {
 inline const char* luaL_optstring(lua_State* L, int n, const char* d) {
   return luaL_optlstring(L, n, d, nullptr);
 }
-// Integer arguments saturate at the type's limits instead of overflowing.
+// Integer arguments truncate toward zero; a value out of the type's range
+// (or NaN) gives 0, as everywhere else in the machine.
 inline int luaL_checkint(lua_State* L, int n) {
-  return SaturatingCast<int>(luaL_checknumber(L, n));
+  return script::TruncateToInt32OrZero(luaL_checknumber(L, n));
 }
 inline long luaL_checklong(lua_State* L, int n) {
-  return SaturatingCast<long>(luaL_checknumber(L, n));
+  return static_cast<long>(script::TruncateToInt64(luaL_checknumber(L, n)));
 }
 inline int luaL_optint(lua_State* L, int n, int d) {
-  return SaturatingCast<int>(luaL_optnumber(L, n, d));
+  return script::TruncateToInt32OrZero(luaL_optnumber(L, n, d));
 }
 inline long luaL_optlong(lua_State* L, int n, long d) {
-  return SaturatingCast<long>(luaL_optnumber(L, n, static_cast<lua_Number>(d)));
+  return static_cast<long>(script::TruncateToInt64(luaL_optnumber(L, n, static_cast<lua_Number>(d))));
 }
 
 // String buffers. Content gathers in the inline area; full areas become

@@ -193,7 +193,7 @@ void luaL_setn(lua_State* L, int t, int n) {
 int luaL_getn(lua_State* L, int t) {
   t = AbsIndex(L, t);
   if (PushNField(L, t)) {
-    const int n = SaturatingCast<int>(lua_tonumber(L, -1));
+    const int n = script::TruncateToInt32OrZero(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return n;
   }
@@ -201,7 +201,7 @@ int luaL_getn(lua_State* L, int t) {
   lua_pushvalue(L, t);
   lua_rawget(L, -2);
   if (lua_type(L, -1) == LUA_TNUMBER) {
-    const int n = SaturatingCast<int>(lua_tonumber(L, -1));
+    const int n = script::TruncateToInt32OrZero(lua_tonumber(L, -1));
     lua_pop(L, 2);
     return n;
   }

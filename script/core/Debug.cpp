@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 namespace script {
 
@@ -231,6 +232,18 @@ bool luaG_checkcode(const Proto* pt)
     return false;
   if (size == 0 || GET_OPCODE(pt->code[size - 1]) != OP_RETURN)
     return false;
+  // The lines after a CLOSURE that name its upvalues are part of it, never
+  // instructions of their own: no jump or skip may land on one.
+  std::vector<bool> upvalueLine(static_cast<std::size_t>(size), false);
+  for (int pc = 0; pc < size; pc++) {
+    Instruction i = pt->code[pc];
+    int bx = GETARG_Bx(i);
+    if (GET_OPCODE(i) != OP_CLOSURE || bx >= pt->sizep || pt->p[bx] == nullptr)
+      continue;
+    for (int j = 1; j <= pt->p[bx]->nups && pc + 1 < size; j++)
+      upvalueLine[static_cast<std::size_t>(++pc)] = true;
+  }
+  auto target = [&](int dest) { return dest >= 0 && dest < size && !upvalueLine[static_cast<std::size_t>(dest)]; };
   for (int pc = 0; pc < size; pc++) {
     Instruction i = pt->code[pc];
     if ((i & 0x3F) >= NUM_OPCODES)
@@ -255,16 +268,15 @@ bool luaG_checkcode(const Proto* pt)
         return false;
       break;
     case iAsBx: {
-      int dest = pc + 1 + GETARG_sBx(i);
-      if (dest < 0 || dest >= size)
+      if (!target(pc + 1 + GETARG_sBx(i)))
         return false;
       break;
     }
     }
     switch (op) {
     case OP_LOADBOOL:
-      if (c && pc + 2 > size - 1)
-        return false; // the skipped instruction must exist
+      if (c && !target(pc + 2))
+        return false; // the instruction after the skipped one must exist
       break;
     case OP_LOADNIL:
       if (!reg(b) || b < a)

@@ -77,6 +77,10 @@ void markobject(GCState* st, GCObject* o)
   }
 }
 
+// Strings are values, not objects with an identity: a weak table never loses
+// them, so they are marked even where the table is weak.
+bool isstringvalue(const Value* v) { return ttisstring(v) || ttiswstring(v); }
+
 void traversetable(GCState* st, Table* h)
 {
   marktable(st, h->metatable);
@@ -93,18 +97,17 @@ void traversetable(GCState* st, Table* h)
       st->weak = obj2gco(h);
     }
   }
-  if (!weakvalue) {
-    for (int i = 0; i < h->sizearray; i++)
+  for (int i = 0; i < h->sizearray; i++)
+    if (!weakvalue || isstringvalue(&h->array[i]))
       markvalue(st, &h->array[i]);
-  }
   if (h->node == st->g->dummynode)
     return;
   for (int i = sizenode(h) - 1; i >= 0; i--) {
     Node* n = gnode(h, i);
     if (!ttisnil(&n->val)) {
-      if (!weakkey)
+      if (!weakkey || isstringvalue(&n->key))
         markvalue(st, &n->key);
-      if (!weakvalue)
+      if (!weakvalue || isstringvalue(&n->val))
         markvalue(st, &n->val);
     }
   }

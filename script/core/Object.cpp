@@ -1,6 +1,7 @@
 // Number/text conversions and the small helpers every part of the machine shares.
 #include "script/core/Object.h"
 
+#include "script/aux/NumberCast.h"
 #include "script/core/Do.h"
 #include "script/core/State.h"
 #include "script/core/Strings.h"
@@ -14,14 +15,7 @@ namespace script {
 
 const Value luaO_nilobject = {{nullptr}, LUA_TNIL};
 
-std::int64_t luaO_toint64(lua_Number n)
-{
-  // 2^63 is exactly representable; anything at or beyond it (and NaN, for
-  // which both tests fail) has no defined integer value.
-  if (!(n > -9223372036854775808.0 && n < 9223372036854775808.0))
-    return 0;
-  return static_cast<std::int64_t>(n);
-}
+std::int64_t luaO_toint64(lua_Number n) { return TruncateToInt64(n); }
 
 int luaO_toint(lua_Number n)
 {
@@ -209,12 +203,14 @@ int luaO_log2(unsigned int x)
 
 int luaO_encodehint(int x)
 {
+  // Unsigned, so rounding up the largest int does not overflow.
+  unsigned int u = static_cast<unsigned int>(x);
   int m = 0;
-  while (x >= 8) {
-    x = (x + 1) >> 1;
+  while (u >= 8) {
+    u = (u + 1) >> 1;
     m++;
   }
-  return (m << 3) | x;
+  return (m << 3) | static_cast<int>(u);
 }
 
 static void pushText(lua_State* L, const std::string& s)

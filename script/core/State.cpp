@@ -174,6 +174,8 @@ lua_State* lua_open()
   g->memerrmsg = nullptr;
   g->nestedResumes = 0;
   g->gcstress = false;
+  g->budgeted = false;
+  g->budget = 0;
   if (luaD_rawrunprotected(L, f_luaopen, nullptr) != 0) {
     close_state(L);
     return nullptr;

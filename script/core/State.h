@@ -80,6 +80,8 @@ struct GlobalState {
   LString* memerrmsg;     // "not enough memory", fixed
   int nestedResumes;      // coroutine resumes active on the machine stack
   bool gcstress;          // collect at every check (tests)
+  bool budgeted;          // an instruction budget is set (luaV_setbudget)
+  std::uint64_t budget;   // instructions left to run
 };
 
 struct LongJmp; // the current error recovery point (Do.cpp)

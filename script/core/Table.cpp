@@ -111,6 +111,14 @@ Table* luaH_new(lua_State* L, int narray, int lnhash)
   return t;
 }
 
+Table* luaH_newhinted(lua_State* L, int narray, int lnhash)
+{
+  if (narray > kMaxArray || lnhash > kMaxBits)
+    luaG_runerror(L, "table overflow");
+  return luaH_new(L, narray < kMaxHintedArray ? narray : kMaxHintedArray,
+                  lnhash < kMaxHintedBits ? lnhash : kMaxHintedBits);
+}
+
 void luaH_free(lua_State* L, Table* t)
 {
   if (t->node != G(L)->dummynode)

@@ -14,6 +14,13 @@ inline int sizenode(const Table* t) { return 1 << t->lsizenode; }
 // A new table with narray array slots and 2^lnhash nodes; lnhash 0 means no
 // node part (the shared dummy node).
 Table* luaH_new(lua_State* L, int narray, int lnhash);
+// A table for a constructor's size hints: a hint beyond the limits raises
+// "table overflow" as luaH_new does, but at most kMaxHintedArray slots and
+// 2^kMaxHintedBits nodes are made up front (no list our compiler emits is
+// longer); a larger table grows as it is filled.
+constexpr int kMaxHintedArray = 1 << 18;
+constexpr int kMaxHintedBits = 16;
+Table* luaH_newhinted(lua_State* L, int narray, int lnhash);
 void luaH_free(lua_State* L, Table* t);
 
 // Raw reads; a missing key gives &luaO_nilobject.

@@ -421,6 +421,25 @@ void luaV_concat(lua_State* L, int total, int last)
 
 // ---- execution -------------------------------------------------------------
 
+void luaV_setbudget(lua_State* L, std::uint64_t steps)
+{
+  G(L)->budgeted = steps > 0;
+  G(L)->budget = steps;
+}
+
+namespace {
+
+// Counts one instruction against the budget; raises once it is spent.
+void spendbudget(lua_State* L)
+{
+  GlobalState* g = G(L);
+  if (g->budget == 0)
+    luaG_runerror(L, "instruction budget exhausted");
+  g->budget--;
+}
+
+} // namespace
+
 void luaV_execute(lua_State* L, int nexeccalls)
 {
   LClosure* cl;
@@ -428,6 +447,7 @@ void luaV_execute(lua_State* L, int nexeccalls)
   Value* k;
   const Instruction* pc;
   CallInfo* ci;
+  bool budgeted;
 
 // Saves the position for error messages and reloads what a call may move.
 #define PROTECT(x)        \
@@ -449,7 +469,12 @@ reentry:
   base = ci->base;
   k = cl->p->k;
   pc = ci->savedpc;
+  budgeted = G(L)->budgeted;
   for (;;) {
+    if (budgeted) [[unlikely]] {
+      ci->savedpc = pc;
+      spendbudget(L);
+    }
     const Instruction i = *pc++;
     Value* ra = RA(i);
     switch (GET_OPCODE(i)) {
@@ -534,7 +559,7 @@ reentry:
     }
     case OP_NEWTABLE: {
       int b = GETARG_B(i);
-      PROTECT(sethvalue(ra, luaH_new(L, luaO_decodehint(b), GETARG_C(i))); luaC_checkGC(L));
+      PROTECT(sethvalue(ra, luaH_newhinted(L, luaO_decodehint(b), GETARG_C(i))); luaC_checkGC(L));
       break;
     }
     case OP_SELF: {

@@ -20,6 +20,11 @@ void luaV_concat(lua_State* L, int total, int last);
 // a fresh call, more when a coroutine resumes). Returns when the last of them
 // returns (results in place as luaD_poscall leaves them) or a C function yields.
 void luaV_execute(lua_State* L, int nexeccalls);
+// The count hook of the embedder's harnesses (no script can reach it): with
+// steps > 0, the machine raises "instruction budget exhausted" once that many
+// instructions have run, and again before every later one, so an endless
+// loop ends even where scripts catch errors. 0 removes the budget.
+void luaV_setbudget(lua_State* L, std::uint64_t steps);
 
 inline bool luaV_rawequal(const Value* a, const Value* b) { return luaO_rawequalObj(a, b); }
 inline bool equalobj(lua_State* L, const Value* a, const Value* b)

@@ -122,7 +122,8 @@ Proto* luaU_undump(lua_State* L, ZIO* z, Mbuffer* buff) {
       ReadChunk(reinterpret_cast<const uint8_t*>(buff->buffer), size, name, z->name ? z->name : "=?", chunk);
   if (!error.empty()) luaG_runerror(L, "%s", error.c_str());
   Proto* f = BuildProto(L, chunk);
-  if (!CheckTree(f)) luaG_runerror(L, "bad code in %s", name.c_str());
+  // The main function is made into a closure without upvalues.
+  if (f->nups != 0 || !CheckTree(f)) luaG_runerror(L, "bad code in %s", name.c_str());
   return f;
 }
 

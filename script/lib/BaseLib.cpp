@@ -12,10 +12,13 @@
 
 namespace {
 
-// Writes wide text to standard output as UTF-8.
+// Writes wide text to standard output as UTF-8, up to the first zero unit
+// (print writes texts as C strings).
 void PutWide(const lua_WChar* s, size_t n) {
   std::string out;
-  AppendUtf8(out, s, n);
+  size_t len = 0;
+  while (len < n && s[len] != 0) ++len;
+  AppendUtf8(out, s, len);
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
@@ -37,7 +40,7 @@ int luaB_print(lua_State* L) {
       const int t = lua_type(L, -1);
       if (t != (wide ? LUA_TNUMBER : LUA_TSTRING) && t != LUA_TNUMBER)
         luaL_error(L, "`tostring' must return a string to `print'");
-      std::fwrite(lua_tostring(L, -1), 1, lua_strlen(L, -1), stdout);
+      std::fputs(lua_tostring(L, -1), stdout);  // up to the first zero byte
     }
     lua_pop(L, 1);
   }
@@ -222,7 +225,7 @@ int luaB_ipairs(lua_State* L) {
     lua_pushnumber(L, 0);
     return 3;
   }
-  const int next = SaturatingCast<int>(i) + 1;
+  const int next = script::TruncateToInt32OrZero(i) + 1;
   lua_pushnumber(L, next);
   lua_rawgeti(L, 1, next);
   return lua_isnil(L, -1) ? 0 : 2;

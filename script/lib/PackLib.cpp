@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/aux/NumberCast.h"
 #include "script/lauxlib.h"
 #include "script/lib/LibUtil.h"
 #include "script/lib/TextCodec.h"

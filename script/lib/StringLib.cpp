@@ -394,7 +394,7 @@ int str_format(lua_State* L) {
       case 'c':
         WithModifier(form, "", letter);
         std::snprintf(buff, sizeof buff, form,
-                      static_cast<int>(script::TruncateToInt64(luaL_checknumber(L, arg))));
+                      script::TruncateToInt32OrZero(luaL_checknumber(L, arg)));
         break;
       case 'd':
       case 'i':

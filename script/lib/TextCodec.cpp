@@ -1,5 +1,7 @@
 #include "script/lib/TextCodec.h"
 
+#include "script/aux/NumberCast.h"
+
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -126,18 +128,6 @@ void AppendQuoted(std::string& out, const char* s, size_t len) {
 void AppendQuotedWide(std::string& out, const uint16_t* s, size_t len) {
   out.push_back('L');
   AppendQuotedUnits(out, s, len, "\\x%04x");
-}
-
-int64_t TruncateToInt64(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 9223372036854775807.0) return INT64_MAX;
-  if (value <= -9223372036854775808.0) return INT64_MIN;
-  return static_cast<int64_t>(value);
-}
-
-int32_t TruncateToInt32OrZero(double value) {
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return 0;
-  return static_cast<int32_t>(value);
 }
 
 uint32_t SingleBits(double value) {

@@ -29,11 +29,4 @@ void AppendBinaryField(std::string& out, char letter, double value);
 // infinities instead of an undefined conversion.
 uint32_t SingleBits(double value);
 
-// Truncates toward zero to a 64-bit integer, saturating instead of overflowing
-// (NaN gives 0); the byte layouts then keep the low bits.
-int64_t TruncateToInt64(double value);
-
-// Truncates toward zero to a 32-bit integer; out of range (or NaN) gives 0.
-int32_t TruncateToInt32OrZero(double value);
-
 }  // namespace script

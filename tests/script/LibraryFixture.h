@@ -1,10 +1,14 @@
 // A fresh state with the base, string and table libraries, and helpers that
-// run a chunk and render its results as text.
+// run a chunk and render its results as text. With VANTOREL_SCRIPT_GC_STRESS
+// set, every collector check runs a full cycle.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include "script/core/Gc.h"
 
 #include "script/lauxlib.h"
 #include "script/lualib.h"
@@ -14,6 +18,7 @@ class LibraryTest : public ::testing::Test {
   void SetUp() override {
     L = lua_open();
     ASSERT_NE(L, nullptr);
+    if (std::getenv("VANTOREL_SCRIPT_GC_STRESS")) script::luaC_setstress(L, true);
     luaopen_base(L);
     luaopen_string(L);
     luaopen_table(L);

@@ -36,6 +36,23 @@ TEST_F(GcTest, WeakTablesDropCollectedValuesButKeepStrings)
             "nil str nil true\n");
 }
 
+// Strings held only by a weak table stay with it: a collection, then enough
+// new strings to reuse the freed memory, and every key and value still reads.
+TEST_F(GcTest, WeakTablesKeepTheirStringsThroughACollection)
+{
+  EXPECT_EQ(Out("local weak = setmetatable({}, {__mode = 'k'}) "
+                "for i = 1, 100 do weak['key' .. i] = i end collect() "
+                "local junk = {} for i = 1, 3000 do junk[i] = 'junk' .. i end "
+                "local n, sum = 0, 0 for k, v in next, weak do n = n + 1 sum = sum + v end "
+                "out(n, sum, weak.key1, weak.key100)"),
+            "100 5050 1 100\n");
+  EXPECT_EQ(Out("local weak = setmetatable({}, {__mode = 'v'}) "
+                "for i = 1, 100 do weak[i] = 'val' .. i weak['k' .. i] = L\"w\" .. i end collect() "
+                "local junk = {} for i = 1, 3000 do junk[i] = 'junk' .. i end "
+                "out(weak[1], weak[100], weak.k7 == L\"w7\", weak.k100 == L\"w100\")"),
+            "val1 val100 true true\n");
+}
+
 TEST_F(GcTest, FinaliserRunsOnceAndTheObjectGoesNextCycle)
 {
   lua_register(L, "newfinalisable", NewFinalisable);

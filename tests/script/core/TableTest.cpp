@@ -52,6 +52,23 @@ TEST_F(TableTest, ArrayPartAndSizeHints)
   lua_settop(L, 0);
 }
 
+// Hints past 2^24 slots or nodes raise, however large (rounding the largest
+// int up must not wrap to a small table); the largest allowed hints reserve
+// only what a constructor can list, and the table grows past that.
+TEST_F(TableTest, HugeSizeHints)
+{
+  for (const char* code : {"local t = {&0 &2147483647}", "local t = {&0 &1e300}", "local t = {&0 &16777217}",
+                           "local t = {&16777216}", "local t = {&1e300 &1e300}"})
+    EXPECT_EQ(Error(code), "test:1: table overflow") << code;
+  ASSERT_EQ(Run("big = {&8388608 &16777216}"), 0);
+  lua_pushstring(L, "big");
+  lua_gettable(L, LUA_GLOBALSINDEX);
+  EXPECT_EQ(TopTable(L)->sizearray, script::kMaxHintedArray);
+  EXPECT_EQ(script::sizenode(TopTable(L)), 1 << script::kMaxHintedBits);
+  lua_settop(L, 0);
+  EXPECT_EQ(Out("for i = 1, 300000 do big[i] = i end out(big[1], big[300000])"), "1 300000\n");
+}
+
 TEST_F(TableTest, MetamethodFallbacks)
 {
   const Case cases[] = {

@@ -94,6 +94,7 @@ TEST(ScriptValues, SizeHintEncoding)
   EXPECT_EQ(script::luaO_encodehint(100), 39);
   EXPECT_EQ(script::luaO_decodehint(39), 112);
   EXPECT_EQ(script::luaO_encodehint(7), 7);
+  EXPECT_EQ(script::luaO_encodehint(2147483647), 236); // rounding up the largest int must not overflow
   EXPECT_EQ(script::luaO_log2(0), -1);
   EXPECT_EQ(script::luaO_log2(16), 4);
   EXPECT_GT(script::luaO_decodehint(511), 1 << 24); // saturates instead of shifting past the int

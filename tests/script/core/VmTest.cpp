@@ -2,6 +2,8 @@
 // concatenation, comparisons, indexing through per-type metatables.
 #include "ScriptFixture.h"
 
+#include "script/core/Vm.h"
+
 namespace {
 
 struct Case {
@@ -82,6 +84,20 @@ TEST_F(VmTest, OperatorPriorities)
   };
   for (const Case& c : cases)
     EXPECT_EQ(Out(c.code), c.expected) << c.code;
+}
+
+// The harnesses' count hook: an endless loop ends, even one that catches
+// the error and loops again; without a budget the same code finishes.
+TEST_F(VmTest, InstructionBudgetEndsEndlessLoops)
+{
+  script::luaV_setbudget(L, 10000);
+  EXPECT_EQ(Error("while true do end"), "test:1: instruction budget exhausted");
+  script::luaV_setbudget(L, 10000);
+  EXPECT_NE(Run("while true do pcall(function() while true do end end) end"), 0);
+  script::luaV_setbudget(L, 10000);
+  EXPECT_EQ(Error("local function f() return f() end f()"), "test:1: instruction budget exhausted");
+  script::luaV_setbudget(L, 0);
+  EXPECT_EQ(Out("local n = 0 for i = 1, 20000 do n = n + 1 end out(n)"), "20000\n");
 }
 
 } // namespace

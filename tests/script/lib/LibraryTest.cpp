@@ -35,6 +35,30 @@ TEST_F(StringLibrary, FormatAddsBooleanQuotedAndBinaryOptions) {
       });
 }
 
+// Every integer argument follows the one conversion rule: truncation toward
+// zero, and 0 for NaN or a value outside the integer's range (as the bit
+// operators do), never a saturated count.
+TEST_F(StringLibrary, IntegerArgumentsOutOfRangeGiveZero) {
+  ExpectAll(*this, {
+                       {"return string.rep('ab', 2.9), string.rep('ab', -2.9)", "abab|"},
+                       {"return string.rep('ab', 1/0), string.rep('ab', 2147483648), string.rep('ab', 0/0)", "||"},
+                       {"return string.format('%x %X %u %o', 1e30, 9223372036854775808, 1/0, -1/0)", "0 0 0 0"},
+                       {"return string.format('%x', 4294967301), 1e30 | 0, 9223372036854775808 | 0", "5|0|0"},
+                       {"return string.format('%d %i', 1e30, -1e20), string.len(string.format('%c', 4294967361))",
+                        "0 0|0"},
+                       {"return string.sub('hello', 2, 1e21), string.byte('A', 1e300)", ""},
+                   });
+}
+
+// print writes each text as a C string: an embedded zero ends it.
+TEST_F(BaseLibrary, PrintStopsAtAnEmbeddedZero) {
+  testing::internal::CaptureStdout();
+  const std::string result = Eval("print('ab\\0cd', towstring('w\\0x'), 'e')");
+  const std::string written = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(written, "ab\tw\te\n");
+}
+
 TEST_F(StringLibrary, WideQuotedFormEscapesUnits) {
   // 0x263A is not an 8-bit unit, so it is written as \x263a.
   lua_pushliteral(L, "w");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "script/aux/NumberCast.h"
 #include "script/lib/TextCodec.h"
 
 namespace {
@@ -76,9 +77,11 @@ TEST(TextCodec, BinaryFields) {
 TEST(TextCodec, Truncation) {
   EXPECT_EQ(script::TruncateToInt64(-2.7), -2);
   EXPECT_EQ(script::TruncateToInt64(NAN), 0);
-  EXPECT_EQ(script::TruncateToInt64(1e30), INT64_MAX);
+  EXPECT_EQ(script::TruncateToInt64(1e30), 0);  // out of range gives 0, never a saturated count
+  EXPECT_EQ(script::TruncateToInt64(-9223372036854775808.0), 0);
   EXPECT_EQ(script::TruncateToInt32OrZero(2147483647.5), 2147483647);
   EXPECT_EQ(script::TruncateToInt32OrZero(2147483648.0), 0);
+  EXPECT_EQ(script::TruncateToInt32OrZero(-2147483648.9), INT32_MIN);
 }
 
 }  // namespace
