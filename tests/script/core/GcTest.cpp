@@ -83,4 +83,36 @@ TEST_F(GcTest, ClosuresAndCoroutinesStayReachable)
             "true kept\n");
 }
 
+// Tables and strings reachable only through a closed upvalue, a closure's
+// upvalue list, a suspended coroutine's stack or a C function's upvalue
+// survive full collections that reuse the freed memory. In the stress build
+// every allocation check collects, so each step of these scripts is a test.
+TEST_F(GcTest, ValuesHeldByClosuresUpvaluesAndCoroutinesSurvive)
+{
+  const struct {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+    {"local function make() local t = {v = 'held'} return function() return t.v end end "
+     "local f = make() collect() local junk = {} for i = 1, 2000 do junk[i] = {i} end collect() out(f())",
+     "held\n"},
+    {"local function make() local s = 'str' .. 'ing' return function() return s end end "
+     "local f = make() collect() for i = 1, 2000 do local x = 'junk' .. i end collect() out(f())",
+     "string\n"},
+    {"local function outer() local t = {n = 1} local function mid() return function() t.n = t.n + 1 return t.n end end "
+     "return mid() end local inc = outer() collect() inc() collect() out(inc())",
+     "3\n"},
+    {"local fs = {} for i = 1, 3 do local t = {i * 10} fs[i] = function() return t[1] end end collect() "
+     "local junk = {} for i = 1, 2000 do junk[i] = {} end collect() out(fs[1](), fs[2](), fs[3]())",
+     "10 20 30\n"},
+    {"local co = cocreate(function(t) local s = {x = 'in ' .. 'thread'} coyield() return t[1] .. s.x end) "
+     "coresume(co, {'kept '}) collect() local junk = {} for i = 1, 2000 do junk[i] = {} end collect() "
+     "out(coresume(co))",
+     "true kept in thread\n"},
+    {"local t = setmetatable({}, {__index = function(_, k) return k .. '!' end}) collect() out(t.key)", "key!\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Out(c.code), c.expected) << c.code;
+}
+
 } // namespace

@@ -69,6 +69,22 @@ TEST_F(TableTest, HugeSizeHints)
   EXPECT_EQ(Out("for i = 1, 300000 do big[i] = i end out(big[1], big[300000])"), "1 300000\n");
 }
 
+// When a rehash shrinks the array part, every entry beyond the new size
+// moves into the node part: none is skipped or lost.
+TEST_F(TableTest, ShrinkingTheArrayPartKeepsEveryEntry)
+{
+  ASSERT_EQ(Run("t = {} for i = 1, 16 do t[i] = i * 10 end for i = 1, 12 do t[i] = nil end "
+                "for i = 1, 4 do t['k' .. i] = i end"),
+            0);
+  lua_pushstring(L, "t");
+  lua_gettable(L, LUA_GLOBALSINDEX);
+  EXPECT_LT(TopTable(L)->sizearray, 13); // the array part did shrink
+  lua_settop(L, 0);
+  EXPECT_EQ(Out("local n, s = 0, 0 for k, v in next, t do n = n + 1 s = s + v end "
+                "out(n, s, t[13], t[14], t[15], t[16], t[12])"),
+            "8 590 130 140 150 160 nil\n");
+}
+
 TEST_F(TableTest, MetamethodFallbacks)
 {
   const Case cases[] = {

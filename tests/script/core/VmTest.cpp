@@ -86,6 +86,19 @@ TEST_F(VmTest, OperatorPriorities)
     EXPECT_EQ(Out(c.code), c.expected) << c.code;
 }
 
+// Arithmetic converts number-like strings and keeps the operand order; the
+// shift count is the low 5 bits of the second operand. Values by hand.
+TEST_F(VmTest, StringArithmeticAndShiftCounts)
+{
+  const Case cases[] = {
+    {"out('10' / '4', '10' / 4, 10 / '4', L\"9\" / '3', ' 1e1 ' / 8)", "2.5 2.5 2.5 3 1.25\n"},
+    {"out('10' - '4', 10 - ' 4', '2' * '0.5', -L\"2\")", "6 6 1 -2\n"},
+    {"out(65536 >> 16, 4294967295 >> 20, 1 << 20, 3 << 17, 1 << 63, 2 >> 48)", "1 4095 1048576 393216 2147483648 0\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Out(c.code), c.expected) << c.code;
+}
+
 // The harnesses' count hook: an endless loop ends, even one that catches
 // the error and loops again; without a budget the same code finishes.
 TEST_F(VmTest, InstructionBudgetEndsEndlessLoops)
