@@ -8,6 +8,7 @@
 #include "engine/services/Settings.h"
 #include "ui/script/TWindowScript.h"
 #include "ui/text/TZnMiniVecDraw.h"
+#include "ui/window/TModalWindow.h"
 #include "ui/window/TWindowManager.h"
 
 namespace {
@@ -79,7 +80,11 @@ TEngine::~TEngine() {
 
 void TEngine::SetDisplayMode(int width, int height, int flags) {
   TWindowManager* manager = mPlatform->windowManager;
-  if (manager && !manager->HasMainWindow()) manager->SetMainWindowSize(width, height);
+  if (manager && !manager->HasMainWindow()) {
+    TScreen* root = new TScreen();
+    manager->SetMainWindow(root);
+    root->SetSize(width, height);
+  }
   mPlatform->SetDisplayMode(width, height, flags != 0);
   RendererResetClip(width, height);
 }
