@@ -10,6 +10,7 @@
 #include "engine/platform/CommandLine.h"
 #include "engine/services/EngineLinks.h"
 #include "ui/window/TWindowManager.h"
+#include "ui/text/TFontTable.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ TPlatform* TPlatform::Create(const char* commandLine, bool skipSingleInstance) {
 TPlatform::TPlatform(const char* commandLine, bool skipSingleInstance) {
   SetCommandLine(commandLine);
   windowManager = new TWindowManager();
+  fontTable = new TFontTable();
   assetManager = CreateAssetManager();
   stringTable = CreateStringTable();
 
@@ -95,6 +97,9 @@ TPlatform::~TPlatform() {
   }
   window = 0;
   tasks.Clear();
+  ClearFontTable();
+  delete fontTable;
+  fontTable = nullptr;
 }
 
 void TPlatform::StopMouseThread() {

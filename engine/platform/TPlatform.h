@@ -21,6 +21,7 @@
 #include "platform/window/Window.h"
 
 class TAssetManager;
+class TFontTable;
 class TPlatformData;
 class TSoundManager;
 class TStringTable;
@@ -110,7 +111,8 @@ class TPlatform {
   bool mouseActivated = false;
   uint32_t mouseActivateTime = 0;
   bool hoverTracking = false, leaveTracking = false, pointerLeftPending = false;
-  TZnMiniVecDraw* vecDraw = nullptr;
+  TZnMiniVecDraw* vecDraw = nullptr;  // made by the first display mode, deleted by shutdown
+  TFontTable* fontTable = nullptr;    // face name to font; cleared and deleted with this object
   TWindowManager* windowManager = nullptr;
   TAssetManager* assetManager = nullptr;
   TSoundManager* soundManager = nullptr;

@@ -4,10 +4,14 @@
 #include "engine/core/Log.h"
 #include "engine/display/TPlatformData.h"
 #include "engine/texture/TTexture.h"
+#include "ui/text/TTextLayout.h"
 
 namespace {
 TRenderer* gRenderer = nullptr;
 }
+
+TRendererState::TRendererState() = default;
+TRendererState::~TRendererState() = default;
 
 TRenderer* TRenderer::Instance() {
   if (!gRenderer) gRenderer = new TRenderer();
@@ -55,10 +59,18 @@ void TRenderer::UpdateFps() {
   if (span != 0 && intervals > 0) s.fps = float(intervals) * 1000.0f / float(span);
 }
 
-// The overlay's black box; its text is drawn once the text layout exists.
+// The version and the frame rate in red over a black box at the top left.
 void TRenderer::DrawFpsOverlay() {
+  TRendererState& s = *mState;
+  if (!s.fpsText) {
+    const TColor red(1, 0, 0, 1);
+    s.fpsText.reset(CreateTextLayout(TString(), 512, 512, 0, "", 16, &red));
+  }
+  s.fpsText->SetText(
+      TString::Format("Tarnwick Version %d.%d.%d.%d<br>FPS<tab pos='200'>%f<br>", 4, 0, 8, 5, double(s.fps)));
   TScoped2d scope(Begin2d());
   FillRect(TRect(0, 0, 300, 40), TColor(0, 0, 0, 1), nullptr);
+  s.fpsText->Draw(TRect(0, 0, 512, 512), 1.0f, 0, 1.0f, nullptr);
 }
 
 bool TRenderer::Begin2d() {

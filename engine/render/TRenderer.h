@@ -21,15 +21,21 @@
 #include "platform/gfx/GfxTypes.h"
 
 class TPlatformData;
+class TTextLayout;
 class TTexture;
 using D3DMATERIAL7 = gfx::GfxMaterial;
 
 // Frame and 2D state, the current texture and the clip stack.
 struct TRendererState {
+  TRendererState();
+  ~TRendererState();
+  TRendererState(const TRendererState&) = delete;
+  TRendererState& operator=(const TRendererState&) = delete;
   unsigned int ringIndex = 0;  // next slot of the frame-time ring, 0 to 14
   float fps = 0.0f;            // last computed frames per second
   int frameTimes[15] = {};     // engine time at the end of the last 15 frames
   bool showFps = false;
+  std::unique_ptr<TTextLayout> fpsText;  // the overlay's text, made on first use
   std::shared_ptr<TTexture> texture;
   std::vector<TRect> clipStack;  // the last is in force
   bool in2d = false;

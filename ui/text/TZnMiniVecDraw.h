@@ -1,16 +1,176 @@
-// The vector-font renderer. Minimal form until vector fonts exist: it only
-// prepares its target texture.
+// TZnMiniVecDraw: the engine's anti-aliasing scan converter for vector glyphs.
+//
+// A glyph program (see TVecFont) is turned into edges in quarter pixels, the
+// edges are filled row by row with 4 x 4 samples per pixel (even-odd per glyph
+// layer; the outline and bold strokes by non-zero winding), and coverage
+// becomes horizontal spans of one level each. The spans go either to the
+// screen as batched line primitives through the renderer, or straight into the
+// pixels of a locked texture. Each distinct glyph image (same program, same
+// quarter-pixel phase, same transform) is converted once and then replayed
+// from the span cache; the cache is bounded and starts afresh when full.
+//
+// Colour slots: slot 255 paints the outline stroke, 254 the bold stroke, the
+// glyph layers their fill slot (fonts use slot 1). Each slot maps to one of
+// four coverage rows (255 -> 0, 254 -> 1, 1 -> 3, every other -> 2), and a
+// span's colour is its row's entry for its coverage level.
+//
+// One object, owned by the platform object (made with the first display mode,
+// deleted at shutdown); Instance() answers it while it lives. Main thread only.
 #pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/TColor.h"
+#include "engine/core/TVertexArray.h"
+
+class TTexture;
 
 class TZnMiniVecDraw {
  public:
-  TZnMiniVecDraw() = default;
-  virtual ~TZnMiniVecDraw() = default;
+  // Spans the cache may hold before it starts afresh (8 bytes each).
+  static constexpr size_t kMaxCachedSpans = size_t(1) << 20;
+  // A glyph is clipped to this many pixels around its pen position.
+  static constexpr int kClipPixels = 2048;
+
+  TZnMiniVecDraw();
+  virtual ~TZnMiniVecDraw();
   TZnMiniVecDraw(const TZnMiniVecDraw&) = delete;
   TZnMiniVecDraw& operator=(const TZnMiniVecDraw&) = delete;
-  bool InitTexture() { return mReady = true; }
-  bool IsReady() const { return mReady; }
+
+  // The living renderer, or null.
+  static TZnMiniVecDraw* Instance();
+
+  // Fills the slot's coverage row: entry k has the colour with alpha
+  // (16 (k + 1), or 255 from k = 16) x A / 256, A = colour alpha x alpha.
+  void SetColor(int slot, const TColor& colour, float alpha);
+
+  // The transform of the glyphs drawn next: scales from font units to quarter
+  // pixels, the outline (0) and bold (1) stroke widths in pixels, the slant
+  // and the rotation.
+  void SetScale(float xScale, float yScale) { mXScale = xScale, mYScale = yScale; }
+  void SetStrokes(float outline, float bold) { mStroke[0] = outline, mStroke[1] = bold; }
+  void SetItalic(bool italic) { mItalic = italic; }
+  void SetRotation(float cosine, float sine) { mCos = cosine, mSin = sine; }
+  // 0 blends into a texture target, 1 copies.
+  void SetRenderFlag(int flag) { mRenderFlag = flag; }
+
+  // Sets the pen origin (pixels) and the output: the screen for a null target
+  // (the renderer's texture is cleared), else the texture, locked for pixel
+  // writes. The previous output is finished first. False when a texture
+  // cannot be locked (nothing is drawn then).
+  bool BeginText(float x, float y, const std::shared_ptr<TTexture>& target);
+  // The same with caller-owned ARGB pixels (`pitch` in pixels) as the target.
+  bool BeginPixels(float x, float y, uint32_t* pixels, int width, int height, int pitch);
+  // Draws one glyph program of at most `length` bytes at the pen origin plus
+  // (x, y) quarter pixels. `cached` false for programs built on the fly
+  // (their address says nothing about their content).
+  void DrawGlyph(const uint8_t* program, size_t length, int x, int y, bool cached = true);
+  // Sends the batched spans to the output.
+  void Flush();
+  // Flushes, unlocks a texture target, asks for a redraw and lets it go.
+  void EndText();
+
+  // Calibrates where line primitives must start and end so that a span lights
+  // exactly its pixels on this display device. Needs a display; false when
+  // the test could not run (the current offsets stay).
+  bool InitTexture();
+  // Forgets every cached glyph (fonts whose programs it points at are going).
+  void ClearCache();
+
+  // What the tests and the benchmark look at.
+  struct Stats {
+    uint64_t hits = 0;        // glyphs replayed from the cache
+    uint64_t rasterised = 0;  // glyphs scan-converted
+    uint64_t resets = 0;      // times the full cache started afresh
+  };
+  const Stats& GetStats() const { return mStats; }
+  size_t CachedSpans() const { return mSpans.size(); }
+  size_t CachedGlyphs() const { return mEntries.size(); }
+  float SpanOffset(int which) const { return mOffsets[size_t(which)]; }
+  int BatchCapacity() const { return mBatchCapacity; }
+  void SetSpanOffsets(float startX, float endX, float y) { mOffsets = {startX, endX, y}; }
 
  private:
-  bool mReady = false;
+  struct Span {
+    int16_t x0, x1, y;  // pixels from the pen; x1 exclusive
+    uint8_t level;      // 1..16, or 255 at the end of a glyph
+    uint8_t row;        // coverage row
+  };
+  struct Edge {
+    float x, dx;         // x at the first row's sample, step per row (quarter pixels)
+    int row0, row1;      // quarter-pixel rows covered, row1 exclusive
+    int16_t layer;       // 0 outline stroke, 1 bold stroke, 2 and up glyph layers
+    int8_t wind;         // stroke edges: +1 downward, -1 upward
+    uint8_t slot;        // fill edges: the fill slot
+  };
+  struct Key {
+    const uint8_t* program;
+    uint8_t fx, fy, italic;
+    float xScale, yScale, stroke0, stroke1, cosine, sine;
+    bool operator==(const Key& o) const;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    size_t first = 0, count = 0;
+  };
+
+  void Finish();
+  void Rasterise(const uint8_t* program, size_t length, int fx, int fy, std::vector<Span>* out);
+  void AddPiece(float sx, float sy, float ex, float ey, int layer, int slot, int fx, int fy);
+  void AddEdge(float x0, float y0, float x1, float y1, int layer, int value, int fx, int fy);
+  void Fill(std::vector<Span>* out);
+  void Walk(float qlo, float qhi);
+  void Cover(int row, float xa, float xb, float qlo, float qhi);
+  void EmitRow(int pixelRow, std::vector<Span>* out);
+  void OutputSpan(int x0, int x1, int y, uint32_t argb);
+  void Replay(const Span* spans, size_t count);
+
+  // Transform.
+  float mXScale = 1.0f, mYScale = 1.0f;
+  float mStroke[2] = {0.0f, 0.0f};
+  bool mItalic = false;
+  float mCos = 1.0f, mSin = 0.0f;
+  int mRenderFlag = 0;
+
+  // Coverage colours: four rows of 32 entries.
+  uint32_t mRows[4][32] = {};
+
+  // Pen origin in whole pixels and the quarter-pixel origin it came from.
+  int mOriginQX = 0, mOriginQY = 0;
+  int mPenX = 0, mPenY = 0;
+
+  // Edges of the glyph being converted and its coverage cells.
+  std::vector<Edge> mEdges;
+  float mMinX = 0, mMaxX = 0, mMinY = 0, mMaxY = 0;
+  int mCellBase = 0, mCellCount = 0;
+  std::vector<int16_t> mCells[4];
+  int mTouched[4][2] = {};
+  bool mDirty[4] = {};
+  std::vector<Edge*> mActive;
+  std::vector<uint8_t> mParity;     // per glyph layer: inside or not
+  std::vector<uint8_t> mLayerSlot;  // per glyph layer: the fill slot it paints
+
+  // Cache.
+  std::unordered_map<Key, Entry, KeyHash> mEntries;
+  std::vector<Span> mSpans;
+  std::vector<Span> mRecording;
+
+  // Output.
+  std::shared_ptr<TTexture> mTarget;
+  bool mToScreen = false;
+  uint32_t* mPixels = nullptr;
+  int mTargetWidth = 0, mTargetHeight = 0, mTargetPitch = 0;
+  std::array<TScreenVertex, 256> mBatch{};
+  int mBatchCount = 0;
+  int mBatchCapacity = 256;
+  std::array<float, 3> mOffsets{0.25f, 0.25f, 0.25f};
+
+  Stats mStats;
 };

@@ -1,0 +1,259 @@
+// Markup and layout: the tag table, wrapping, alignment, fallback fonts and
+// the queries windows use. The "mono" font makes one font unit one pixel at
+// size 20: every character advances 10 pixels (40 quarter pixels) and the
+// first one of a line shifts the pen by one pixel.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "TextFixture.h"
+#include "ui/text/TTextMarkup.h"
+
+namespace {
+
+// The text of each line as "first..last" byte ranges of runs that hold glyphs.
+std::vector<std::string> LineTexts(const TTextLayout& layout) {
+  std::vector<std::string> lines;
+  const std::string text = layout.GetText().CStr();
+  for (const auto& line : layout.Lines()) {
+    std::string s;
+    for (const TTextRun& r : line->runs)
+      if (r.last >= r.first) s += text.substr(size_t(r.first), size_t(r.last - r.first + 1));
+    lines.push_back(s);
+  }
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+class TextLayoutTest : public TextFixture {};
+
+TEST_F(TextLayoutTest, LinesFromTheMarkup) {
+  const struct {
+    const char* text;
+    int width;
+    Lines lines;
+  } cases[] = {
+      {"one<br>two", 200, {"one", "two"}},
+      {"one<br pad='6'>two", 200, {"one", "two"}},
+      {"one</p>two\nthree", 200, {"one", "two", "three"}},
+      // 5 characters need 1 + 50 + 1 pixels: the fifth overflows and starts the next line.
+      {"ABCDEFGHIJ", 50, {"ABCD", "EFGH", "IJ"}},
+      // Wrapping goes back to the last blank, which is dropped.
+      {"AB CD EFG", 50, {"AB", "CD", "EFG"}},
+      {"AB CDEFGH", 50, {"AB", "CDEF", "GH"}},
+      // A box narrower than one character still takes one per line.
+      {"ABCD", 0, {"A", "B", "CD"}},
+      // The last character of the text stays on its line, even beyond the box.
+      {"ABCDE", 50, {"ABCDE"}},
+      {"A<B", 200, {"A<B"}},
+      {"\\<b>A", 200, {"\\<b>A"}},
+      {"<b>bold</b> <i>it</i> <u>u</u>", 200, {"bold it u"}},
+      {"<unknown tag>A<bold>B", 200, {"AB"}},
+      {"a<br>", 200, {"a"}},
+      {"", 200, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto layout = Layout(c.text, c.width);
+    EXPECT_EQ(LineTexts(*layout), c.lines);
+    EXPECT_EQ(layout->GetLineCount(), int(c.lines.size()));
+  }
+}
+
+TEST_F(TextLayoutTest, LineHeightsPadsAndPositions) {
+  auto plain = Layout("one<br>two");
+  auto padded = Layout("one<br pad='6'>two");
+  ASSERT_EQ(padded->GetLineCount(), 2);
+  EXPECT_EQ(plain->Lines()[0]->height, 20);
+  EXPECT_EQ(padded->Lines()[0]->height, 26);
+  EXPECT_EQ(padded->Lines()[1]->height, 20);
+  EXPECT_EQ(padded->GetTotalHeight(), 46);
+  // Ascent: (12 + 3 margin) units at 4 quarter pixels each.
+  EXPECT_EQ(padded->Lines()[0]->ascent, 60);
+  // "one": 1 + 3 x 10 pixels; left aligned, shifted by the first shift / 4 + 0.5.
+  const TTextLine& line = *plain->Lines()[0];
+  ASSERT_EQ(line.runs.size(), 1u);
+  EXPECT_EQ(line.runs[0].xStart, 0);
+  EXPECT_EQ(line.runs[0].xEnd, 31);
+  EXPECT_EQ(line.x, 0);
+  EXPECT_FLOAT_EQ(line.xShift, 1.5f);
+}
+
+TEST_F(TextLayoutTest, CentreTagsCentreTheWordBetweenThem) {
+  auto layout = Layout("AA <center>BB</center> CC", 200);
+  ASSERT_EQ(LineTexts(*layout), (Lines{"AA ", "BB", " CC"}));
+  const auto& lines = layout->Lines();
+  EXPECT_EQ(lines[0]->x, 0);
+  // "BB" is 1 + 20 pixels wide, centred on 100.
+  EXPECT_EQ(lines[1]->x, 100);
+  EXPECT_FLOAT_EQ(lines[1]->xShift, -21.0f / 2.0f + 1.5f);
+  EXPECT_EQ(lines[2]->x, 0);
+  EXPECT_FLOAT_EQ(lines[2]->xShift, 1.5f);
+  // Right alignment from the layout's flags, and middle and bottom anchors.
+  auto right = Layout("AB", 200, 100, TTextLayout::kRight | TTextLayout::kBottom);
+  EXPECT_EQ(right->Lines()[0]->x, 199);
+  EXPECT_FLOAT_EQ(right->Lines()[0]->xShift, -21.0f + 1.5f);
+  TRect bounds;
+  right->GetBounds(&bounds);
+  EXPECT_EQ(bounds.top, 80);
+  EXPECT_EQ(bounds.bottom, 100);
+  auto middle = Layout("A<br>B", 200, 100, TTextLayout::kMiddle);
+  middle->GetBounds(&bounds);
+  EXPECT_EQ(bounds.top, 30);
+  EXPECT_EQ(bounds.bottom, 70);
+}
+
+TEST_F(TextLayoutTest, TagsSetTheRunStyles) {
+  auto layout = Layout(
+      "<font color='#ff000080' size='40'>A</font><font color='00ff00'>B</font>"
+      "<a id='next' color='#0000ff'>C</a>D<outline>E</outline><outline color='123456' size='3'>F"
+      "<cursor>G<tab pos='100'>H");
+  ASSERT_EQ(layout->GetLineCount(), 1);
+  std::vector<const TTextRun*> runs;
+  for (const TTextRun& r : layout->Lines()[0]->runs)
+    if (r.last >= r.first) runs.push_back(&r);
+  ASSERT_EQ(runs.size(), 8u);
+  EXPECT_FLOAT_EQ(runs[0]->colour.r, 1.0f);
+  EXPECT_FLOAT_EQ(runs[0]->colour.a, 128.0f / 255.0f);
+  EXPECT_EQ(runs[0]->size, 40);
+  EXPECT_FLOAT_EQ(runs[0]->scale, 8.0f);
+  EXPECT_FLOAT_EQ(runs[1]->colour.g, 1.0f);
+  EXPECT_FLOAT_EQ(runs[1]->colour.a, 1.0f);
+  EXPECT_EQ(runs[1]->size, 20);
+  EXPECT_STREQ(runs[2]->linkId.CStr(), "next");
+  EXPECT_FLOAT_EQ(runs[2]->linkColour.b, 1.0f);
+  EXPECT_FLOAT_EQ(runs[2]->colour.r, 0.0f);
+  EXPECT_TRUE(runs[3]->linkId.IsEmpty());
+  EXPECT_FLOAT_EQ(runs[4]->outlineWidth, 2.0f);
+  EXPECT_FLOAT_EQ(runs[5]->outlineWidth, 3.0f);
+  EXPECT_FLOAT_EQ(runs[5]->outlineColour.r, 0x12 / 255.0f);
+  EXPECT_FLOAT_EQ(runs[5]->outlineColour.a, 1.0f);
+  EXPECT_TRUE(runs[5]->cursor);
+  EXPECT_EQ(runs[6]->tab, 400);
+  EXPECT_EQ(runs[7]->xStart, 100);
+  // The line is as high as its tallest run.
+  EXPECT_EQ(layout->Lines()[0]->height, 40);
+}
+
+TEST_F(TextLayoutTest, DefaultFontStandsInForMissingCharactersAndHandsBack) {
+  // The style's font lacks e-acute; the default font has it.
+  table = std::make_unique<TFontTable>();
+  mono = table->Insert("mono", std::make_unique<TVecFont>(fonttest::MonoFont({{32, 126}})));
+  TVecFont* accents = table->Insert("fonts/default.mvec", std::make_unique<TVecFont>(fonttest::MonoFont({{'W', 'W'}, {'g', 'g'}, {0xE9, 0xE9}})));
+  auto text = Layout("A\xC3\xA9" "B\xE2\x82\xAC" "C");  // the euro sign is in neither font
+  std::vector<const TTextRun*> runs;
+  for (const TTextRun& r : text->Lines()[0]->runs)
+    if (r.last >= r.first) runs.push_back(&r);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0]->font, mono);
+  EXPECT_EQ(runs[0]->styleFont, nullptr);
+  EXPECT_EQ(runs[1]->font, accents);
+  EXPECT_EQ(runs[1]->styleFont, mono);
+  EXPECT_EQ(runs[1]->first, 1);
+  EXPECT_EQ(runs[1]->last, 2);
+  EXPECT_EQ(runs[2]->font, mono);
+  // The euro sign takes no room: B and C stand side by side.
+  EXPECT_EQ(runs[2]->xEnd - runs[1]->xStart, 30);
+}
+
+TEST_F(TextLayoutTest, LinksHoverBoundsAndScrolling) {
+  auto layout = Layout("AB<a id='go'>CD</a><br>E<br>F<br>G", 200, 50);
+  ASSERT_EQ(layout->GetLineCount(), 4);
+  // Line 0 starts at x 1.5: "AB" spans 1.5 .. 22.5, "CD" 22.5 .. 42.5.
+  const struct {
+    int x, y;
+    const char* link;
+  } points[] = {{5, 5, ""}, {30, 5, "go"}, {42, 19, "go"}, {43, 5, ""}, {30, 20, ""}, {30, -1, ""}};
+  for (const auto& p : points) EXPECT_STREQ(layout->LinkAt(p.x, p.y, 0).CStr(), p.link) << p.x << "," << p.y;
+  // With a spacing of 4 the band of line 1 reaches 4 pixels above it.
+  EXPECT_STREQ(layout->LinkAt(30, 18, 4).CStr(), "go");
+  const int over[2] = {30, 5}, off[2] = {5, 5};
+  EXPECT_TRUE(layout->UpdateHover(&over[0], &over[1], 0));
+  EXPECT_STREQ(layout->GetHoverLink().CStr(), "go");
+  EXPECT_FALSE(layout->UpdateHover(&over[0], &over[1], 0));
+  EXPECT_TRUE(layout->UpdateHover(&off[0], &off[1], 0));
+  EXPECT_TRUE(layout->UpdateHover(&over[0], &over[1], 0));
+  EXPECT_TRUE(layout->UpdateHover(nullptr, nullptr, 0));
+  EXPECT_TRUE(layout->GetHoverLink().IsEmpty());
+
+  TRect bounds;
+  layout->GetBounds(&bounds);
+  EXPECT_EQ(bounds, TRect(2, 0, 43, 80));
+  // Four lines of 20 in a box of 50: two fit, so the first line can go down to 2.
+  EXPECT_EQ(layout->MaxFirstLine(1.0f, 0), 2);
+  EXPECT_EQ(layout->MaxFirstLine(0.5f, 0), 0);
+  EXPECT_EQ(layout->MaxFirstLine(1.0f, 6), 3);
+  layout->SetFirstLine(2);
+  EXPECT_STREQ(layout->LinkAt(30, 5, 0).CStr(), "");
+
+  auto empty = Layout("");
+  empty->GetBounds(&bounds);
+  EXPECT_EQ(empty->GetLineCount(), 0);
+  EXPECT_EQ(bounds.right - bounds.left, 0);
+  EXPECT_EQ(bounds.bottom - bounds.top, 0);
+}
+
+TEST_F(TextLayoutTest, SettersLayOutAgainOnlyOnChange) {
+  auto layout = Layout("AB CD", 200);
+  EXPECT_EQ(layout->GetLineCount(), 1);
+  layout->SetSize(30, 200);
+  EXPECT_EQ(layout->GetLineCount(), 2);
+  layout->SetText("AB");
+  EXPECT_EQ(layout->GetLineCount(), 1);
+  layout->SetColor(TColor(0, 0, 1, 1));
+  EXPECT_FLOAT_EQ(layout->Lines()[0]->runs[0].colour.b, 1.0f);
+}
+
+TEST(TextMarkup, CharactersEscapesAndTagsStopAtTheEnd) {
+  const struct {
+    const char* bytes;
+    size_t length;
+    uint32_t code;
+    size_t taken;
+  } chars[] = {
+      {"A", 1, 'A', 1},
+      {"\xC3\xA9", 2, 0xE9, 2},
+      {"\xE2\x82\xAC", 3, 0x20AC, 3},
+      {"\xF0\x9F\x98\x80", 4, 0x1F600, 4},
+      {"\xC3", 1, 0x03, 1},         // a lead byte at the end of the text
+      {"\xE2\x82", 2, 0x82, 2},     // cut in the middle
+      {"\x80", 1, 0x80, 1},         // a stray continuation byte is itself
+      {"\\<", 2, '<', 2},
+      {"\\", 1, '\\', 1},           // a trailing backslash is itself
+      {"\\\xC3\xA9", 3, 0xE9, 3},
+  };
+  for (const auto& c : chars) {
+    uint32_t code = 0;
+    EXPECT_EQ(DecodeChar(c.bytes, c.length, 0, &code), c.taken) << c.bytes;
+    EXPECT_EQ(code, c.code) << c.bytes;
+  }
+  TMarkupTag tag;
+  EXPECT_FALSE(ParseTag("<b", 2, 0, &tag));
+  const char* font = "< Font  Face='Fonts/My.mvec' SIZE=\"12\">";
+  ASSERT_TRUE(ParseTag(font, std::strlen(font), 0, &tag));
+  EXPECT_EQ(tag.kind, TTagKind::kFont);
+  std::string value;
+  ASSERT_TRUE(tag.Attribute("face", &value));
+  EXPECT_EQ(value, "Fonts/My.mvec");
+  ASSERT_TRUE(tag.Attribute("size", &value));
+  EXPECT_EQ(value, "12");
+  EXPECT_FALSE(tag.Attribute("color", &value));
+  ASSERT_TRUE(ParseTag("<bold>", 6, 0, &tag));
+  EXPECT_EQ(tag.kind, TTagKind::kB);
+  ASSERT_TRUE(ParseTag("<a id=x>", 8, 0, &tag));
+  EXPECT_FALSE(tag.Attribute("id", &value));  // unquoted values are not read
+  std::string longTag = "<font " + std::string(300, 'x') + ">";
+  ASSERT_TRUE(ParseTag(longTag.c_str(), longTag.size(), 0, &tag));
+  EXPECT_EQ(tag.normalised.size(), TMarkupTag::kMaxNormalised);
+  EXPECT_EQ(tag.end, longTag.size());
+
+  const TColor half = ParseMarkupColor("#FF000080");
+  EXPECT_FLOAT_EQ(half.r, 1.0f);
+  EXPECT_FLOAT_EQ(half.a, 128.0f / 255.0f);
+  const TColor plain = ParseMarkupColor("00ff7f");
+  EXPECT_FLOAT_EQ(plain.b, 127.0f / 255.0f);
+  EXPECT_FLOAT_EQ(plain.a, 1.0f);
+}

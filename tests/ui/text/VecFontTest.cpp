@@ -1,0 +1,108 @@
+// The MVC4 font object: known-answer loading, damaged files, the line box and
+// fit factors.
+#include <gtest/gtest.h>
+
+#include "FontBuilder.h"
+#include "TextFixture.h"
+#include "ui/text/TVecFont.h"
+
+using namespace fonttest;
+
+namespace {
+
+// Three glyphs: a space, 'W' (ascent 12) and a tall '|' reaching 30 units up.
+std::vector<uint8_t> SmallFont() {
+  return BuildFont({
+      {' ', 0, 0, 0, 0, 640, Program().End()},
+      {'W', -128, 1152, -1536, 0, 1280, Program::Rect(-1, -12, 9, 0)},
+      {'|', 0, 256, -3840, 512, 384, Program::Rect(0, -30, 2, 4)},
+  });
+}
+
+}  // namespace
+
+TEST(VecFont, LoadsRecordsMetricsAndPrograms) {
+  const std::vector<uint8_t> bytes = SmallFont();
+  TVecFont font(bytes);
+  ASSERT_EQ(font.Count(), 3);
+  EXPECT_EQ(font.FindGlyph(' '), 0);
+  EXPECT_EQ(font.FindGlyph('W'), 1);
+  EXPECT_EQ(font.FindGlyph('|'), 2);
+  EXPECT_EQ(font.FindGlyph('A'), -1);
+  EXPECT_EQ(font.FindGlyph(0x10000 + 'W'), -1);
+  EXPECT_FLOAT_EQ(font.XMin(1), -1.0f);
+  EXPECT_FLOAT_EQ(font.XMax(1), 9.0f);
+  EXPECT_FLOAT_EQ(font.Advance(0), 5.0f);
+  EXPECT_FLOAT_EQ(font.Advance(7), 0.0f);
+  EXPECT_EQ(font.Program(-1), nullptr);
+  // The space's program is the single end command, right after the 54 bytes of records.
+  ASSERT_NE(font.Program(0), nullptr);
+  EXPECT_EQ(font.Program(0)[0], 8);
+  EXPECT_EQ(font.ProgramSize(0), bytes.size() - 66);
+  // Ascent from 'W', descent from the deepest ASCII glyph ('|', 4 units).
+  EXPECT_FLOAT_EQ(font.Ascent(), 12.0f);
+  EXPECT_FLOAT_EQ(font.Descent(), 4.0f);
+  EXPECT_FLOAT_EQ(font.Margin(true), 3.0f);
+  EXPECT_FLOAT_EQ(font.Margin(false), 1.0f);
+  // '|' reaches 30 units up against a top of 12 + 3: squeezed by half.
+  EXPECT_FLOAT_EQ(font.FitFactor(2), 0.5f);
+  EXPECT_FLOAT_EQ(font.FitFactor(1), 1.0f);
+  EXPECT_FLOAT_EQ(font.FitFactor(9), 1.0f);
+}
+
+TEST(VecFont, LineBoxIsNeverEmpty) {
+  // No 'W': the tallest ASCII glyph gives the ascent.
+  TVecFont noW(BuildFont({{'A', 0, 128, -1024, 0, 256, Program::Rect(0, -8, 1, 0)}}));
+  EXPECT_FLOAT_EQ(noW.Ascent(), 8.0f);
+  // Nothing with height at all: one font unit, so no scale divides by zero.
+  TVecFont flat(BuildFont({{' ', 0, 0, 0, 0, 256, Program().End()}}));
+  EXPECT_GT(flat.Ascent() + flat.Descent(), 0.0f);
+  EXPECT_FLOAT_EQ(flat.FitFactor(0), 1.0f);
+}
+
+class DamagedFontTest : public TextFixture {};
+
+TEST_F(DamagedFontTest, DamagedFilesLoadEmptyWithOneLogLine) {
+  const std::vector<uint8_t> good = SmallFont();
+  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + ptrdiff_t(n)); };
+  std::vector<uint8_t> offsetPastEnd = good;
+  offsetPastEnd[12 + 18 * 2 + 14] = 0xFF;  // the last record's program offset
+  std::vector<uint8_t> offsetInRecords = good;
+  offsetInRecords[12 + 14] = 20;
+  offsetInRecords[12 + 15] = offsetInRecords[12 + 16] = offsetInRecords[12 + 17] = 0;
+  std::vector<uint8_t> hugeCount = good;
+  hugeCount[4] = hugeCount[5] = 0xFF;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool logged;
+  } cases[] = {
+      {"wrong magic", [&] { auto b = good; b[3] = '3'; return b; }(), false},
+      {"empty file", {}, false},
+      {"header only", cut(8), true},
+      {"records cut", cut(12 + 18 * 2 + 5), true},
+      {"offset past the end", offsetPastEnd, true},
+      {"offset inside the records", offsetInRecords, true},
+      {"count beyond the file", hugeCount, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = Log();
+    TVecFont font(c.bytes);
+    EXPECT_EQ(font.Count(), 0);
+    EXPECT_EQ(font.FindGlyph('W'), -1);
+    EXPECT_EQ(font.Program(0), nullptr);
+    EXPECT_GT(font.Ascent() + font.Descent(), 0.0f);
+    const std::string added = Log().substr(before.size());
+    EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), c.logged ? 1 : 0) << added;
+  }
+}
+
+TEST(VecFont, ProgramSizeStopsAtTheEndOfTheFile) {
+  // The last glyph's program is cut after the move command's first operand.
+  std::vector<uint8_t> bytes = BuildFont({{'A', 0, 0, 0, 0, 0, Program().Fill(1).Move(100, 100)}});
+  bytes.resize(bytes.size() - 2);
+  TVecFont font(bytes);
+  ASSERT_EQ(font.Count(), 1);
+  EXPECT_EQ(font.ProgramSize(0), 5u);
+}

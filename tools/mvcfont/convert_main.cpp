@@ -1,0 +1,17 @@
+// mvcfont_convert: the font converter alone, which the build runs to make the
+// fonts (the built-in default font among them) before the engine exists.
+// `mvcfont` is the same converter plus `render`.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "ConvertCommand.h"
+
+int main(int argc, char** argv) {
+  std::signal(SIGTERM, SIG_DFL);
+  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("usage: mvcfont_convert [--small-caps] [--codes RANGES] IN.ttf OUT.mvec\n");
+    return 0;
+  }
+  return mvcfont::RunConvert(argc, argv, "mvcfont_convert");
+}

@@ -1,0 +1,51 @@
+// The engine-wide font table: face name (exact bytes) to font object. Entries
+// are made on first use and never replaced; Clear deletes every font.
+//
+// GetFont(face): a face in the table is returned; "__DEFAULT" is the built-in
+// default font; any other face is read as a file by logical name, then
+// "fonts/default.mvec" (not shipped), then the built-in font. Every fallback
+// keeps its own copy of the built-in bytes.
+//
+// The platform object owns the one table; while it lives GetFont and
+// ClearFontTable reach it (null and nothing without one). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/TString.h"
+
+class TVecFont;
+
+class TFontTable {
+ public:
+  // Font files larger than this are not read.
+  static constexpr size_t kMaxFontFileSize = size_t(16) << 20;
+
+  TFontTable();
+  ~TFontTable();
+  TFontTable(const TFontTable&) = delete;
+  TFontTable& operator=(const TFontTable&) = delete;
+
+  // The current table, or null.
+  static TFontTable* Instance();
+
+  TVecFont* Get(const TString& face);
+  // Deletes every font (and the renderer's cached glyphs, which point into them).
+  void Clear();
+  // Stores `font` under `face` unless the face has an entry; answers the entry.
+  TVecFont* Insert(const TString& face, std::unique_ptr<TVecFont> font);
+  size_t Size() const { return mFonts.size(); }
+
+ private:
+  std::map<std::string, std::unique_ptr<TVecFont>> mFonts;
+};
+
+TVecFont* GetFont(const TString& face);
+void ClearFontTable();
+
+// A fresh copy of the built-in default font's file bytes.
+std::vector<uint8_t> DefaultFontBytes();

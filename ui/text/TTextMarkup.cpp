@@ -1,0 +1,107 @@
+#include "ui/text/TTextMarkup.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+struct Name {
+  const char* prefix;
+  TTagKind kind;
+};
+
+// In matching order: the first prefix that fits wins.
+constexpr Name kNames[] = {
+    {"br", TTagKind::kBr},         {"/p", TTagKind::kEndP},           {"a", TTagKind::kA},
+    {"/a", TTagKind::kEndA},       {"b", TTagKind::kB},               {"/b", TTagKind::kEndB},
+    {"i", TTagKind::kI},           {"/i", TTagKind::kEndI},           {"u", TTagKind::kU},
+    {"/u", TTagKind::kEndU},       {"cursor", TTagKind::kCursor},     {"center", TTagKind::kCenter},
+    {"/center", TTagKind::kEndCenter}, {"left", TTagKind::kLeft},     {"/left", TTagKind::kEndLeft},
+    {"right", TTagKind::kRight},   {"/right", TTagKind::kEndRight},   {"font", TTagKind::kFont},
+    {"/font", TTagKind::kEndFont}, {"outline", TTagKind::kOutline},   {"/outline", TTagKind::kEndOutline},
+    {"tab", TTagKind::kTab},
+};
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 0;
+}
+
+}  // namespace
+
+bool ParseTag(const char* text, size_t length, size_t pos, TMarkupTag* tag) {
+  if (pos >= length || text[pos] != '<') return false;
+  const void* close = std::memchr(text + pos + 1, '>', length - pos - 1);
+  if (!close) return false;
+  const size_t end = size_t(static_cast<const char*>(close) - text);
+  tag->normalised.clear();
+  bool quoted = false, keepCase = false;
+  for (size_t i = pos + 1; i < end && tag->normalised.size() < TMarkupTag::kMaxNormalised; ++i) {
+    const char c = text[i];
+    if (c == '\'' || c == '"') quoted = !quoted;
+    if (c == '=') keepCase = true;
+    if (IsBlank(c)) {
+      keepCase = false;
+      if (!quoted) continue;
+    }
+    tag->normalised += keepCase ? c : char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  tag->end = end + 1;
+  tag->kind = TTagKind::kUnknown;
+  for (const Name& n : kNames)
+    if (tag->normalised.compare(0, std::strlen(n.prefix), n.prefix) == 0) {
+      tag->kind = n.kind;
+      break;
+    }
+  return true;
+}
+
+// The value's quote is the first quote of either kind after the name, and the
+// value ends at the next quote of the same kind.
+bool TMarkupTag::Attribute(const char* name, std::string* value) const {
+  const size_t at = normalised.find(name);
+  if (at == std::string::npos) return false;
+  const size_t open = normalised.find_first_of("\"'", at + std::strlen(name));
+  if (open == std::string::npos) return false;
+  const size_t close = normalised.find(normalised[open], open + 1);
+  if (close == std::string::npos) return false;
+  *value = normalised.substr(open + 1, close - open - 1);
+  return true;
+}
+
+size_t DecodeChar(const char* text, size_t length, size_t pos, uint32_t* code) {
+  if (pos >= length) {
+    *code = 0;
+    return 0;
+  }
+  size_t taken = 0;
+  if (text[pos] == '\\' && pos + 1 < length) {
+    ++pos;
+    taken = 1;
+  }
+  const uint8_t lead = uint8_t(text[pos]);
+  int more = lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+  uint32_t value = more == 0 ? lead : more == 1 ? (lead & 0x1F) : more == 2 ? (lead & 0x0F) : (lead & 0x07);
+  size_t i = pos + 1;
+  for (; more > 0 && i < length; --more, ++i) value = value << 6 | (uint8_t(text[i]) & 0x3F);
+  *code = value;
+  return taken + (i - pos);
+}
+
+TColor ParseMarkupColor(const std::string& value) {
+  const size_t start = !value.empty() && value[0] == '#' ? 1 : 0;
+  const size_t digits = value.size() - start;
+  auto byte = [&](size_t k) {
+    const size_t i = start + 2 * k;
+    const int hi = i < value.size() ? HexDigit(value[i]) : 0;
+    const int lo = i + 1 < value.size() ? HexDigit(value[i + 1]) : 0;
+    return (hi * 16 + lo) / 255.0f;
+  };
+  return TColor(byte(0), byte(1), byte(2), digits == 8 ? byte(3) : 1.0f);
+}
