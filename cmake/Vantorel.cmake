@@ -9,6 +9,8 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 set(VANTOREL_WARNINGS -Wall -Wextra)
+# Staging folder of the asset package's entries (see data/CMakeLists.txt).
+set(VANTOREL_PACKAGE_ROOT ${CMAKE_BINARY_DIR}/package)
 set(VANTOREL_PRODUCT_NAME "Vantorel" CACHE STRING "Product name of the game program")
 set(VANTOREL_MAKER_NAME "Orvane" CACHE STRING "Maker folder name")
 
