@@ -229,7 +229,7 @@ bool Settled(PlayField& f) {
   if (!f.AllResting()) return false;
   for (const Ball& b : f.mBalls)
     if (b.mParking) return false;
-  if (f.IsChallenge()) return !f.mShotInProgress && !f.mOpponentTurnPending;
+  if (f.IsChallenge()) return !f.mShotInProgress;
   return true;
 }
 
