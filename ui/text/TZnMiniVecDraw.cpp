@@ -27,13 +27,27 @@ int ClampQuarter(long long q) {
   return int(std::clamp<long long>(q, -(1LL << 29), 1LL << 29));
 }
 
-uint32_t Blend(uint32_t dst, uint32_t src) {
+// Each colour channel becomes (source x a + destination x (255 - a)) / 255;
+// the destination keeps its alpha. Red and blue go together in one word
+// ((x + 1 + (x >> 8)) >> 8 is x / 255 for every x up to 255 x 255).
+inline uint32_t Blend(uint32_t dst, uint32_t src) {
   const uint32_t a = src >> 24, ia = 255 - a;
-  auto channel = [&](int shift) {
-    const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
-    return ((s * a + d * ia) / 255) << shift;
-  };
-  return (dst & 0xFF000000u) | channel(16) | channel(8) | channel(0);
+  uint32_t rb = (src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * ia;
+  rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t g = ((src >> 8) & 0xFFu) * a + ((dst >> 8) & 0xFFu) * ia;
+  g = (g + 1 + (g >> 8)) >> 8;
+  return (dst & 0xFF000000u) | rb | g << 8;
+}
+
+// floor and ceil of values well inside the int range.
+inline int FloorInt(float v) {
+  const int i = int(v);
+  return i - (float(i) > v);
+}
+
+inline int CeilInt(float v) {
+  const int i = int(v);
+  return i + (float(i) < v);
 }
 
 }  // namespace
@@ -158,6 +172,8 @@ void TZnMiniVecDraw::OutputSpan(int x0, int x1, int y, uint32_t argb) {
     uint32_t* row = mPixels + size_t(y) * size_t(mTargetPitch);
     if (mRenderFlag == 1) {
       for (int x = x0; x < x1; ++x) row[x] = argb;
+    } else if ((argb >> 24) == 255) {
+      for (int x = x0; x < x1; ++x) row[x] = (row[x] & 0xFF000000u) | (argb & 0xFFFFFFu);
     } else {
       for (int x = x0; x < x1; ++x) row[x] = Blend(row[x], argb);
     }
@@ -171,6 +187,29 @@ void TZnMiniVecDraw::OutputSpan(int x0, int x1, int y, uint32_t argb) {
 }
 
 void TZnMiniVecDraw::Replay(const Span* spans, size_t count) {
+  if (mPixels && mRenderFlag == 0) {
+    // The common case of text in a texture, without a call per span.
+    const unsigned width = unsigned(mTargetWidth), height = unsigned(mTargetHeight);
+    for (const Span* s = spans; s < spans + count && s->level != 255; ++s) {
+      const unsigned y = unsigned(mPenY + s->y);
+      const uint32_t argb = mRows[s->row][s->level - 1];
+      if (y >= height || (argb >> 24) == 0) continue;
+      uint32_t* row = mPixels + size_t(y) * size_t(mTargetPitch);
+      int x0 = mPenX + s->x0, x1 = mPenX + s->x1;
+      if (x0 >= 0 && unsigned(x1) <= width && x1 == x0 + 1) {
+        row[x0] = Blend(row[x0], argb);
+        continue;
+      }
+      x0 = std::max(x0, 0);
+      x1 = std::min(x1, int(width));
+      if ((argb >> 24) == 255) {
+        for (int x = x0; x < x1; ++x) row[x] = (row[x] & 0xFF000000u) | (argb & 0xFFFFFFu);
+      } else {
+        for (int x = x0; x < x1; ++x) row[x] = Blend(row[x], argb);
+      }
+    }
+    return;
+  }
   for (size_t i = 0; i < count && spans[i].level != 255; ++i) {
     const Span& s = spans[i];
     OutputSpan(mPenX + s.x0, mPenX + s.x1, mPenY + s.y, mRows[s.row][s.level - 1]);
@@ -223,7 +262,18 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy, 
   mEdges.clear();
   mMinX = mMinY = 1e30f;
   mMaxX = mMaxY = -1e30f;
+  mHasStrokes = false;
   SetColor(0, TColor(0, 0, 0, 0), 1.0f);
+  // Font units to quarter pixels: slant, scale and rotation in one matrix.
+  const float slant = mItalic ? 1.0f / 3.0f : 0.0f;
+  mM[0] = mXScale * mCos;
+  mM[1] = -mXScale * mCos * slant - mYScale * mSin;
+  mM[2] = float(fx);
+  mM[3] = mXScale * mSin;
+  mM[4] = -mXScale * mSin * slant + mYScale * mCos;
+  mM[5] = float(fy);
+  for (float m : mM)
+    if (!(std::fabs(m) < 1e30f)) return;
   int layer = 2, colourBase = 0, colours = 0, fill1 = 0, fill2 = 0;
   float cx = 0, cy = 0;
   size_t pc = 0;
@@ -242,7 +292,7 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy, 
       pc += 2;
     } else if ((cmd == 4 || cmd == 5) && has(5)) {
       const float x = coord(1), y = coord(3);
-      if (cmd == 5) AddPiece(cx, cy, x, y, layer, fill1 ? fill1 : fill2, fx, fy);
+      if (cmd == 5) AddPiece(cx, cy, x, y, layer, fill1 ? fill1 : fill2);
       cx = x, cy = y;
       pc += 5;
     } else if (cmd == 6 && has(9)) {
@@ -253,7 +303,7 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy, 
         const float t = float(i) / 3.0f, u = 1.0f - t;
         const float px = i == 3 ? x : u * u * cx + 2 * u * t * kx + t * t * x;
         const float py = i == 3 ? y : u * u * cy + 2 * u * t * ky + t * t * y;
-        AddPiece(lastX, lastY, px, py, layer, slot, fx, fy);
+        AddPiece(lastX, lastY, px, py, layer, slot);
         lastX = px, lastY = py;
       }
       cx = x, cy = y;
@@ -271,55 +321,58 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy, 
 
 // One straight piece: the outline and bold strokes widen it into a hexagon on
 // their own layers, then the piece itself is a fill edge of the glyph layer.
-void TZnMiniVecDraw::AddPiece(float sx, float sy, float ex, float ey, int layer, int slot, int fx, int fy) {
-  const float lx = ex - sx, ly = ey - sy;
-  const float len = std::sqrt(lx * lx + ly * ly);
-  if (len > 0.0f && mXScale != 0.0f && mYScale != 0.0f) {
-    const float dx = lx / len, dy = ly / len;
-    for (int i = 0; i < 2; ++i) {
-      if (mStroke[i] == 0.0f) continue;
-      const float w = 4.0f * mStroke[i];
-      const float ox = w / mXScale, oy = w / mYScale;
-      const float hx[6] = {sx + dy * ox, sx - dx * ox, sx - dy * ox, ex - dy * ox, ex + dx * ox, ex + dy * ox};
-      const float hy[6] = {sy - dx * oy, sy - dy * oy, sy + dx * oy, ey + dx * oy, ey + dy * oy, ey - dx * oy};
-      for (int k = 0; k < 6; ++k) AddEdge(hx[k], hy[k], hx[(k + 1) % 6], hy[(k + 1) % 6], i, 1, fx, fy);
+void TZnMiniVecDraw::AddPiece(float sx, float sy, float ex, float ey, int layer, int slot) {
+  if ((mStroke[0] != 0.0f || mStroke[1] != 0.0f) && mXScale != 0.0f && mYScale != 0.0f) {
+    const float lx = ex - sx, ly = ey - sy;
+    const float len = std::sqrt(lx * lx + ly * ly);
+    if (len > 0.0f) {
+      const float dx = lx / len, dy = ly / len;
+      for (int i = 0; i < 2; ++i) {
+        if (mStroke[i] == 0.0f) continue;
+        const float w = 4.0f * mStroke[i];
+        const float ox = w / mXScale, oy = w / mYScale;
+        const float hx[6] = {sx + dy * ox, sx - dx * ox, sx - dy * ox, ex - dy * ox, ex + dx * ox, ex + dy * ox};
+        const float hy[6] = {sy - dx * oy, sy - dy * oy, sy + dx * oy, ey + dx * oy, ey + dy * oy, ey - dx * oy};
+        float X[6], Y[6];
+        for (int k = 0; k < 6; ++k) Place(hx[k], hy[k], &X[k], &Y[k]);
+        for (int k = 0; k < 6; ++k) AddEdge(X[k], Y[k], X[(k + 1) % 6], Y[(k + 1) % 6], i, 1);
+        mHasStrokes = true;
+      }
     }
   }
-  AddEdge(sx, sy, ex, ey, layer, slot, fx, fy);
+  float X0, Y0, X1, Y1;
+  Place(sx, sy, &X0, &Y0);
+  Place(ex, ey, &X1, &Y1);
+  AddEdge(X0, Y0, X1, Y1, layer, slot);
 }
 
-// Font units to quarter pixels (slant, scale, rotation, the pen's phase); an
-// edge is kept by the quarter-pixel rows whose centres it crosses.
-void TZnMiniVecDraw::AddEdge(float x0, float y0, float x1, float y1, int layer, int value, int fx, int fy) {
-  auto place = [&](float x, float y, float& X, float& Y) {
-    if (mItalic) x -= y / 3.0f;
-    const float sx = x * mXScale, sy = y * mYScale;
-    X = sx * mCos - sy * mSin + float(fx);
-    Y = sx * mSin + sy * mCos + float(fy);
-  };
-  float X0, Y0, X1, Y1;
-  place(x0, y0, X0, Y0);
-  place(x1, y1, X1, Y1);
-  if (!std::isfinite(X0) || !std::isfinite(Y0) || !std::isfinite(X1) || !std::isfinite(Y1)) return;
+// An edge in quarter pixels is kept by the quarter-pixel rows whose centres
+// it crosses, within the clip.
+void TZnMiniVecDraw::AddEdge(float X0, float Y0, float X1, float Y1, int layer, int value) {
   int8_t wind = 1;
   if (Y0 > Y1) {
     std::swap(X0, X1);
     std::swap(Y0, Y1);
     wind = -1;
   }
-  const double r0 = std::ceil(double(Y0) - 0.5), r1 = std::ceil(double(Y1) - 0.5);
-  if (r0 >= r1 || r1 <= -kClipQuarters || r0 >= kClipQuarters) return;
+  const float limit = float(kClipQuarters);
+  const float top = std::max(Y0, -limit), bottom = std::min(Y1, limit);
+  if (!(top < bottom)) return;
+  const int r0 = CeilInt(top - 0.5f), r1 = CeilInt(bottom - 0.5f);
+  if (r0 >= r1) return;
   Edge e;
   e.dx = (X1 - X0) / (Y1 - Y0);
-  e.row0 = int(std::max(r0, double(-kClipQuarters)));
-  e.row1 = int(std::min(r1, double(kClipQuarters)));
-  e.x = X0 + (float(e.row0) + 0.5f - Y0) * e.dx;
+  e.row0 = r0;
+  e.row1 = r1;
+  e.x = X0 + (float(r0) + 0.5f - Y0) * e.dx;
   e.layer = int16_t(std::min(layer, 30000));
   e.wind = wind;
   e.slot = uint8_t(value);
   mEdges.push_back(e);
-  mMinX = std::min({mMinX, X0, X1});
-  mMaxX = std::max({mMaxX, X0, X1});
+  if (X0 < mMinX) mMinX = X0;
+  if (X1 < mMinX) mMinX = X1;
+  if (X0 > mMaxX) mMaxX = X0;
+  if (X1 > mMaxX) mMaxX = X1;
 }
 
 // Fills the collected edges row by row (quarter-pixel rows, sampled at their
@@ -348,10 +401,18 @@ void TZnMiniVecDraw::Fill(std::vector<Span>* out) {
   const float qlo = float(mCellBase + 1) * 4.0f, qhi = float(mCellBase + mCellCount - 2) * 4.0f;
   mActive.clear();
   size_t next = 0;
+  int nextEnd = rowEnd;  // the first row at which an active edge ends
   for (int r = mEdges[0].row0; r < rowEnd; ++r) {
-    while (next < mEdges.size() && mEdges[next].row0 == r) mActive.push_back(&mEdges[next++]);
-    mActive.erase(std::remove_if(mActive.begin(), mActive.end(), [r](const Edge* e) { return e->row1 <= r; }),
-                  mActive.end());
+    while (next < mEdges.size() && mEdges[next].row0 == r) {
+      nextEnd = std::min(nextEnd, mEdges[next].row1);
+      mActive.push_back(&mEdges[next++]);
+    }
+    if (r >= nextEnd) {
+      mActive.erase(std::remove_if(mActive.begin(), mActive.end(), [r](const Edge* e) { return e->row1 <= r; }),
+                    mActive.end());
+      nextEnd = rowEnd;
+      for (const Edge* e : mActive) nextEnd = std::min(nextEnd, e->row1);
+    }
     if (mActive.empty()) {
       if (next == mEdges.size()) break;
       EmitRow(r >> 2, out);
@@ -364,7 +425,13 @@ void TZnMiniVecDraw::Fill(std::vector<Span>* out) {
       for (; j > 0 && mActive[j - 1]->x > e->x; --j) mActive[j] = mActive[j - 1];
       mActive[j] = e;
     }
-    Walk(qlo, qhi);
+    if (!mHasStrokes && maxLayer == 2) {
+      // One glyph layer and no strokes: inside between each odd and even crossing.
+      for (size_t i = 0; i + 1 < mActive.size(); i += 2)
+        Cover(RowOfSlot(mActive[i]->slot), mActive[i]->x, mActive[i + 1]->x, qlo, qhi);
+    } else {
+      Walk(qlo, qhi);
+    }
     for (Edge* e : mActive) e->x += e->dx;
     if (((r + 1) & 3) == 0) EmitRow(r >> 2, out);
   }
@@ -412,8 +479,10 @@ void TZnMiniVecDraw::Walk(float qlo, float qhi) {
 // negative at the end.
 void TZnMiniVecDraw::Cover(int row, float xa, float xb, float qlo, float qhi) {
   const int base = mCellBase * 4;
-  const int qa = int(std::floor(std::clamp(xa, qlo, qhi) + 0.5f)) - base;
-  const int qb = int(std::floor(std::clamp(xb, qlo, qhi) + 0.5f)) - base;
+  // Held inside the cells; a position that is not a number counts as the left end.
+  auto hold = [qlo, qhi](float x) { return x > qlo ? (x < qhi ? x : qhi) : qlo; };
+  const int qa = FloorInt(hold(xa) + 0.5f) - base;
+  const int qb = FloorInt(hold(xb) + 0.5f) - base;
   if (qa >= qb) return;
   int16_t* c = mCells[row].data();
   const int ca = qa >> 2, fa = qa & 3, cb = qb >> 2, fb = qb & 3;

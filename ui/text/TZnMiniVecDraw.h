@@ -123,8 +123,12 @@ class TZnMiniVecDraw {
 
   void Finish();
   void Rasterise(const uint8_t* program, size_t length, int fx, int fy, std::vector<Span>* out);
-  void AddPiece(float sx, float sy, float ex, float ey, int layer, int slot, int fx, int fy);
-  void AddEdge(float x0, float y0, float x1, float y1, int layer, int value, int fx, int fy);
+  void AddPiece(float sx, float sy, float ex, float ey, int layer, int slot);
+  void AddEdge(float X0, float Y0, float X1, float Y1, int layer, int value);
+  void Place(float x, float y, float* X, float* Y) const {
+    *X = mM[0] * x + mM[1] * y + mM[2];
+    *Y = mM[3] * x + mM[4] * y + mM[5];
+  }
   void Fill(std::vector<Span>* out);
   void Walk(float qlo, float qhi);
   void Cover(int row, float xa, float xb, float qlo, float qhi);
@@ -148,6 +152,8 @@ class TZnMiniVecDraw {
 
   // Edges of the glyph being converted and its coverage cells.
   std::vector<Edge> mEdges;
+  float mM[6] = {1, 0, 0, 0, 1, 0};  // font units to quarter pixels
+  bool mHasStrokes = false;
   float mMinX = 0, mMaxX = 0, mMinY = 0, mMaxY = 0;
   int mCellBase = 0, mCellCount = 0;
   std::vector<int16_t> mCells[4];
