@@ -18,6 +18,9 @@
 #include "engine/services/EngineLinks.h"
 #include "engine/services/Settings.h"
 #include "engine/services/TEngine.h"
+#include "ui/text/TFontTable.h"
+#include "ui/text/TVecFont.h"
+#include "ui/text/TZnMiniVecDraw.h"
 #include "engine/text/TStringTable.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/window/TestHooks.h"
@@ -271,3 +274,27 @@ TEST_F(Pump, StartUpReadsTheAssetFolderAndRecordsTheVersion) {
 }
 
 }  // namespace
+
+// The first display mode makes the one vector-font renderer and calibrates it;
+// the platform object owns it and the font table, and shutdown ends both.
+TEST_F(Pump, FirstDisplayModeMakesTheFontRendererAndShutdownEndsItAndTheFonts) {
+  Start("", false);
+  TZnMiniVecDraw* renderer = mPlatform->vecDraw;
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(TZnMiniVecDraw::Instance(), renderer);
+  // A passing calibration candidate puts a span's row on its own pixel row.
+  EXPECT_EQ(renderer->BatchCapacity(), 256);
+  EXPECT_LT(renderer->SpanOffset(2), 0.5f);
+  mEngine->SetDisplayMode(800, 600, 0);
+  EXPECT_EQ(mPlatform->vecDraw, renderer);
+  ASSERT_NE(mPlatform->fontTable, nullptr);
+  EXPECT_EQ(TFontTable::Instance(), mPlatform->fontTable);
+  TVecFont* font = GetFont("__DEFAULT");
+  ASSERT_NE(font, nullptr);
+  EXPECT_GE(font->FindGlyph('W'), 0);
+  EXPECT_EQ(GetFont("__DEFAULT"), font);
+  delete mEngine;
+  mEngine = nullptr;
+  EXPECT_EQ(TZnMiniVecDraw::Instance(), nullptr);
+  EXPECT_EQ(TFontTable::Instance(), nullptr);
+}

@@ -219,3 +219,27 @@ TEST_F(GoldenTextTest, EveryStyleIntoATextureAndOnTheScreen) {
   renderer->EndDraw(false);
   EXPECT_EQ(gfxtest::CompareWithGolden(screen, folder, "styles_screen", 2), "");
 }
+
+TEST_F(TextDrawTest, InsideAParentWindowTheScreenTextIsScaledByTheMouseScale) {
+  auto layout = Layout("A");
+  auto drawWith = [&](float scale) {
+    DisplayHost().isEmbedded = [scale] { return scale != 1.0f; };
+    DisplayHost().mouseScale = [scale] { return scale; };
+    pd->FillRect(TRect(0, 0, 320, 200), TColor(1, 1, 1, 1), nullptr);
+    EXPECT_TRUE(renderer->BeginDraw(false));
+    {
+      TScoped2d scope(renderer->Begin2d());
+      layout->Draw(TRect(10, 10, 110, 110), 1.0f, 0, 1.0f, nullptr);
+    }
+    gfx::ArgbImage screen = gfx::SurfaceToImage(*pd->Device().renderTarget);
+    renderer->EndDraw(false);
+    return screen;
+  };
+  const gfx::ArgbImage plain = drawWith(1.0f), doubled = drawWith(2.0f);
+  const TRect a = InkBox(plain), b = InkBox(doubled);
+  const int ya = (a.top + a.bottom) / 2, yb = (b.top + b.bottom) / 2;
+  EXPECT_NEAR(Coverage(plain, 0, ya, 320, ya + 1), 8.0f, 0.1f);
+  EXPECT_NEAR(Coverage(doubled, 0, yb, 320, yb + 1), 16.0f, 0.1f);
+  // round(origin x f) + f x position: the glyph's left edge moves from 11.5 to 23.
+  EXPECT_NEAR(float(b.left), 2.0f * float(a.left), 1.0f);
+}
