@@ -405,13 +405,13 @@ void TZnMiniVecDraw::Fill(std::vector<Span>* out) {
   for (int r = mEdges[0].row0; r < rowEnd; ++r) {
     while (next < mEdges.size() && mEdges[next].row0 == r) {
       nextEnd = std::min(nextEnd, mEdges[next].row1);
-      mActive.push_back(&mEdges[next++]);
+      mActive.push_back(mEdges[next++]);
     }
     if (r >= nextEnd) {
-      mActive.erase(std::remove_if(mActive.begin(), mActive.end(), [r](const Edge* e) { return e->row1 <= r; }),
+      mActive.erase(std::remove_if(mActive.begin(), mActive.end(), [r](const Edge& e) { return e.row1 <= r; }),
                     mActive.end());
       nextEnd = rowEnd;
-      for (const Edge* e : mActive) nextEnd = std::min(nextEnd, e->row1);
+      for (const Edge& e : mActive) nextEnd = std::min(nextEnd, e.row1);
     }
     if (mActive.empty()) {
       if (next == mEdges.size()) break;
@@ -420,19 +420,20 @@ void TZnMiniVecDraw::Fill(std::vector<Span>* out) {
       continue;
     }
     for (size_t i = 1; i < mActive.size(); ++i) {
-      Edge* e = mActive[i];
+      if (!(mActive[i - 1].x > mActive[i].x)) continue;
+      const Edge e = mActive[i];
       size_t j = i;
-      for (; j > 0 && mActive[j - 1]->x > e->x; --j) mActive[j] = mActive[j - 1];
+      for (; j > 0 && mActive[j - 1].x > e.x; --j) mActive[j] = mActive[j - 1];
       mActive[j] = e;
     }
     if (!mHasStrokes && maxLayer == 2) {
       // One glyph layer and no strokes: inside between each odd and even crossing.
       for (size_t i = 0; i + 1 < mActive.size(); i += 2)
-        Cover(RowOfSlot(mActive[i]->slot), mActive[i]->x, mActive[i + 1]->x, qlo, qhi);
+        Cover(RowOfSlot(mActive[i].slot), mActive[i].x, mActive[i + 1].x, qlo, qhi);
     } else {
       Walk(qlo, qhi);
     }
-    for (Edge* e : mActive) e->x += e->dx;
+    for (Edge& e : mActive) e.x += e.dx;
     if (((r + 1) & 3) == 0) EmitRow(r >> 2, out);
   }
   EmitRow((rowEnd - 1) >> 2, out);
@@ -444,7 +445,7 @@ void TZnMiniVecDraw::Walk(float qlo, float qhi) {
   int wind0 = 0, wind1 = 0, glyphInside = 0;
   const size_t n = mActive.size();
   for (size_t i = 0; i < n; ++i) {
-    const Edge* e = mActive[i];
+    const Edge* e = &mActive[i];
     if (e->layer == 0) {
       wind0 += e->wind;
     } else if (e->layer == 1) {
@@ -468,10 +469,10 @@ void TZnMiniVecDraw::Walk(float qlo, float qhi) {
     } else if (wind0 != 0) {
       row = 0;
     }
-    if (row >= 0) Cover(row, e->x, mActive[i + 1]->x, qlo, qhi);
+    if (row >= 0) Cover(row, e->x, mActive[i + 1].x, qlo, qhi);
   }
-  for (const Edge* e : mActive)
-    if (e->layer >= 2) mParity[size_t(e->layer)] = 0;
+  for (const Edge& e : mActive)
+    if (e.layer >= 2) mParity[size_t(e.layer)] = 0;
 }
 
 // Adds one covered stretch to a cell row: the quarter-pixel position splits

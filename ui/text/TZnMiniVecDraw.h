@@ -159,7 +159,7 @@ class TZnMiniVecDraw {
   std::vector<int16_t> mCells[4];
   int mTouched[4][2] = {};
   bool mDirty[4] = {};
-  std::vector<Edge*> mActive;
+  std::vector<Edge> mActive;  // the edges crossing the current row, by x
   std::vector<uint8_t> mParity;     // per glyph layer: inside or not
   std::vector<uint8_t> mLayerSlot;  // per glyph layer: the fill slot it paints
 
