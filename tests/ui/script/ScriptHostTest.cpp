@@ -1,5 +1,8 @@
 // The script host: running files and functions, the coroutine, calls carried
 // into it, the compiled-code asset, table wrappers and bound functions.
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,31 @@ TEST_F(ScriptHostTest, DumpTextAndScriptPointer) {
   EXPECT_EQ(String("deep"), "            ...\n");
   Do("_SCRIPT = nil");
   EXPECT_EQ(TScript::FromState(L()), &mScript);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The build's own compiler (script core only) gives vluac's bytes, and
+// answers its usage like every tool.
+TEST_F(ScriptFixture, BuildCompilerMatchesVluac) {
+  const std::string bin = VANTOREL_BINARY_DIR "/bin/";
+  const std::string cd = "cd '" VANTOREL_SOURCE_DIR "/data/scripts' && ";
+  const std::string a = (mRoot / "a.luac").string(), b = (mRoot / "b.luac").string();
+  ASSERT_EQ(std::system((cd + bin + "chunkc -o '" + a + "' screeninit.lua").c_str()), 0);
+  ASSERT_EQ(std::system((cd + bin + "vluac -o '" + b + "' screeninit.lua").c_str()), 0);
+  const std::string chunk = ReadBytes(a);
+  EXPECT_GT(chunk.size(), 1000u);
+  EXPECT_EQ(chunk, ReadBytes(b));
+  EXPECT_EQ(std::system((bin + "chunkc --help > /dev/null").c_str()), 0);
+  EXPECT_EQ(WEXITSTATUS(std::system((bin + "chunkc 2> /dev/null").c_str())), 2);
+  EXPECT_EQ(WEXITSTATUS(std::system((bin + "chunkc -o '" + a + "' /nonexistent 2> /dev/null").c_str())), 1);
 }
 
 }  // namespace
