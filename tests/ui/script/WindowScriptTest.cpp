@@ -93,4 +93,39 @@ TEST_F(WindowScriptTest, ClearModalChildrenResetsTheModal) {
   EXPECT_EQ(mScript->GetCreationDepth(), 1u);
 }
 
+TEST_F(WindowScriptTest, DoModalReturnsTheValueGivenAtClose) {
+  WriteScript("dlg.lua", "MakeDialog{ name = 'dlg', Window{ name = 'w', w = 10, h = 10 } }");
+  Start("result = DoModal('dlg.lua')  WaitForMessage()");
+  EXPECT_EQ(String("GetWindowDepth()"), "2");
+  EXPECT_NE(Find("w"), nullptr);
+  Do("function Close() CloseWindow(7) end");
+  lua_pushliteral(L(), "Close");
+  lua_gettable(L(), LUA_GLOBALSINDEX);
+  ASSERT_EQ(mScript->RunFunction(0, 1), 0);  // carried into the waiting coroutine
+  lua_pop(L(), 1);
+  mManager->DeliverMessages();  // the close pops the dialog
+  mManager->ProcessDeletions();  // its destruction reports the close
+  mManager->DeliverMessages();
+  EXPECT_EQ(String("result"), "7");
+  EXPECT_EQ(String("gReturnValue"), "nil");
+  EXPECT_EQ(String("GetWindowDepth()"), "1");
+}
+
+TEST_F(WindowScriptTest, LibraryGuards) {
+  WriteScript("ok.lua", "loaded = true");
+  Rescan();
+  // ReadFile reaches only files of the asset folder.
+  EXPECT_EQ(String("pcall(ReadFile, 'ok.lua')"), "true");
+  for (const char* name : {"::/etc/hostname", "user:prefs.dat", "../ok.lua", "scripts/../../ok.lua"})
+    EXPECT_EQ(String(std::string("pcall(ReadFile, '") + name + "')"), "false") << name;
+  // A style appended twice in a row is its own parent: lookups still end.
+  Do("s = { size = 4 }  AppendStyle(s)()  AppendStyle(s)()");
+  EXPECT_EQ(String("s.parent == s"), "true");
+  EXPECT_EQ(String("GetTag({}, 'size')"), "4");
+  EXPECT_EQ(String("GetTag({}, 'missing')"), "nil");
+  EXPECT_EQ(String("GetTag({ size = 9 }, 'size')"), "9");
+  // An empty dialog file name aborts quietly.
+  EXPECT_EQ(String("DisplayDialog({}) == nil"), "true");
+}
+
 }  // namespace
