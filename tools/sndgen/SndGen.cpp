@@ -2,6 +2,7 @@
 //
 //   sndgen OUT.ogg [seconds=1] [rate=44100] [channels=2] [wave=sine|square|noise|silence]
 //                  [freq=440] [sweep=0] [gain=0.5] [attack=0.005] [release=0.05] [quality=0.4]
+//   sndgen OUT.ogg recipe=FILE      renders a synthesiser recipe (see Synth.h)
 //
 // `sweep` is the frequency reached at the end (0 keeps `freq`). Noise comes
 // from a fixed-seed generator and the stream serial number is fixed, so the
@@ -15,9 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "Synth.h"
 
 namespace {
 
@@ -32,6 +37,7 @@ struct Recipe {
   double attack = 0.005;
   double release = 0.05;
   double quality = 0.4;
+  std::string recipe;  // a synthesiser recipe file; replaces every other key
 };
 
 bool ParseArg(Recipe& r, const std::string& arg) {
@@ -42,6 +48,10 @@ bool ParseArg(Recipe& r, const std::string& arg) {
   char* end = nullptr;
   const double num = std::strtod(value.c_str(), &end);
   const bool isNum = end && *end == 0 && !value.empty();
+  if (key == "recipe") {
+    r.recipe = value;
+    return !value.empty();
+  }
   if (key == "wave") {
     r.wave = value;
     return value == "sine" || value == "square" || value == "noise" || value == "silence";
@@ -95,7 +105,8 @@ bool WritePages(ogg_stream_state& os, FILE* out, bool flush) {
   return true;
 }
 
-bool Encode(const Recipe& r, FILE* out) {
+// Encodes the sound of `r`, or the rendered recipe `pcm` when it is given.
+bool Encode(const Recipe& r, FILE* out, const synth::Rendered* pcm = nullptr) {
   vorbis_info vi;
   vorbis_info_init(&vi);
   if (vorbis_encode_init_vbr(&vi, r.channels, r.rate, static_cast<float>(r.quality)) != 0) {
@@ -119,7 +130,8 @@ bool Encode(const Recipe& r, FILE* out) {
   ogg_stream_packetin(&os, &code);
   bool ok = WritePages(os, out, true);
 
-  const long total = std::max(0L, std::lround(r.seconds * double(r.rate)));
+  const long total = pcm ? long(pcm->samples.size() / size_t(r.channels))
+                        : std::max(0L, std::lround(r.seconds * double(r.rate)));
   std::vector<double> phase(r.channels, 0.0);
   uint32_t seed = 12345;
   const long chunk = 1024;
@@ -129,7 +141,9 @@ bool Encode(const Recipe& r, FILE* out) {
       float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
       for (long i = 0; i < n; ++i) {
         const float env = Envelope(r, done + i, total);
-        for (int c = 0; c < r.channels; ++c) buf[c][i] = Wave(r, done + i, total, phase[c], seed) * env;
+        for (int c = 0; c < r.channels; ++c)
+          buf[c][i] = pcm ? pcm->samples[size_t(done + i) * size_t(r.channels) + size_t(c)]
+                          : Wave(r, done + i, total, phase[c], seed) * env;
       }
     }
     vorbis_analysis_wrote(&vd, static_cast<int>(n));  // 0 marks the end
@@ -173,12 +187,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sndgen: channels 1-2, rate 8000-192000, seconds 0-600\n");
     return 2;
   }
+  synth::Rendered pcm;
+  if (!r.recipe.empty()) {
+    std::ifstream in(r.recipe, std::ios::binary);
+    std::stringstream text;
+    std::string error;
+    if (!in || !(text << in.rdbuf()) || !synth::RenderRecipe(text.str(), &pcm, &error)) {
+      std::fprintf(stderr, "sndgen: %s:%s\n", r.recipe.c_str(), error.empty() ? " cannot read" : error.c_str());
+      return 1;
+    }
+    r.channels = pcm.channels;
+    r.rate = pcm.rate;
+    r.quality = pcm.quality;
+  }
   FILE* out = std::fopen(argv[1], "wb");
   if (!out) {
     std::fprintf(stderr, "sndgen: cannot write %s\n", argv[1]);
     return 1;
   }
-  const bool ok = Encode(r, out);
+  const bool ok = Encode(r, out, r.recipe.empty() ? nullptr : &pcm);
   if (std::fclose(out) != 0 || !ok) {
     std::fprintf(stderr, "sndgen: encoding %s failed\n", argv[1]);
     std::remove(argv[1]);

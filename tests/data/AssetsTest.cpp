@@ -1,0 +1,343 @@
+// Every picture and sound the play and the game-wide tables load must be in the
+// built package, decode through the game's own readers, and have the size,
+// frame layout, transparency and length its drawing or playing code relies on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/files/LogicalNames.h"
+#include "engine/files/Package.h"
+#include "engine/files/TFile.h"
+#include "engine/image/ImageDecoding.h"
+#include "engine/sound/TSoundData.h"
+
+namespace {
+
+// The package of the build: the tests run in <build>/bin, beside assets/.
+class Assets : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { BuildNameMap(); }
+  static void TearDownTestSuite() {
+    ClearNameMap();
+    ClosePackages();
+  }
+};
+
+struct Picture {
+  int width = 0, height = 0, side = 0;
+  bool alpha = false;
+  std::vector<uint8_t> bgra;  // side x side pixels
+  uint8_t A(int x, int y) const { return bgra[(size_t(y) * side + x) * 4 + 3]; }
+};
+
+// Loads a texture the way the game names it (no extension): PNG first, then JPEG.
+::testing::AssertionResult LoadPicture(const std::string& name, Picture* pic) {
+  for (const char* ext : {".png", ".jpg"}) {
+    const TString file = TString((name + ext).c_str());
+    if (ResolveName(file, true).kind == TResolvedName::kNone) continue;
+    if (ResolveName(file, true).kind != TResolvedName::kPackage)
+      return ::testing::AssertionFailure() << name << ext << " is not in the package";
+    uint8_t* pixels = nullptr;
+    const bool ok = ext[1] == 'p'
+                        ? LoadPngImage(file, &pixels, &pic->width, &pic->height, &pic->side, &pic->alpha)
+                        : LoadJpegImage(file, &pixels, &pic->width, &pic->height, &pic->side);
+    if (!ok) return ::testing::AssertionFailure() << name << ext << " does not decode";
+    pic->bgra.assign(pixels, pixels + size_t(pic->side) * pic->side * 4);
+    std::free(pixels);
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << name << " is missing";
+}
+
+// How a texture is drawn: its size, its frames (side by side, or a grid) and
+// whether it carries transparency.
+struct Expected {
+  const char* name;
+  int width, height;
+  int columns = 1, rows = 1;
+  bool alpha = true;
+};
+
+// The 77 global textures by index. Sizes follow the drawing code: interface art
+// is drawn at 5/3, image buttons are strips of three frames, the dialog's middle
+// tile is 97 x 93 with 35-pixel sides, the iris blade is at least 347 wide.
+const Expected kGlobal[77] = {
+    {"translation/trans", 512, 512, 1, 1, false},
+    {"dialog/top_left", 35, 26},
+    {"dialog/top", 97, 26},
+    {"dialog/top_right", 35, 26},
+    {"dialog/center_left", 35, 93},
+    {"dialog/center", 97, 93, 1, 1, false},
+    {"dialog/center_right", 35, 93},
+    {"dialog/bottom_left", 35, 26},
+    {"dialog/bottom", 97, 26},
+    {"dialog/bottom_right", 35, 26},
+    {"menuscreen/button", 528, 26, 3},
+    {"menuscreen/change_button", 78, 26, 3},
+    {"dialog/button", 252, 24, 3},
+    {"profiledialog/selected_item", 200, 20},
+    {"dialog/slider_empty", 156, 12},
+    {"dialog/slider_full", 156, 12},
+    {"dialog/slider_thumb", 14, 16},
+    {"dialog/edit", 180, 22},
+    {"dialog/checkbox", 48, 24, 2},
+    {"dialog/arrow_btn_left", 66, 22, 3},
+    {"dialog/arrow_btn_right", 66, 22, 3},
+    {"profiledialog/border_top", 190, 8},
+    {"profiledialog/border_bottom", 190, 8},
+    {"profiledialog/border_left", 6, 40},
+    {"profiledialog/border_right", 6, 40},
+    {"menuscreen/bird", 992, 24, 31},
+    {"gamescreen/game_btn", 192, 24, 3},
+    {"gamescreen/blick", 16, 16},
+    {"gamescreen/border_center", 32, 8},
+    {"gamescreen/hole", 128, 128},
+    {"gamescreen/border_left", 8, 8},
+    {"gamescreen/border_small", 16, 8},
+    {"gamescreen/teleport", 64, 64},
+    {"gamescreen/darkwhirl", 128, 128},
+    {"gamescreen/ball_spark", 32, 32},
+    {"gamescreen/white_light", 64, 64},
+    {"gamescreen/canvas", 64, 64},
+    {"gamescreen/powerbar_full", 28, 78},
+    {"cursor/arrow", 32, 32},
+    {"cursor/circle", 32, 32},
+    {"gamescreen/laser", 32, 32},
+    {"gamescreen/red_spark", 32, 32},
+    {"gamescreen/powerbar_full_hover", 28, 78},
+    {"gamescreen/powerbar_hover", 28, 78},
+    {"gamescreen/teleportation", 240, 240, 5, 5},
+    {"gamescreen/teleport_hole", 64, 64},
+    {"gamescreen/sand", 16, 16},
+    {"gamescreen/bonus_glow", 64, 64},
+    {"gamescreen/bonus_spark", 32, 32},
+    {"gamescreen/yellow_spark", 32, 32},
+    {"gamescreen/fire_core", 32, 32},
+    {"gamescreen/fire_spark", 32, 32},
+    {"gamescreen/laser_line", 512, 8},
+    {"gamescreen/laser_point", 16, 16},
+    {"gamescreen/laser_fade", 32, 8},
+    {"gamescreen/flash", 256, 32},
+    {"gamescreen/enemy_canvas", 64, 64},
+    {"gamescreen/enemy_laser", 32, 32},
+    {"gamescreen/thinkingbar", 162, 10},
+    {"gamescreen/thinkingbar_full", 162, 10},
+    {"gamescreen/light_effect/ray", 256, 32},
+    {"arcadescreen/black_rect", 8, 8, 1, 1, false},
+    {"arcadescreen/nextlev_btn", 90, 30, 3},
+    {"arcadescreen/prevlev_btn", 90, 30, 3},
+    {"gamescreen/slot", 20, 20},
+    {"howtoplayscreen/powerbar", 20, 72},
+    {"howtoplayscreen/powerbar_full", 16, 60},
+    {"howtoplayscreen/bonus_plate", 64, 64},
+    {"gamescreen/hint_light", 128, 64},
+    {"translation/white_rect", 8, 8, 1, 1, false},
+    {"highscorescreen/up", 66, 22, 3},
+    {"highscorescreen/down", 66, 22, 3},
+    {"highscorescreen/left", 66, 22, 3},
+    {"highscorescreen/right", 66, 22, 3},
+    {"gamescreen/papyrus", 180, 90},
+    {"highscorescreen/mode_left", 66, 22, 3},
+    {"highscorescreen/mode_right", 66, 22, 3},
+};
+
+// The families, by the printf pattern the game fills in.
+struct Family {
+  const char* pattern;
+  int count;
+  Expected look;
+};
+
+const Family kFamilies[] = {
+    {"gamescreen/ball_%02d", 8, {"", 64, 64}},
+    {"gamescreen/own_marble_%02d", 12, {"", 64, 64}},
+    {"gamescreen/wall%02d", 10, {"", 128, 128, 1, 1, false}},
+    {"bonus/%d/b_00000", 7, {"", 64, 64}},
+    {"gamescreen/bonus_border/%02d", 24, {"", 64, 16}},
+    {"gamescreen/fire/%02d", 20, {"", 64, 64}},
+    {"gamescreen/board%02d", 10, {"", 800, 600, 1, 1, false}},
+};
+
+// Checks one picture against its expectations: size, transparency, and that
+// every frame holds something (a strip painted only in its first frame, or a
+// grid read the wrong way, leaves empty frames).
+void CheckPicture(const std::string& name, const Expected& e, Picture* out = nullptr) {
+  SCOPED_TRACE(name);
+  Picture pic;
+  ASSERT_TRUE(LoadPicture(name, &pic));
+  EXPECT_EQ(pic.width, e.width);
+  EXPECT_EQ(pic.height, e.height);
+  EXPECT_LE(std::max(pic.width, pic.height), 1024);  // the largest texture the display takes
+  EXPECT_EQ(pic.alpha, e.alpha);
+  ASSERT_EQ(pic.width % e.columns, 0);
+  ASSERT_EQ(pic.height % e.rows, 0);
+  const int fw = pic.width / e.columns, fh = pic.height / e.rows;
+  bool anyClear = false;
+  for (int f = 0; f < e.columns * e.rows; ++f) {
+    const int x0 = (f % e.columns) * fw, y0 = (f / e.columns) * fh;
+    int shown = 0;
+    for (int y = y0; y < y0 + fh; ++y)
+      for (int x = x0; x < x0 + fw; ++x) {
+        shown += pic.A(x, y) > 16;
+        anyClear |= pic.A(x, y) < 255;
+      }
+    EXPECT_GT(shown, fw * fh / 50) << "frame " << f << " is empty";
+  }
+  if (e.alpha) {
+    EXPECT_TRUE(anyClear) << "a sprite with no transparent pixel";
+  }
+  if (out) *out = std::move(pic);
+}
+
+TEST_F(Assets, EveryGlobalTextureByIndex) {
+  for (const Expected& e : kGlobal) CheckPicture(e.name, e);
+}
+
+TEST_F(Assets, EveryFamilyMember) {
+  for (const Family& fam : kFamilies)
+    for (int i = 0; i < fam.count; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, fam.pattern, i);
+      CheckPicture(name, fam.look);
+    }
+}
+
+// Related pictures must agree where the drawing code joins them.
+TEST_F(Assets, PiecesThatJoinAgree) {
+  Picture arrow, circle, center, left, right;
+  CheckPicture("cursor/arrow", kGlobal[38], &arrow);
+  CheckPicture("cursor/circle", kGlobal[39], &circle);
+  // The arrow's tip is its hot spot (3, 2): the first opaque pixel, nothing above or left of it.
+  EXPECT_EQ(arrow.A(3, 2), 255);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      if (y < 2 || x < 3) {
+        EXPECT_EQ(arrow.A(x, y), 0) << x << "," << y;
+      }
+  // The aiming ring is centred on its hot spot (16, 16).
+  EXPECT_GT(circle.A(16, 16), 128);
+  for (int d : {8, 9, 10})
+    EXPECT_EQ(circle.A(16 + d, 16) > 64, circle.A(16 - d, 16) > 64) << d;
+  // The middle dialog tiles repeat down and across: the centre's top and bottom
+  // rows must continue each other, like its left and right columns.
+  CheckPicture("dialog/center", kGlobal[5], &center);
+  CheckPicture("dialog/center_left", kGlobal[4], &left);
+  CheckPicture("dialog/center_right", kGlobal[6], &right);
+  auto diff = [](const Picture& a, int ax, int ay, const Picture& b, int bx, int by) {
+    const uint8_t* p = &a.bgra[(size_t(ay) * a.side + ax) * 4];
+    const uint8_t* q = &b.bgra[(size_t(by) * b.side + bx) * 4];
+    return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+  };
+  double vertical = 0, horizontal = 0, joinL = 0, joinR = 0;
+  for (int x = 0; x < 97; ++x) vertical += diff(center, x, 0, center, x, 92);
+  for (int y = 0; y < 93; ++y) {
+    horizontal += diff(center, 0, y, center, 96, y);
+    joinL += diff(left, 34, y, center, 0, y);
+    joinR += diff(center, 96, y, right, 0, y);
+  }
+  EXPECT_LT(vertical / 97, 12);
+  EXPECT_LT(horizontal / 93, 12);
+  EXPECT_LT(joinL / 93, 12);
+  EXPECT_LT(joinR / 93, 12);
+}
+
+// Decodes a sound through the game's sound data: in memory, decoded at load
+// when short, read through its decoder when long. Samples of all channels.
+::testing::AssertionResult LoadSound(const std::string& name, std::vector<int16_t>* pcm, int* channels,
+                                     double* seconds) {
+  const TString file(name.c_str());
+  if (ResolveName(file, true).kind != TResolvedName::kPackage)
+    return ::testing::AssertionFailure() << name << " is not in the package";
+  auto* f = new TFile;
+  if (!f->Open(file, kFileReadBinary)) {
+    delete f;
+    return ::testing::AssertionFailure() << name << " does not open";
+  }
+  TSoundData data;
+  if (!data.Open(f, false)) return ::testing::AssertionFailure() << name << " does not decode";
+  *channels = data.mChannels;
+  *seconds = data.mLength;
+  pcm->clear();
+  if (data.mPcm) {
+    pcm->resize(size_t(data.mDecodedBytes) / 2);
+    std::memcpy(pcm->data(), data.mPcm.get(), pcm->size() * 2);
+  } else {
+    std::vector<uint8_t> chunk(1 << 16);
+    bool ended = false;
+    while (!ended) {
+      const int32_t got = ReadPcm(data.mDecoder.get(), chunk.data(), int32_t(chunk.size()), &ended);
+      if (got <= 0) break;
+      const size_t at = pcm->size();
+      pcm->resize(at + size_t(got) / 2);
+      std::memcpy(pcm->data() + at, chunk.data(), size_t(got) / 2 * 2);
+    }
+  }
+  if (pcm->empty()) return ::testing::AssertionFailure() << name << " has no samples";
+  return ::testing::AssertionSuccess();
+}
+
+double PeakDb(const std::vector<int16_t>& pcm, int* clipped) {
+  int peak = 0;
+  *clipped = 0;
+  for (int16_t s : pcm) {
+    peak = std::max(peak, std::abs(int(s)));
+    *clipped += s == 32767 || s == -32768;
+  }
+  return 20 * std::log10(std::max(1, peak) / 32768.0);
+}
+
+const char* const kEffects[18] = {"transition-open", "transition-close", "click", "hover", "scroll-open",
+                                  "scroll-close", "bonus_born", "contact", "death", "fire_ball_contact",
+                                  "flash", "game-over", "get_bonus", "power_max", "shock", "teleport",
+                                  "victory", "wall_contact"};
+
+TEST_F(Assets, EverySoundEffectIsShortCleanAndLevel) {
+  for (const char* effect : kEffects) {
+    const std::string name = std::string("audio/sfx/") + effect + ".ogg";
+    SCOPED_TRACE(name);
+    std::vector<int16_t> pcm;
+    int channels = 0, clipped = 0;
+    double seconds = 0;
+    ASSERT_TRUE(LoadSound(name, &pcm, &channels, &seconds));
+    EXPECT_GT(seconds, 0.03);
+    EXPECT_LT(seconds, 2.0);  // effects are short enough to be decoded at load
+    const double peak = PeakDb(pcm, &clipped);
+    EXPECT_GE(peak, -3.0);
+    EXPECT_LE(peak, -1.0);
+    EXPECT_EQ(clipped, 0);
+  }
+}
+
+TEST_F(Assets, TheMusicLoopsWithoutAJump) {
+  std::vector<int16_t> pcm;
+  int channels = 0, clipped = 0;
+  double seconds = 0;
+  ASSERT_TRUE(LoadSound("audio/music/game01.ogg", &pcm, &channels, &seconds));
+  EXPECT_GE(seconds, 60.0);
+  EXPECT_LE(seconds, 120.0);
+  const double peak = PeakDb(pcm, &clipped);
+  EXPECT_GE(peak, -3.0);
+  EXPECT_LE(peak, -1.0);
+  EXPECT_EQ(clipped, 0);
+  ASSERT_EQ(pcm.size() % size_t(channels), 0u);
+  // The step from the last frame back to the first is no bigger than the
+  // steps the music makes on its own near either end.
+  const size_t frames = pcm.size() / size_t(channels);
+  for (int c = 0; c < channels; ++c) {
+    auto at = [&](size_t frame) { return int(pcm[frame * size_t(channels) + size_t(c)]); };
+    int local = 0;
+    for (size_t i = 1; i < 2000; ++i)
+      local = std::max({local, std::abs(at(i) - at(i - 1)), std::abs(at(frames - i) - at(frames - i - 1))});
+    const int join = std::abs(at(0) - at(frames - 1));
+    EXPECT_LE(join, local * 3 / 2 + 16) << "channel " << c;
+    // The ends are not simply silent: the tune plays through the loop point.
+    EXPECT_GT(local, 200) << "channel " << c;
+  }
+}
+
+}  // namespace
