@@ -205,7 +205,7 @@ double Lit(double nx, double ny, double nz) {
   return (ambient + diffuse * std::max(0.0, d)) / (ambient + diffuse * kLight.z);
 }
 
-double Spec(double nx, double ny, double nz, double power) {
+double Specular(double nx, double ny, double nz, double power) {
   const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
   double hx = kLight.x, hy = kLight.y, hz = kLight.z + 1;
   const double hn = std::sqrt(hx * hx + hy * hy + hz * hz);

@@ -75,7 +75,7 @@ extern const Vec3 kLight;
 // Brightness factor for a surface normal, 1.0 for a flat surface facing the viewer.
 double Lit(double nx, double ny, double nz);
 // Specular highlight strength for a normal (Blinn, viewer along +z).
-double Spec(double nx, double ny, double nz, double power);
+double Specular(double nx, double ny, double nz, double power);
 // Brightness of a height field's slope: gx, gy are the height's change per pixel.
 double LitSlope(double gx, double gy, double strength = 1.0);
 

@@ -45,7 +45,7 @@ void PaintSphere(Frame& f, double radiusFraction, const SphereLook& look) {
     c = Mix(c, Scale(c, 1.8), Clamp01(bounce));
     // Rim: a thin dark edge that separates the marble from any floor.
     c = Mix(c, Scale(c, 0.45), Smooth(0.82, 1.0, d / R) * 0.6);
-    const double spec = Spec(nx, ny, nz, 60) * look.gloss + Spec(nx, ny, nz, 8) * 0.25 * look.gloss;
+    const double spec = Specular(nx, ny, nz, 60) * look.gloss + Specular(nx, ny, nz, 8) * 0.25 * look.gloss;
     c = Mix(c, Col{1, 1, 0.97, 1}, Clamp01(spec));
     c.a = 1;
     return Over(WithAlpha(c, cover), out);

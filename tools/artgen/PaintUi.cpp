@@ -171,7 +171,7 @@ RegisterPainter parchmentPainter("parchment", [](Frame& f) {
         const double kn = (y - cy) / knobR;
         if (std::fabs(kn) >= 1) return out;
         Col g = Scale(Hex("c9a24e"), rodShade(kn));
-        g = Mix(g, Hex("fff4c8"), Spec(0, kn, std::sqrt(1 - kn * kn), 20));
+        g = Mix(g, Hex("fff4c8"), Specular(0, kn, std::sqrt(1 - kn * kn), 20));
         return WithAlpha(g, Cover((std::fabs(kn) - 1) * knobR));
       }
       // The rolled sheet over the rod, with a few wound edges. A left corner
