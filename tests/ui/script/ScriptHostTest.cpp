@@ -187,6 +187,16 @@ struct Recorder {
   }
   TString Join(const TString& a, const TString& b) { return a + "+" + b; }
   void Keep(TLuaTable* t) { lastTable = t; }
+  // Runs a script function from inside the bound call, then reads its table.
+  TString KeepAndCall(TLuaTable* t) {
+    lua_State* L = script->GetState();
+    lua_pushliteral(L, "tostring");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    script->RunFunction(0, 1);
+    lua_pop(L, 1);
+    return t->GetString(1, "gone");
+  }
+  TScript* script = nullptr;
   int Raw(lua_State* L) {
     lua_pushnumber(L, lua_gettop(L));
     return 1;
@@ -228,6 +238,12 @@ TEST_F(ScriptHostTest, TableArgumentsLiveUntilTheNextRun) {
   ASSERT_EQ(mScript.RunFunction(1, 1), 0);
   lua_settop(L(), 0);
   EXPECT_EQ(mScript.TemporaryCount(), 0u);
+
+  // A nested run from inside the bound function leaves its table alive.
+  r.script = &mScript;
+  BindMember(L(), "KeepAndCall", &r, &Recorder::KeepAndCall);
+  Do("nested = KeepAndCall({ 'still here' })");
+  EXPECT_EQ(String("nested"), "still here");
 
   // A value that is no table is a script error of the running call.
   Do("function Wrong() Keep(5) end");

@@ -116,6 +116,13 @@ TEST_F(ScriptMessagesTest, DeliveryDuringAnotherYieldRunsTheCommandAndDropsTheMe
   EXPECT_FALSE(mScript->DeliverMessage(new TMessage(3, "dropped"), &command));
   EXPECT_EQ(String("ran"), "true");
   EXPECT_EQ(String("table.getn(gMessageQueue)"), "0");
+  // A call made meanwhile runs at once too, rather than becoming the yield's result.
+  Do("function Call() called = true return 4 end");
+  lua_pushliteral(L(), "Call");
+  lua_gettable(L(), LUA_GLOBALSINDEX);
+  ASSERT_EQ(mScript->RunFunction(0, 1), 0);
+  EXPECT_EQ(mScript->PopNumber(), 4);
+  EXPECT_EQ(String("called"), "true");
 }
 
 TEST_F(ScriptMessagesTest, PostedObjectComesBackItselfAndFollowsDeletedTargets) {

@@ -103,7 +103,7 @@ TEST_F(WindowScriptTest, DoModalReturnsTheValueGivenAtClose) {
   lua_gettable(L(), LUA_GLOBALSINDEX);
   ASSERT_EQ(mScript->RunFunction(0, 1), 0);  // carried into the waiting coroutine
   lua_pop(L(), 1);
-  mManager->DeliverMessages();  // the close pops the dialog
+  mManager->DeliverMessages();   // the close pops the dialog
   mManager->ProcessDeletions();  // its destruction reports the close
   mManager->DeliverMessages();
   EXPECT_EQ(String("result"), "7");
