@@ -296,7 +296,21 @@ const char* const kEffects[18] = {"transition-open", "transition-close", "click"
                                   "flash", "game-over", "get_bonus", "power_max", "shock", "teleport",
                                   "victory", "wall_contact"};
 
+// The level of the loudest tenth of a second, in dB of full scale: how loud a
+// sound seems, whatever its length.
+double LoudestDb(const std::vector<int16_t>& pcm, int channels, int rate) {
+  const size_t window = size_t(rate / 10) * size_t(channels);
+  double run = 0, best = 0;
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    run += double(pcm[i]) * pcm[i];
+    if (i >= window) run -= double(pcm[i - window]) * pcm[i - window];
+    best = std::max(best, run);
+  }
+  return 10 * std::log10(std::max(best, 1.0) / double(std::min(window, pcm.size())) / (32768.0 * 32768.0));
+}
+
 TEST_F(Assets, EverySoundEffectIsShortCleanAndLevel) {
+  std::vector<double> loudness;
   for (const char* effect : kEffects) {
     const std::string name = std::string("audio/sfx/") + effect + ".ogg";
     SCOPED_TRACE(name);
@@ -310,7 +324,14 @@ TEST_F(Assets, EverySoundEffectIsShortCleanAndLevel) {
     EXPECT_GE(peak, -3.0);
     EXPECT_LE(peak, -1.0);
     EXPECT_EQ(clipped, 0);
+    loudness.push_back(LoudestDb(pcm, channels, 44100));
   }
+  // Mixed to a similar loudness: none stands out from the middle one by more than 5 dB.
+  ASSERT_EQ(loudness.size(), 18u);
+  std::vector<double> sorted = loudness;
+  std::sort(sorted.begin(), sorted.end());
+  const double middle = sorted[9];
+  for (size_t i = 0; i < 18; ++i) EXPECT_NEAR(loudness[i], middle, 5.0) << kEffects[i];
 }
 
 TEST_F(Assets, TheMusicLoopsWithoutAJump) {

@@ -414,9 +414,10 @@ RegisterPainter birdPainter("bird", [](Frame& f) {
       const double tip = -beat * h * 0.45 * (side ? 0.8 : 1.0);
       const double elbow = tip * 0.55;
       SetSource(cr, side ? Scale(c, 1.5) : c);
-      cairo_move_to(cr, -w * 0.08, 0);
-      cairo_curve_to(cr, -w * 0.02, elbow, w * 0.02, tip, w * 0.12 - side * w * 0.05, tip);
-      cairo_curve_to(cr, w * 0.08, elbow * 0.7, w * 0.1, h * 0.02, w * 0.08, 0);
+      // A broad wing: its leading edge curves out to the tip, its trailing edge sweeps back.
+      cairo_move_to(cr, -w * 0.14, -h * 0.02);
+      cairo_curve_to(cr, -w * 0.12, elbow, -w * 0.06, tip * 0.95, w * 0.02 - side * w * 0.04, tip);
+      cairo_curve_to(cr, w * 0.06, tip * 0.7, w * 0.12, elbow * 0.5, w * 0.11, h * 0.02);
       cairo_close_path(cr);
       cairo_fill(cr);
     }

@@ -9,6 +9,7 @@
 // same arguments always give the same bytes.
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,22 @@ bool Encode(const Recipe& r, FILE* out, const synth::Rendered* pcm = nullptr) {
   return ok;
 }
 
+// The largest sample of a written Ogg Vorbis file as decoded (1.0 = full scale).
+double DecodedPeak(const char* path) {
+  OggVorbis_File vf;
+  if (ov_fopen(path, &vf) != 0) return 0;
+  double peak = 0;
+  float** channels = nullptr;
+  int section = 0;
+  const int count = ov_info(&vf, -1)->channels;
+  long n;
+  while ((n = ov_read_float(&vf, &channels, 4096, &section)) > 0)
+    for (int c = 0; c < count; ++c)
+      for (long i = 0; i < n; ++i) peak = std::max(peak, double(std::fabs(channels[c][i])));
+  ov_clear(&vf);
+  return peak;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +227,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sndgen: encoding %s failed\n", argv[1]);
     std::remove(argv[1]);
     return 1;
+  }
+  // A recipe's peak is checked on the decoded stream: lossy coding moves the
+  // peaks a little, so the level is corrected and the sound encoded again.
+  for (int pass = 0; !r.recipe.empty() && pass < 4; ++pass) {
+    const double target = std::pow(10.0, pcm.peakDb / 20), peak = DecodedPeak(argv[1]);
+    if (peak <= 0 || std::fabs(20 * std::log10(peak / target)) < 0.25) break;
+    for (float& v : pcm.samples) v = float(v * target / peak);
+    out = std::fopen(argv[1], "wb");
+    if (!out || !Encode(r, out, &pcm) || std::fclose(out) != 0) {
+      std::fprintf(stderr, "sndgen: encoding %s failed\n", argv[1]);
+      std::remove(argv[1]);
+      return 1;
+    }
   }
   return 0;
 }

@@ -249,7 +249,7 @@ bool RenderRecipe(const std::string& text, Rendered* out, std::string* error) {
   int line = 0;
   Mixer m{1, 44100, 0, false, {}};
   bool haveSound = false;
-  double tempo = 60, peakDb = -2;
+  double tempo = 60, peakDb = -2, drive = 0;
   double echoDelay = 0, echoFeedback = 0, echoMix = 0;
   std::map<std::string, Keys> instruments;
   uint32_t noteCount = 0;
@@ -280,10 +280,11 @@ bool RenderRecipe(const std::string& text, Rendered* out, std::string* error) {
         m.channels = int(Num(k, "channels", 1));
         m.loop = Str(k, "loop", "no") == "yes";
         peakDb = Num(k, "peak", -2);
+        drive = Num(k, "drive", 0);
         out->quality = Num(k, "quality", 0.4);
         if (seconds <= 0 || seconds > 300 || m.rate < 8000 || m.rate > 96000 || m.channels < 1 || m.channels > 2 ||
-            peakDb > 0 || peakDb < -40 || out->quality < -0.1 || out->quality > 1)
-          throw Fail("sound: seconds 0-300, rate 8000-96000, channels 1-2, peak -40-0, quality -0.1-1");
+            peakDb > 0 || peakDb < -40 || out->quality < -0.1 || out->quality > 1 || drive < 0 || drive > 20)
+          throw Fail("sound: seconds 0-300, rate 8000-96000, channels 1-2, peak -40-0, quality -0.1-1, drive 0-20");
         m.frames = long(std::lround(seconds * m.rate));
         m.buf.assign(size_t(m.frames) * m.channels, 0.0);
         haveSound = true;
@@ -393,9 +394,16 @@ bool RenderRecipe(const std::string& text, Rendered* out, std::string* error) {
   }
   double peak = 0;
   for (double s : m.buf) peak = std::max(peak, std::fabs(s));
+  // Drive: a soft saturation of the whole sound, which brings short, spiky
+  // sounds closer in loudness to long ones at the same peak.
+  if (drive > 0 && peak > 0) {
+    for (double& s : m.buf) s = std::tanh(drive * s / peak) / std::tanh(drive);
+    peak = 1;
+  }
   const double scale = peak > 0 ? std::pow(10.0, peakDb / 20) / peak : 0;
   out->channels = m.channels;
   out->rate = m.rate;
+  out->peakDb = peakDb;
   out->samples.resize(m.buf.size());
   for (size_t i = 0; i < m.buf.size(); ++i) out->samples[i] = float(m.buf[i] * scale);
   return true;

@@ -3,7 +3,7 @@
 //
 // A recipe is a text file, one command a line ('#' starts a comment):
 //
-//   sound seconds=S [rate=44100] [channels=1|2] [peak=-2] [quality=0.4] [loop=yes]
+//   sound seconds=S [rate=44100] [channels=1|2] [peak=-2] [quality=0.4] [loop=yes] [drive=0]
 //   tempo BPM                              beats per minute for the times below (60)
 //   instrument NAME key=value ...          a voice to play notes with
 //   voice key=value ...                    one sound now: at= len= in beats
@@ -22,7 +22,8 @@
 //
 // With loop=yes the sound is rendered on a circle: whatever rings past the end
 // continues at the start, so the last sample joins the first.
-// The result is scaled so that its loudest sample sits at `peak` dBFS.
+// The result is scaled so that its loudest sample sits at `peak` dBFS; drive=D
+// first saturates it softly (tanh), making short sounds fuller at that peak.
 #pragma once
 
 #include <string>
@@ -34,6 +35,7 @@ struct Rendered {
   int channels = 1;
   long rate = 44100;
   double quality = 0.4;
+  double peakDb = -2;          // the level the loudest sample is meant to have
   std::vector<float> samples;  // interleaved, frames * channels
 };
 

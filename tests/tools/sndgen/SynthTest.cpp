@@ -34,6 +34,7 @@ TEST(Synth, RecipeFaultsNameTheirLine) {
       {"sound seconds=0\n", "1: sound: seconds"},
       {"sound seconds=1 channels=3\n", "1: sound: seconds"},
       {"sound seconds=1 peak=3\n", "1: sound: seconds"},
+      {"sound seconds=1 drive=-1\n", "1: sound: seconds"},
       {"sound seconds=1\nsound seconds=1\n", "2: a second sound line"},
       {"sound seconds=1\nvoice wave=buzz\n", "2: unknown wave 'buzz'"},
       {"sound seconds=1\nvoice filter=notch\n", "2: unknown filter 'notch'"},
@@ -85,6 +86,22 @@ TEST(Synth, ALoopCarriesWhatRingsPastTheEndToTheStart) {
   EXPECT_EQ(energy(loop, 2000, 6000), 0.0);
   // The join: the step from the last sample to the first is an ordinary step of the tone.
   EXPECT_LT(std::fabs(loop.samples.back() - loop.samples.front()), 0.25);
+}
+
+TEST(Synth, DriveMakesAShortSoundFullerAtTheSamePeak) {
+  const char* click = "voice wave=sine freq=1000 attack=0.001 decay=0.01 len=0.02 release=0.01\n";
+  const synth::Rendered dry = Render(std::string("sound seconds=0.05 peak=-2\n") + click);
+  const synth::Rendered driven = Render(std::string("sound seconds=0.05 peak=-2 drive=6\n") + click);
+  auto stats = [](const synth::Rendered& r, double* peak) {
+    double e = 0;
+    *peak = 0;
+    for (float s : r.samples) e += double(s) * s, *peak = std::max(*peak, double(std::fabs(s)));
+    return e;
+  };
+  double dryPeak = 0, drivenPeak = 0;
+  const double dryEnergy = stats(dry, &dryPeak), drivenEnergy = stats(driven, &drivenPeak);
+  EXPECT_NEAR(dryPeak, drivenPeak, 1e-6);
+  EXPECT_GT(drivenEnergy, dryEnergy * 2);
 }
 
 TEST(Synth, NoiseIsTheSameOnEveryRunAndStereoPans) {
