@@ -51,9 +51,13 @@ int Paint(const char* recipePath, const char* outDir, const char* stamp) {
   for (const art::PictureRecipe& r : pictures) {
     art::Image image;
     std::vector<unsigned char> bytes;
-    if (!art::PaintPicture(r, &image, &error) || !art::EncodePicture(r, image, &bytes, &error) ||
-        !art::WriteFileAtomically(std::string(outDir) + "/" + r.name, bytes, &error)) {
+    if (!art::PaintPicture(r, &image, &error)) {
       std::fprintf(stderr, "%s:%s\n", recipePath, error.c_str());
+      return 1;
+    }
+    if (!art::EncodePicture(r, image, &bytes, &error) ||
+        !art::WriteFileAtomically(std::string(outDir) + "/" + r.name, bytes, &error)) {
+      std::fprintf(stderr, "artgen: %s\n", error.c_str());
       return 1;
     }
   }
