@@ -253,9 +253,12 @@ bool SearchShot(PlayField& field, Shot* best) {
   for (int i = 0; i < static_cast<int>(field.mBalls.size()); ++i) {
     const Ball& b = field.mBalls[i];
     if (!b.mOwner || !b.mParked) continue;
-    for (int degrees = 0; degrees < 360; degrees += 3) {
+    // A normal level is shot upward from the slots; a challenge marble may go anywhere.
+    const int step = field.IsChallenge() ? 6 : 3;
+    for (int degrees = 0; degrees < 360; degrees += step) {
       if (!field.IsChallenge() && (degrees < 185 || degrees > 355)) continue;
       for (float speed : {0.012f, 0.02f}) {
+        if (field.IsChallenge() && speed != 0.02f) continue;
         sim.CopyForSimulation(field);
         const float a = static_cast<float>(degrees) * kPi / 180;
         sim.mBalls[i].mVelocity = TVec2(std::cos(a), std::sin(a)) * speed;
@@ -332,9 +335,15 @@ int main(int argc, char** argv) {
   size_t next = 0;
   int autoLeft = o.autoShots;
   int shotNumber = 0;
+  int waited = 0;
   while (!gStop && !LevelOver(f)) {
     if (f.IsChallenge() && f.mOpponentTurnPending) {
       OpponentTurn(w, o.steps);
+      continue;
+    }
+    if (f.IsChallenge() && !f.mPlayerTurn && waited < o.steps) {
+      w.Step();  // the computer has no ball left: the win is on its way
+      ++waited;
       continue;
     }
     Shot shot{};

@@ -76,3 +76,16 @@ TEST_F(ToolsTest, PlaysimIsDeterministic) {
   EXPECT_EQ(first.output, second.output);
   EXPECT_NE(first.output.find("shot 4:"), std::string::npos) << first.output;
 }
+
+TEST_F(ToolsTest, PlaysimPlaysTheChallengeToItsEndWithBothSidesShooting) {
+  const std::string args = "playsim 9 --auto 40 --seed 4";
+  const ToolRun first = RunTool(args);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(RunTool(args).output, first.output);
+  EXPECT_NE(first.output.find("\nshot 2:"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("\ncomputer: ball"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find(" trials "), std::string::npos) << first.output;
+  const bool ended = first.output.find("level complete:") != std::string::npos ||
+                     first.output.find("out of marbles:") != std::string::npos;
+  EXPECT_TRUE(ended) << first.output;
+}
