@@ -271,7 +271,7 @@ void PlayField::Update() {
   mPredicting = true;
   if (!mSimulation) UpdateAimLine(gPlayState.pointerX, gPlayState.pointerY);
   mPredicting = false;
-  mHint.Update();
+  if (!mSimulation) mHint.Update();  // the copy's bubble would steer the real pointer
 }
 
 void PlayField::SpawnParticles(int count, const TVec2& at, float speed, float largest, float smallest,
