@@ -169,6 +169,7 @@ void TWindowManager::ProcessDeletions() {
 }
 
 void TWindowManager::ForgetWindow(TWindow* window) {
+  if (mEventDepth > 0) mGone.push_back(window);
   mHover = nullptr;
   if (mFocus == window) mFocus = nullptr;
   EraseValue(mCapture, window);
@@ -183,6 +184,10 @@ void TWindowManager::ForgetWindow(TWindow* window) {
   mModalStack.erase(std::remove(mModalStack.begin(), mModalStack.end(), window), mModalStack.end());
   EraseValue(mDeleteList, window);
   std::replace(mDeleting.begin(), mDeleting.end(), window, static_cast<TWindow*>(nullptr));
+}
+
+bool TWindowManager::IsGone(const TWindow* window) const {
+  return std::find(mGone.begin(), mGone.end(), window) != mGone.end();
 }
 
 // --- Layout-script runtime ------------------------------------------------------

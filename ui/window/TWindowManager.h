@@ -141,6 +141,9 @@ class TWindowManager {
   int GetScriptFlag() const;
 
  private:
+  // Whether the window was destroyed since the current event began (a
+  // handler may destroy the window that is handling the event).
+  bool IsGone(const TWindow* window) const;
   void DrawStack();
   void DrawWindow(TWindow* window);
   void DeliverOne(TMessage* message);
@@ -163,5 +166,7 @@ class TWindowManager {
   TWindow* mFocus = nullptr;
   TWindowScript* mScript = nullptr;
   std::deque<TMessage*> mQueue;
+  std::vector<const TWindow*> mGone;  // destroyed since the current event began
+  int mEventDepth = 0;                // HandleEvent calls under way
   TWindowManager* mPrevious = nullptr;  // the manager that was live before this one
 };

@@ -42,6 +42,12 @@ void TWindowManager::DeliverTo(TWindow* window, TMessage* message) {
       delete message;
       return;
     }
+    // A handler that destroyed its own window ends the climb; the message
+    // goes to the scripts as nothing took it.
+    if (IsGone(w)) {
+      PassToScript(message, nullptr);
+      return;
+    }
     if (w->HasFlag(TWindow::kModalLayer)) break;
   }
   if (!w) {

@@ -40,6 +40,14 @@ bool Dispatch(TWindow* window, const TEvent& e) {
 void TWindowManager::HandleEvent(const TEvent& event) {
   if (event.type == TEvent::kNothing) return;
   ProcessDeletions();
+  // Windows destroyed while this event is handled are remembered until it ends.
+  struct EventScope {
+    TWindowManager* m;
+    explicit EventScope(TWindowManager* manager) : m(manager) { ++m->mEventDepth; }
+    ~EventScope() {
+      if (--m->mEventDepth == 0) m->mGone.clear();
+    }
+  } scope(this);
   if (mModalStack.empty()) return;
   TWindow* top = mModalStack.front();
   if (!top) {
@@ -62,7 +70,7 @@ void TWindowManager::HandleEvent(const TEvent& event) {
     case TEvent::kMouseLeave: {
       const std::vector<TWindow*> captured = mCapture;
       for (TWindow* w : captured)
-        if (HasCapture(w)) w->OnMouseLeave();
+        if (HasCapture(w) && !IsGone(w)) w->OnMouseLeave();
       DeliverMessages();
       return;
     }
@@ -93,7 +101,7 @@ void TWindowManager::HandleEvent(const TEvent& event) {
       const bool outside = event.x < r.left || event.x >= r.right || event.y < r.top || event.y >= r.bottom;
       if (outside && mouseMode == 0) {
         w->OnMouseLeave();
-        if (!HasCapture(w)) continue;
+        if (!HasCapture(w) || IsGone(w)) continue;
       }
       RouteEvent(w, relativeMove ? event : WithPoint(event, w->ScreenToLocal(TPoint(event.x, event.y))), false);
     }
@@ -113,6 +121,7 @@ void TWindowManager::RouteEvent(TWindow* window, const TEvent& original, bool fo
   // Each step either stops or moves on to one other window, so a loop does.
   for (;;) {
     const bool handled = Dispatch(window, event);
+    if (IsGone(window)) return;  // the handler destroyed it: the event ends here
     if (event.type == TEvent::kLeftDown && !focusDone) {
       for (TWindow* w = window; w; w = w->GetParent())
         if (w->HasFlag(TWindow::kFocusable)) {
@@ -120,6 +129,7 @@ void TWindowManager::RouteEvent(TWindow* window, const TEvent& original, bool fo
           focusDone = true;
           break;
         }
+      if (IsGone(window)) return;
     }
     if (handled) return;
     if (window->HasFlag(TWindow::kModalLayer)) {

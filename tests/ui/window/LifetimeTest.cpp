@@ -169,3 +169,32 @@ TEST_F(Lifetime, TheManagerDestroysTheWholeTreeAndItsQueue) {
   manager.reset();  // ASan: every window and message freed once
   EXPECT_EQ(TWindowManager::Instance(), nullptr);
 }
+
+TEST_F(Lifetime, AWindowThatDestroysItselfInItsOwnHandlerIsLeftAlone) {
+  // Each takes itself out of the tree and deletes itself inside the handler;
+  // routing must not touch it afterwards (ASan).
+  auto selfDestruct = [&](Probe* w, const char* when) {
+    w->hook = [this, w, when](const std::string& op) {
+      if (op != when) return;
+      w->GetParent()->RemoveChild(w);
+      delete w;
+    };
+  };
+  Probe* presser = Add(dialog, "presser", TRect(0, 0, 50, 50));
+  selfDestruct(presser, "down");
+  Send(TEvent::kLeftDown, 10, 10);
+  EXPECT_EQ(dialog->FindChild("presser", -1), nullptr);
+
+  Probe* leaver = Add(dialog, "leaver", TRect(0, 0, 50, 50));
+  manager->CaptureMouse(leaver);
+  selfDestruct(leaver, "leave");
+  Send(TEvent::kLeftDown, 300, 300);  // outside: leave first, then nothing more for it
+  EXPECT_TRUE(manager->GetCapture().empty());
+
+  Probe* reader = Add(dialog, "reader", TRect(0, 0, 50, 50));
+  selfDestruct(reader, "msg3:bye");
+  manager->QueueMessage(new TMessage(3, "bye", reader));
+  log.clear();
+  Send(TEvent::kHover, 390, 390);  // delivers the queue
+  EXPECT_EQ(log, (Log{"killer.hover 90,90", "reader.msg3:bye"})) << "not offered further up";
+}

@@ -46,7 +46,11 @@ class Probe : public TWindow {
     const std::string name = GetName().CStr();
     if (mLog) mLog->push_back(name + "." + op + where);
     const bool taken = mTakes.count(op) > 0;
-    if (hook) hook(op);
+    // A copy: the hook may destroy this window (and the member) while it runs.
+    if (hook) {
+      const auto call = hook;
+      call(op);
+    }
     return taken;
   }
   Log* mLog;
