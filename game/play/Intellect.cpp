@@ -52,7 +52,7 @@ bool Intellect::Run() {
     ball.mResting = false;
     mTrialSteps = 0;
   }
-  for (int steps = 0; !mSimulation.AllResting() && mTrialSteps < kTrialStepLimit; ++mTrialSteps) {
+  for (int steps = 0; !mSimulation.AllResting() && mTrialSteps < mTrialStepLimit; ++mTrialSteps) {
     if (steps == kStepsPerFrame) {
       mNewTrial = false;
       return true;

@@ -16,6 +16,11 @@
 #include "engine/core/TVec.h"
 #include "game/play/PlayField.h"
 
+// Simulated steps per frame, and the most one trial may take before it counts
+// as it stands (a ball circling a hole, a wall that keeps pushing).
+inline constexpr int kStepsPerFrame = 101;
+inline constexpr int kTrialStepLimit = 3000;
+
 class Intellect : public TTask {
  public:
   // `field` must outlive the task. Difficulty is the level number / 100.
@@ -52,13 +57,10 @@ class Intellect : public TTask {
   TVec2 mTrialVelocity;
   int mTrialSteps = 0;  // simulated steps of the trial under way
   int mTrials = 0;      // trials completed
+  int mTrialStepLimit = kTrialStepLimit;
 
  private:
   int NextComputerBall(int after) const;
   int ComputerBalls() const;
 };
 
-// Simulated steps per frame, and the most one trial may take before it counts
-// as it stands (a ball circling a hole, a wall that keeps pushing).
-inline constexpr int kStepsPerFrame = 101;
-inline constexpr int kTrialStepLimit = 3000;

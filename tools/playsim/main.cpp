@@ -255,7 +255,7 @@ bool SearchShot(PlayField& field, Shot* best) {
     if (!b.mOwner || !b.mParked) continue;
     // A normal level is shot upward from the slots; a challenge marble may go anywhere.
     const int step = field.IsChallenge() ? 6 : 3;
-    for (int degrees = 0; degrees < 360; degrees += step) {
+    for (int degrees = 0; degrees < 360 && !gStop; degrees += step) {
       if (!field.IsChallenge() && (degrees < 185 || degrees > 355)) continue;
       for (float speed : {0.012f, 0.02f}) {
         if (field.IsChallenge() && speed != 0.02f) continue;

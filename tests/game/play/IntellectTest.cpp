@@ -78,6 +78,27 @@ TEST_F(IntellectTest, TheFirstTrialIsTakenAndLongOnesSpanFrames) {
   EXPECT_GT(continued, 0);
 }
 
+// A trial that has not come to rest at the bound ends there and counts as it
+// stands, so a board that never settles cannot stall the search.
+TEST_F(IntellectTest, ATrialThatNeverRestsEndsAtTheBoundAndCounts) {
+  auto field = Duel();
+  Intellect intellect(field.get(), 0.09f);
+  intellect.mTrialStepLimit = 10;
+  intellect.Run();
+  EXPECT_EQ(intellect.mTrials, 1);
+  EXPECT_EQ(intellect.mTrialSteps, 10);
+  EXPECT_TRUE(intellect.mNewTrial);
+  EXPECT_FALSE(intellect.mSimulation.AllResting());  // cut short while still rolling
+  EXPECT_EQ(intellect.mBestOwnLoss, 0);
+  EXPECT_EQ(intellect.mBestHits, 0);
+  EXPECT_NE(intellect.mBestVelocity, TVec2());
+
+  int frames = 1;
+  while (!intellect.IsSearchDone() && frames < 1000) intellect.Run(), ++frames;
+  EXPECT_EQ(frames, 208);  // one cut-short trial per frame
+  EXPECT_EQ(intellect.mTrials, 208);
+}
+
 TEST_F(IntellectTest, PreferenceTargetsOneHitOrOneOrTwoAboveDifficultyPointEight) {
   auto field = Duel();
   Intellect easy(field.get(), 0.5f);
