@@ -39,6 +39,8 @@ class Ball {
   void StartGlow() { mFade = 0; }
   bool CarriesBonus() const { return mGlowTimer > 0; }
   bool IsGlowing() const { return mFade < 1 || mGlowTimer >= 1; }
+  // Drawn by the field drawing; `fire` is the field's fire bonus.
+  void Draw(bool fire) const;
 
   TVec2 mPosition;
   TVec2 mPrevious;  // right after the previous step's scripted motion

@@ -26,6 +26,9 @@ class Wall {
 
   void AddPoint(const TVec2& point);
   void Update();
+  // Drawn by the field drawing (game/playdraw).
+  void Draw(float alpha) const;
+  void DrawEdge(const TVec2& from, const TVec2& to) const;
 
   int EdgeCount() const { return mPoints.size() < 2 ? 0 : static_cast<int>(mPoints.size()); }
   // Outline edge e (0 .. EdgeCount()-1) as its two end points.
@@ -50,6 +53,7 @@ class BlackHole {
  public:
   BlackHole(const TVec2& centre, float radius, int spin);
   void Update();
+  void Draw() const;
 
   TVec2 mCentre;
   float mRadius = 0;
@@ -61,6 +65,7 @@ class Teleport {
  public:
   Teleport(const TVec2& centre, float size);
   void Update();
+  void Draw() const;
 
   TVec2 mCentre;
   float mSize = 0;  // capture radius
@@ -71,6 +76,7 @@ class TeleportFlash {
  public:
   TeleportFlash(const TVec2& position, float size) : mSize(size), mPosition(position) {}
   void Update();
+  void Draw() const;
 
   float mProgress = 0;
   float mSize = 0;

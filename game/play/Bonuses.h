@@ -15,6 +15,8 @@ class BonusItem {
   // One step: panel place for its index, countdown, movement, glow.
   void Update(int index, PlayField& field);
   void Move(PlayField& field);
+  // Drawn by the field drawing (game/playdraw).
+  void Draw(int index) const;
 
   TVec2 mPosition;
   TVec2 mTarget;

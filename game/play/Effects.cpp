@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "game/play/GameState.h"
 #include "game/play/PlayRandom.h"
 
 EffectSprite::EffectSprite(const TVec2& position, const TVec2& velocity, float spin, int life, float size,
@@ -34,5 +35,24 @@ void FloatingText::Update() {
   if (mFade >= 1) {
     mFade = 1;
     mFinished = true;
+  }
+}
+
+BoardBackground::BoardBackground(int location) : mLocation(location) {
+  const FieldGeometry& g = gFieldGeometry;
+  mX = g.areaX;
+  mY = g.areaY;
+  mWidth = static_cast<int>(static_cast<float>(g.areaWidth) / 1.66667f);
+  mHeight = static_cast<int>(static_cast<float>(g.areaHeight) / 1.66667f);
+  if (location == 0 || location == 1 || location == 6) {
+    mRays = {{30, -20, 3, 1, 0},      {30, 40, 3, 1, 0.3f},      {30, 100, 3, 1, 0.6f},
+             {870, -20, 3, 2.2f, 0.3f}, {870, 40, 3, 2.2f, 0.6f}, {870, 100, 3, 2.2f, 0.9f}};
+  }
+}
+
+void BoardBackground::Update() {
+  for (Ray& ray : mRays) {
+    ray.phase += 0.002f;
+    if (ray.phase >= 1) ray.phase = 0;
   }
 }

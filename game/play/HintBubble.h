@@ -44,6 +44,8 @@ class HintBubble {
   // Pointer in screen pixels; sets hovered (and the arrow pointer over the bubble).
   void HitTest(int px, int py);
   bool IsHidden() const { return mState == kHidden; }
+  // Drawn last by the field drawing (game/playdraw).
+  void Draw() const;
 
   TVec2 mPosition;
   TVec2 mStart;

@@ -35,6 +35,10 @@ class Intellect : public TTask {
   void ApplyShot();
   bool IsShotApplied() const { return mShotApplied; }
   bool IsSearchDone() const { return mSearchDone; }
+  // The thinking panel and, once the search is done, the aim on the chosen
+  // ball; defined by the field drawing (game/playdraw).
+  void Draw() const;
+  void DrawThinking() const;
 
   int mBall = -1;
   float mAngle = 0;

@@ -30,6 +30,10 @@ class Launcher {
   bool Fire(PlayField& field, int x, int y);
   void AdjustPower(bool up);
   void Update(const PlayField& field);
+  // Drawn by the field drawing (game/playdraw).
+  void Draw(const PlayField& field) const;
+  void DrawAimArrows(const Ball& marble, float alpha) const;
+  void DrawPowerBar() const;
 
   // Bar geometry in screen pixels.
   static int BarRight();

@@ -52,6 +52,7 @@ void PlayField::Construct(int level) {
     gPlayState.totalScore = GetPlayProfile().GetPlayerLocalScore();
   }
   const int location = level / 10;
+  mBackground = BoardBackground(location);
   mTitle = TString::Format("%s %d-%d: %s", GetText("level").CStr(), location + 1, level % 10 + 1,
                            GetText(TString::Format("location%02d", location)).CStr());
 }
@@ -235,6 +236,7 @@ void PlayField::Update() {
     if (mAllResting && mOpponentBalls == 0 && mPlayerMarbles > 0 && mFloatingTexts.empty())
       ComputeLevelResults();
     ShowLastMarbleText();
+    mBackground.Update();
   }
   for (BlackHole& hole : mBlackHoles) {
     hole.Update();

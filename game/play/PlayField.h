@@ -129,6 +129,18 @@ class PlayField {
 
   void EmitPowerBarSparks();
 
+  // Drawing, defined by the field drawing (game/playdraw); headless code never
+  // calls it. One frame of the board in screen pixels, inside the renderer's 2D mode.
+  void Draw();
+  void DrawBallHighlights(int index) const;
+  void DrawLives() const;
+  void DrawScore() const;
+  void DrawHudTexts() const;
+  void DrawAimLine() const;
+  void DrawLightning() const;
+  void DrawLightningBolt(const TVec2& from, const TVec2& to) const;
+  void DrawBorderWall() const;
+
   std::vector<Ball> mBalls;
   std::vector<Wall> mWalls;
   std::vector<BlackHole> mBlackHoles;
@@ -167,6 +179,7 @@ class PlayField {
   bool mSimulation = false;
   TString mTyped;
   HintBubble mHint;
+  BoardBackground mBackground;
 
   // Beyond the board's own state.
   int mLevel = 0;

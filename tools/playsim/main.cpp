@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/TTask.h"
+#include "engine/files/LogicalNames.h"
 #include "engine/files/Package.h"
 #include "game/play/GameState.h"
 #include "game/play/HintBubble.h"
@@ -24,6 +25,8 @@
 #include "game/play/LevelText.h"
 #include "game/play/PlayField.h"
 #include "game/play/PlayRandom.h"
+#include "game/playdraw/GameResources.h"
+#include "tools/playsim/FieldPicture.h"
 
 namespace {
 
@@ -47,7 +50,22 @@ struct Options {
   bool hints = false;
   int autoShots = 0;
   std::string assets;
+  std::string out;   // picture to write
+  int frame = -1;    // the step to draw it after; -1: at the end
+  int geometry = 0;  // 0 the game screen, 1 the small preview
 };
+
+// Where and when the picture is taken, and the computer whose panel shows.
+const Options* gPicture = nullptr;
+bool gPictureTaken = false;
+bool gPictureFailed = false;
+const Intellect* gThinking = nullptr;
+
+void TakePicture(PlayField& field) {
+  if (gPictureTaken) return;
+  gPictureTaken = true;
+  gPictureFailed = !WritePicture(field, gThinking, gPicture->out);
+}
 
 const char* const kBonusNames[kBonusKinds] = {"border", "fire", "aim", "extra marble", "no walls", "extra life",
                                               "flash"};
@@ -55,7 +73,7 @@ const char* const kBonusNames[kBonusKinds] = {"border", "fire", "aim", "extra ma
 int Usage(FILE* to, int code) {
   std::fprintf(to,
                "usage: playsim LEVEL [--shot BALL ANGLE SPEED]... [--steps N] [--seed S] [--hints]\n"
-               "               [--auto N] [--assets DIR]\n"
+               "               [--auto N] [--assets DIR] [--out FILE.png [--frame N]] [--geometry M]\n"
                "  LEVEL           a level number (read from the asset package) or a level file (.aml or .txt)\n"
                "  --shot B A S    fires ball index B at A degrees (0 right, 90 down, 270 up) with speed S\n"
                "                  (board units per step; 0.02 is full power), once every ball rests\n"
@@ -64,6 +82,9 @@ int Usage(FILE* to, int code) {
                "  --hints         also prints the hints the field offers\n"
                "  --auto N        after the given shots, searches and fires up to N more shots of the player\n"
                "  --assets DIR    asset folder with assets.znp (default: assets beside the program)\n"
+               "  --out FILE.png  draws the field after the run (or after step N) and writes it\n"
+               "  --frame N       the step after which the picture is taken (0: before the first)\n"
+               "  --geometry M    0 the game screen (default), 1 the small preview of the arcade screen\n"
                "In a challenge level the computer takes its own turns.\n");
   return code;
 }
@@ -103,6 +124,12 @@ int ParseArgs(int argc, char** argv, Options* o) {
       if (!ParseInt(argv[++i], &o->autoShots)) return 2;
     } else if (!std::strcmp(a, "--assets") && need(1)) {
       o->assets = argv[++i];
+    } else if (!std::strcmp(a, "--out") && need(1)) {
+      o->out = argv[++i];
+    } else if (!std::strcmp(a, "--frame") && need(1)) {
+      if (!ParseInt(argv[++i], &o->frame)) return 2;
+    } else if (!std::strcmp(a, "--geometry") && need(1)) {
+      if (!ParseInt(argv[++i], &o->geometry) || o->geometry > 1) return 2;
     } else if (!std::strcmp(a, "--hints")) {
       o->hints = true;
     } else if (a[0] != '-' && o->level.empty()) {
@@ -111,6 +138,7 @@ int ParseArgs(int argc, char** argv, Options* o) {
       return 2;
     }
   }
+  if (o->frame >= 0 && o->out.empty()) return 2;
   return o->level.empty() ? 2 : 0;
 }
 
@@ -126,16 +154,26 @@ bool IsNumber(const std::string& s) {
   return !s.empty() && s.size() <= 2 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Opens the asset package once; false with a reason on stderr.
+bool OpenAssets(const Options& o) {
+  if (GetPackageCount() > 0) return true;
+  const std::string folder = o.assets.empty() ? ProgramFolder() + "/assets" : o.assets;
+  const std::string package = folder + "/assets.znp";
+  if (!std::filesystem::exists(package) || !OpenPackage(TString(("::" + package).c_str()))) {
+    std::fprintf(stderr, "playsim: cannot open the asset package %s\n", package.c_str());
+    return false;
+  }
+  // The game's font lies beside the package, as the game's asset folder has it.
+  const std::string font = folder + "/" + kGameFontFile;
+  if (std::filesystem::exists(font)) SetNameEntry(kGameFontFile, TResolvedName::Disk(font.c_str()));
+  return true;
+}
+
 // Loads the level into `field`; 1 with a reason on stderr when it cannot.
 int LoadField(const Options& o, std::unique_ptr<PlayField>* field) {
   if (IsNumber(o.level)) {
     const int level = std::atoi(o.level.c_str());
-    const std::string folder = o.assets.empty() ? ProgramFolder() + "/assets" : o.assets;
-    const std::string package = folder + "/assets.znp";
-    if (!std::filesystem::exists(package) || !OpenPackage(TString(("::" + package).c_str()))) {
-      std::fprintf(stderr, "playsim: cannot open the asset package %s\n", package.c_str());
-      return 1;
-    }
+    if (!OpenAssets(o)) return 1;
     *field = std::make_unique<PlayField>(level);
     if ((*field)->mBalls.empty()) {
       std::fprintf(stderr, "playsim: level %d has no balls\n", level);
@@ -178,6 +216,7 @@ class Watcher {
     mField.Update();
     ++mSteps;
     Report();
+    if (gPicture && mSteps == gPicture->frame) TakePicture(mField);
   }
 
   void Report() {
@@ -293,6 +332,7 @@ void OpponentTurn(Watcher& w, int limit) {
   TTaskList tasks;
   auto* intellect = new Intellect(&f, static_cast<float>(f.mLevel) / 100);
   tasks.Add(intellect);
+  gThinking = intellect;
   int frames = 0;
   while (!gStop && !intellect->IsShotApplied() && frames < 100000) {
     tasks.Run(0);
@@ -301,6 +341,7 @@ void OpponentTurn(Watcher& w, int limit) {
     ++frames;
   }
   tasks.Remove(intellect);
+  gThinking = nullptr;
   const TVec2 v = intellect->mBestVelocity;
   float degrees = std::atan2(v.y, v.x) * 180 / kPi;
   if (degrees < 0) degrees += 360;
@@ -321,9 +362,15 @@ int main(int argc, char** argv) {
   if (ParseArgs(argc, argv, &o) != 0) return Usage(stderr, 2);
   SeedPlayRandom(o.seed);
   gGameMode = 1;  // arcade: no lives, the score starts at 0
+  SetFieldGeometry(o.geometry);
   std::unique_ptr<PlayField> field;
   if (const int failed = LoadField(o, &field)) return failed;
   PlayField& f = *field;
+  if (!o.out.empty()) {
+    if (!OpenAssets(o) || !StartPictures()) return 1;
+    gPicture = &o;
+    if (o.frame == 0) TakePicture(f);
+  }
   f.CountBalls();
   std::printf("level %s %s: %d balls, %d marbles, %zu walls, %zu holes, %zu teleports\n", o.level.c_str(),
               f.IsChallenge() ? "challenge" : "normal", f.mOpponentBalls, f.mPlayerMarbles, f.mWalls.size(),
@@ -377,6 +424,12 @@ int main(int argc, char** argv) {
   } else {
     f.CountBalls();
     std::printf("unfinished: marbles %d balls %d score %d\n", f.mPlayerMarbles, f.mOpponentBalls, f.mLevelScore);
+  }
+  if (gPicture) {
+    if (!gPictureTaken) TakePicture(f);
+    field.reset();
+    EndPictures();
+    if (gPictureFailed) return 1;
   }
   ClosePackages();
   return gStop ? 1 : 0;

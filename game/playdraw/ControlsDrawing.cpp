@@ -1,0 +1,231 @@
+// Drawing of what the player and the computer steer with: the launcher and its
+// power bar, the aim line, the bonus looks (border wall, lightning, items),
+// the hint bubble and the computer's thinking panel and aim.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/render/TRenderer.h"
+#include "engine/texture/TTexture.h"
+#include "game/play/GameHelpers.h"
+#include "game/play/Intellect.h"
+#include "game/play/PlayField.h"
+#include "game/playdraw/GameDrawing.h"
+#include "game/playdraw/GameResources.h"
+#include "game/playdraw/PlayColours.h"
+#include "ui/text/TTextLayout.h"
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+float Width() { return static_cast<float>(gFieldGeometry.fieldWidth); }
+
+void SetBlend(int mode) { TRenderer::Instance()->SetBlendMode(mode); }
+
+// `texels` of the texture from `left`, anchored at the middle of its left edge
+// on `from`, turned by `angle`, drawn at the art scale.
+void DrawBeam(const TTextureRef& t, const TVec2& from, float angle, int left, float texels) {
+  if (!t || texels <= 0) return;
+  const int right = std::min(t->GetWidth(), left + std::max(1, static_cast<int>(texels)));
+  TDrawSpec spec;
+  spec.flags = TDrawSpec::kUseCentre | TDrawSpec::kUseSource;
+  spec.source = TRect(left, 0, right, t->GetHeight());
+  spec.centre = TVec2(0, static_cast<float>(t->GetHeight()) / 2);
+  spec.transform.Scale(kArtScale);
+  RotateDrawSpec(spec, angle);
+  spec.transform.m20 = from.x;
+  spec.transform.m21 = from.y;
+  t->Draw(spec);
+}
+
+// Arrows along `angle` from a ball: n grows with `amount` (0 to 1).
+void DrawArrows(const TTextureRef& arrow, const TVec2& centre, float radius, float angle, float amount, float alpha) {
+  if (!arrow) return;
+  const float p = std::min(amount, 0.99f);
+  const int n = 1 + static_cast<int>(5 * p);
+  const float h = static_cast<float>(arrow->GetHeight());
+  for (int i = 0; i < n; ++i) {
+    const float distance = 0.7f * static_cast<float>(i) * h + 1.5f * radius * Width();
+    TDrawSpec spec;
+    spec.alpha = std::min(alpha, (amount - 0.2f * static_cast<float>(i)) * 5);
+    spec.transform.Scale(kArtScale, (1.4f - 0.1f * static_cast<float>(i)) * kArtScale);
+    RotateDrawSpec(spec, angle);
+    spec.transform.m20 = centre.x + std::cos(angle) * distance;
+    spec.transform.m21 = centre.y + std::sin(angle) * distance;
+    arrow->Draw(spec);
+  }
+}
+
+// The turning ring the launcher and the computer put on a ball.
+float RingScale(const TTextureRef& ring, float diameterPixels, float phase) {
+  const float w = ring ? static_cast<float>(std::max(1, ring->GetWidth())) : 1.0f;
+  return diameterPixels / w - std::sin(phase * 4 * kPi) * 0.1f;
+}
+
+}  // namespace
+
+void Launcher::Draw(const PlayField& field) const {
+  const TTextureRef& ring = GlobalTexture(kTexCanvas);
+  const Ball* marble = field.GetBall(mSelected);
+  if (marble && mEnabled && marble->mParked) {
+    const TVec2 at = BoardToScreen(marble->mPosition);
+    DrawSpriteRotated(ring, at.x, at.y, 1 - mSwitchFade, RingScale(ring, Width() * marble->mRadius * 2, mPhase),
+                      mPhase * 2 * kPi);
+    DrawAimArrows(*marble, 1 - mSwitchFade);
+  }
+  if (const Ball* previous = field.GetBall(mPrevious); previous && mSwitchFade > 0) {
+    const TVec2 at = BoardToScreen(previous->mPosition);
+    DrawSpriteRotated(ring, at.x, at.y, mSwitchFade, RingScale(ring, Width() * previous->mRadius * 2, mPhase),
+                      mPhase * 2 * kPi);
+  }
+  if (const Ball* hovered = field.GetBall(mHovered)) {
+    const TTextureRef& light = GlobalTexture(kTexWhiteLight);
+    if (light && light->GetWidth() > 0) {
+      const TVec2 at = BoardToScreen(hovered->mPosition);
+      SetBlend(kBlendAdditive);
+      DrawSpriteRotated(light, at.x, at.y, 1,
+                        Width() * hovered->mRadius * 2 / static_cast<float>(light->GetWidth()) / kArtScale, 0);
+      SetBlend(kBlendNormal);
+    }
+  }
+  DrawPowerBar();
+}
+
+void Launcher::DrawAimArrows(const Ball& marble, float alpha) const {
+  if (gPlayState.pointerSprite != kPointerCircle) return;
+  DrawArrows(GlobalTexture(kTexLaser), BoardToScreen(marble.mPosition), marble.mRadius, mAimAngle, mPower, alpha);
+}
+
+void Launcher::DrawPowerBar() const {
+  const bool hover = mOverBar || mDragging;
+  const TTextureRef& full = GlobalTexture(hover ? kTexPowerBarFullHover : kTexPowerBarFull);
+  if (hover) DrawSprite(GlobalTexture(kTexPowerBarHover), 38, 396);
+  if (!full) return;
+  const int h = full->GetHeight();
+  const int b = std::clamp(static_cast<int>(static_cast<float>(h) * (1 - mPower)), 0, h);
+  DrawSpriteRect(full, 38, 397 + std::floor(static_cast<float>(b) * kArtScale), 0, b, full->GetWidth(), h, 1);
+}
+
+void PlayField::DrawAimLine() const {
+  if (mAimPath.size() < 2) return;
+  const TTextureRef& line = GlobalTexture(kTexLaserLine);
+  const TTextureRef& point = GlobalTexture(kTexLaserPoint);
+  const TTextureRef& fade = GlobalTexture(kTexLaserFade);
+  SetBlend(kBlendAdditive);
+  for (size_t i = 0; i + 1 < mAimPath.size(); ++i) {
+    if (!mAimPath[i].visible) continue;
+    const TVec2 a = BoardToScreen(mAimPath[i].position), b = BoardToScreen(mAimPath[i + 1].position);
+    const float length = (b - a).Length();
+    const float angle = AngleOf(b.x - a.x, b.y - a.y);
+    DrawBeam(line, a, angle, 0, length / kArtScale);
+    if (i + 2 < mAimPath.size()) DrawSpriteRotated(point, b.x, b.y, 1, 1, 0);
+    else DrawBeam(fade, b, angle, 0, fade ? static_cast<float>(fade->GetWidth()) : 0);
+  }
+  SetBlend(kBlendNormal);
+}
+
+void PlayField::DrawLightning() const {
+  const Ball* marble = GetBall(mLauncher.mSelected);
+  if (!mBonusFlags[kBonusFlash] || !marble) return;
+  for (const TVec2& target : mLightningTargets) DrawLightningBolt(marble->mPosition, target);
+}
+
+void PlayField::DrawLightningBolt(const TVec2& from, const TVec2& to) const {
+  const TTextureRef& flash = GlobalTexture(kTexFlash);
+  if (!flash) return;
+  const TVec2 a = BoardToScreen(from), b = BoardToScreen(to);
+  const int left = static_cast<int>(static_cast<float>(flash->GetWidth()) * (1 - mFlashPhase) * 0.5f);
+  SetBlend(kBlendAdditive);
+  DrawBeam(flash, a, AngleOf(b.x - a.x, b.y - a.y), left, (b - a).Length() / kArtScale);
+  SetBlend(kBlendNormal);
+}
+
+void PlayField::DrawBorderWall() const {
+  if (mBorderPoints.size() < 2) return;
+  const int frame = std::clamp(static_cast<int>(mBorderPhase * kBorderTextureCount), 0, kBorderTextureCount - 1);
+  SetBlend(kBlendAdditive);
+  for (size_t i = 0; i + 1 < mBorderPoints.size(); ++i) {
+    const TVec2 a = BoardToScreen(mBorderPoints[i]), b = BoardToScreen(mBorderPoints[i + 1]);
+    DrawBorderSegment(a.x, a.y, b.x, b.y, frame);
+  }
+  SetBlend(kBlendNormal);
+}
+
+void BonusItem::Draw(int index) const {
+  if (mKind < 0 || mKind >= kBonusTextureCount) return;
+  const TTextureRef& symbol = gRes.bonusTextures[mKind];
+  SetBlend(kBlendAdditive);
+  if (symbol && symbol->GetWidth() > 0) {
+    const TVec2 at = BoardToScreen(mPosition);
+    DrawSpriteRotated(symbol, at.x, at.y, 1, 0.06f * Width() / static_cast<float>(symbol->GetWidth()) / kArtScale,
+                      0);
+  }
+  if (mState == kInPanel)
+    DrawText(TString::Format("%02d", mCountdown / 100), 749, 504 - 36.0f * static_cast<float>(index), 1,
+             kBonusTextColour, -1);
+  SetBlend(kBlendNormal);
+}
+
+void HintBubble::Draw() const {
+  if (IsHidden()) return;
+  const TTextureRef& light = GlobalTexture(kTexHintLight);
+  const TVec2 at = BoardToScreen(mPosition);
+  const float w = mWidth * Width() * mFade, h = mHeight * static_cast<float>(gFieldGeometry.fieldHeight) * mFade;
+  SetBlend(kBlendAdditive);
+  if (light && light->GetWidth() > 0 && light->GetHeight() > 0) {
+    TDrawSpec spec;
+    spec.transform.Scale(w / static_cast<float>(light->GetWidth()), h / static_cast<float>(light->GetHeight()));
+    RotateDrawSpec(spec, mWobble * 2 * kPi);
+    spec.transform.m20 = at.x;
+    spec.transform.m21 = at.y;
+    light->Draw(spec);
+  }
+  SetBlend(kBlendNormal);
+  TTextLayout* font = gRes.fonts[kFontCentred].get();
+  if (mFade <= 0.6f || !font) return;
+  const int bw = static_cast<int>(mWidth * Width()), bh = static_cast<int>(mHeight * static_cast<float>(gFieldGeometry.fieldHeight));
+  const int left = static_cast<int>(at.x) - bw / 2, top = static_cast<int>(at.y) - bh / 2 - 7;
+  font->SetText(mText);
+  font->SetColor(kHintColour);
+  font->SetSize(bw, bh);
+  font->Draw(TRect(left, top, left + bw, top + bh), 1, 0, (mFade - 0.6f) / 0.4f, nullptr);
+}
+
+void Intellect::DrawThinking() const {
+  const TTextureRef& panel = GlobalTexture(kTexPapyrus);
+  if (!panel) return;
+  const float w = static_cast<float>(panel->GetWidth()) * kArtScale, h = static_cast<float>(panel->GetHeight()) * kArtScale;
+  const float left = std::floor((800 - w) / 2), top = std::floor((600 - h) / 2);
+  DrawSpriteTinted(panel, left, top, mPanelAlpha);
+  if (TTextLayout* font = gRes.fonts[kFontCentred].get()) {
+    const int bw = static_cast<int>(w), bh = static_cast<int>(h);
+    font->SetText(GetText("thinking"));
+    font->SetColor(kHudTextColour);
+    font->SetSize(bw, bh);
+    font->Draw(TRect(static_cast<int>(left), static_cast<int>(top) - 7, static_cast<int>(left) + bw,
+                     static_cast<int>(top) - 7 + bh),
+               1, 0, mPanelAlpha, nullptr);
+  }
+  DrawSpriteTinted(GlobalTexture(kTexThinkingBar), left + 15, top + 40, mPanelAlpha);
+  const TTextureRef& full = GlobalTexture(kTexThinkingBarFull);
+  if (full)
+    DrawSpriteRect(full, left + 15, top + 40, 0, 0,
+                   static_cast<int>(std::clamp(mProgress, 0.0f, 1.0f) * static_cast<float>(full->GetWidth())),
+                   full->GetHeight(), mPanelAlpha);
+}
+
+void Intellect::Draw() const {
+  DrawThinking();
+  if (!mSearchDone || !mField) return;
+  const int index = mField->FindBall(mBestId);
+  const Ball* ball = mField->GetBall(index);
+  if (!ball) return;
+  const TVec2 at = BoardToScreen(ball->mPosition);
+  const TTextureRef& ring = GlobalTexture(kTexEnemyCanvas);
+  const float w = ring ? static_cast<float>(std::max(1, ring->GetWidth())) : 1.0f;
+  DrawSpriteRotated(ring, at.x, at.y, mAimFade, ball->mRadius * 3.5f * Width() / w / kArtScale - std::sin(mPhase * 4 * kPi) * 0.1f,
+                    mPhase * 2 * kPi);
+  DrawArrows(GlobalTexture(kTexEnemyLaser), at, ball->mRadius, AngleOf(mBestVelocity.x, mBestVelocity.y),
+             mAimProgress, 1);
+}

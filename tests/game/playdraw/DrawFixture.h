@@ -1,0 +1,104 @@
+// The drawing tests' world: an 800 x 600 software display with the renderer,
+// the font table and the vector-font renderer, the build's asset package, the
+// log in a scratch folder, and the game's tables emptied after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/display/TDisplayHost.h"
+#include "engine/display/TPlatformData.h"
+#include "engine/files/LogicalNames.h"
+#include "engine/files/Package.h"
+#include "engine/render/TRenderer.h"
+#include "game/play/GameState.h"
+#include "game/playdraw/GameResources.h"
+#include "platform/gfx/Gfx.h"
+#include "platform/gfx/SurfacePng.h"
+#include "ui/text/TFontTable.h"
+#include "ui/text/TZnMiniVecDraw.h"
+
+// Opens the build's asset package, with the game's font file beside it;
+// `again` after a test closed it.
+inline bool OpenBuiltPackage(bool again = false) {
+  static bool opened = false;
+  if (!opened || again) {
+    opened = OpenPackage("::" VANTOREL_BINARY_DIR "/bin/assets/assets.znp");
+    SetNameEntry(kGameFontFile, TResolvedName::Disk(VANTOREL_BINARY_DIR "/bin/assets/fonts/garava_small_caps.mvec"));
+  }
+  return opened;
+}
+
+class DrawTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 800, kHeight = 600;
+
+  void SetUp() override {
+    gfx::GfxMachine::Get().Reset();
+    folder = std::filesystem::temp_directory_path() /
+             ("vantorel-draw-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+    SetLogFolder(folder.c_str());
+    renderer = TRenderer::Instance();
+    ASSERT_TRUE(TPlatformData::Instance()->SetDisplay(kWidth, kHeight, false, true, true, false));
+    renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    fonts = std::make_unique<TFontTable>();
+    text = std::make_unique<TZnMiniVecDraw>();
+    SetFieldGeometry(0);
+  }
+
+  void TearDown() override {
+    ReleaseGameResources();
+    text.reset();
+    fonts.reset();
+    TRenderer::Destroy();
+    ResetDisplayHost();
+    gfx::GfxMachine::Get().Reset();
+    SetFieldGeometry(0);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  std::string Log() const {
+    std::ifstream in(folder / "logfile.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  void LoadResources() {
+    ASSERT_TRUE(OpenBuiltPackage());
+    TGlobalResLoadingTask task;
+    while (task.Run()) {
+    }
+  }
+
+  // Runs `draw` in a frame over a black screen and answers the screen.
+  template <typename F>
+  gfx::ArgbImage Frame(F draw) {
+    gfx::ArgbImage screen;
+    // Cleared before the frame opens: a plain colour fill of the whole target.
+    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
+    if (!renderer->BeginDraw(false)) return screen;
+    {
+      TScoped2d scope(renderer->Begin2d());
+      draw();
+    }
+    screen = gfx::SurfaceToImage(*TPlatformData::Instance()->Device().renderTarget);
+    renderer->EndDraw(false);
+    return screen;
+  }
+
+  std::filesystem::path folder;
+  TRenderer* renderer = nullptr;
+  std::unique_ptr<TFontTable> fonts;
+  std::unique_ptr<TZnMiniVecDraw> text;
+};

@@ -1,0 +1,151 @@
+// The field's drawing and the drawing helpers, measured in the drawn pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "DrawFixture.h"
+#include "engine/texture/TTexture.h"
+#include "game/play/Ball.h"
+#include "game/play/Effects.h"
+#include "game/play/LevelFile.h"
+#include "game/play/PlayField.h"
+#include "game/playdraw/GameDrawing.h"
+
+namespace {
+
+int Brightness(uint32_t argb) { return std::max({argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF}); }
+
+// Left, top, right and bottom (exclusive) of the pixels brighter than `floor`;
+// right is 0 when there is none.
+TRect InkBox(const gfx::ArgbImage& image, int floor = 40) {
+  TRect box(image.width, image.height, 0, 0);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (Brightness(image.At(x, y)) > floor) {
+        box.left = std::min(box.left, x), box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box;
+}
+
+// Bright pixels on one row, or one column.
+int RunAcross(const gfx::ArgbImage& image, int y, int floor) {
+  int n = 0;
+  for (int x = 0; x < image.width; ++x) n += Brightness(image.At(x, y)) > floor;
+  return n;
+}
+int RunDown(const gfx::ArgbImage& image, int x, int floor) {
+  int n = 0;
+  for (int y = 0; y < image.height; ++y) n += Brightness(image.At(x, y)) > floor;
+  return n;
+}
+
+}  // namespace
+
+// A ball texture holds the marble in its middle 48 %; drawn at 2.5 radii per
+// texture width and the art scale, the marble covers exactly its physical size.
+TEST_F(DrawTest, BallIsDrawnAtItsPhysicalSize) {
+  LoadResources();
+  struct Case {
+    int geometry;
+    float radius;
+  } cases[] = {{0, 0.02f}, {0, 0.0311f}, {0, 0.05f}, {1, 0.03f}, {1, 0.08f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "geometry " << c.geometry << " radius " << c.radius);
+    SetFieldGeometry(c.geometry);
+    const Ball ball(TVec2(0.5f, 0.5f), c.radius, kBallStill, false, 7, false, 1);
+    const gfx::ArgbImage image = Frame([&] { ball.Draw(false); });
+    const TVec2 centre = BoardToScreen(ball.mPosition);
+    // Half the marble's brightness at its middle marks its rim.
+    const int middle = Brightness(image.At(static_cast<int>(centre.x), static_cast<int>(centre.y)));
+    ASSERT_GT(middle, 100);
+    // The marble darkens toward its rim; a quarter of its middle's brightness
+    // still lies inside it, while its shadow stays dark on the black screen.
+    const int rim = middle / 4;
+    const float expected = 2 * c.radius * static_cast<float>(gFieldGeometry.fieldWidth);
+    EXPECT_NEAR(RunAcross(image, static_cast<int>(centre.y), rim), expected, 2.5f);
+    EXPECT_NEAR(RunDown(image, static_cast<int>(centre.x), rim), expected, 2.5f);
+  }
+}
+
+TEST_F(DrawTest, DrawTextAlignsOnTheGivenPoint) {
+  LoadResources();
+  const TColor white(1, 1, 1, 1);
+  const TRect right = InkBox(Frame([&] { DrawText("Score 1,234", 780, 100, 1, white, 1); }));
+  EXPECT_LE(right.right, 781);
+  EXPECT_GE(right.right, 776);
+  EXPECT_GE(right.top, 100);
+  const TRect left = InkBox(Frame([&] { DrawText("Score 1,234", 20, 100, 1, white, -1); }));
+  EXPECT_GE(left.left, 20);
+  EXPECT_LE(left.left, 24);
+  EXPECT_NEAR(left.right - left.left, right.right - right.left, 1);
+  const TRect centred = InkBox(Frame([&] { DrawText("Score 1,234", 400, 300, 1, white, 0); }));
+  EXPECT_NEAR((centred.left + centred.right) / 2.0, 400, 3);
+  EXPECT_NEAR((centred.top + centred.bottom) / 2.0, 300, 6);
+}
+
+TEST_F(DrawTest, FloatingTextIsRenderedOnceAndGrowsAndFades) {
+  LoadResources();
+  FloatingText text(TVec2(0.5f, 0.5f), "+1,000");
+  renderer->SetBlendMode(kBlendAdditive);  // as the field draws its texts
+  const TRect hidden = InkBox(Frame([&] { text.Draw(); }));  // fade 0: scale and alpha 0
+  EXPECT_EQ(hidden.right, 0);
+  ASSERT_TRUE(text.mTexture);
+  const std::shared_ptr<TTexture> made = text.mTexture;
+  for (int i = 0; i < 25; ++i) text.Update();
+  const TRect quarter = InkBox(Frame([&] { text.Draw(); }), 10);
+  for (int i = 0; i < 25; ++i) text.Update();
+  const TRect half = InkBox(Frame([&] { text.Draw(); }), 10);
+  EXPECT_EQ(text.mTexture, made);  // the same texture, not rendered again
+  EXPECT_GT(half.right - half.left, quarter.right - quarter.left);
+  const TVec2 at = BoardToScreen(text.mPosition);
+  EXPECT_NEAR((half.left + half.right) / 2.0, at.x, 4);
+  EXPECT_LE(half.right - half.left, 128);
+}
+
+TEST_F(DrawTest, AFieldWithEmptyTablesDrawsNothingAndDoesNotFail) {
+  auto image = NewLevelImage();
+  image->header.ballCount = 1;
+  image->balls[0] = LevelBallRecord{};
+  image->balls[0].x = 0.5f, image->balls[0].y = 0.4f, image->balls[0].radius = 0.03f;
+  image->header.holeCount = 1;
+  image->holes[0] = LevelHoleRecord{0.3f, 0.3f, 0.05f, 0};
+  image->header.teleportCount = 2;
+  image->teleports[0] = LevelTeleportRecord{0.2f, 0.6f, 0.03f, 0};
+  image->teleports[1] = LevelTeleportRecord{0.8f, 0.6f, 0.03f, 0};
+  image->header.wallCount = 1;
+  LevelWallRecord& w = image->walls[0];
+  w = LevelWallRecord{};
+  w.pointCount = 4;
+  const float points[4][2] = {{0.1f, 0.1f}, {0.3f, 0.1f}, {0.1f, 0.15f}, {0.3f, 0.15f}};
+  for (int i = 0; i < 4; ++i) w.points[i][0] = points[i][0], w.points[i][1] = points[i][1];
+  PlayField field(0, *image);
+  field.mBackground.mLocation = 99;  // no such board picture either
+  field.AddFloatingText(TVec2(0.5f, 0.5f), "+10");
+  field.SpawnParticles(5, TVec2(0.5f, 0.5f), 0.001f, 0.02f, 0.01f, 10, 20, 0);
+  field.mFloatingTexts[0].mFade = 0.5f;
+  EXPECT_EQ(InkBox(Frame([&] { field.Draw(); }), 0).right, 0);
+}
+
+TEST(BoardBackground, RaysOnlyInThreeLocationsAndTheAreaBeforeTheArtScale) {
+  struct Case {
+    int geometry, location;
+    size_t rays;
+    int width, height;
+  } cases[] = {{0, 0, 6, 479, 359}, {0, 1, 6, 479, 359}, {0, 6, 6, 479, 359},
+               {0, 2, 0, 479, 359}, {0, 9, 0, 479, 359}, {1, 0, 6, 188, 142}};
+  for (const Case& c : cases) {
+    SetFieldGeometry(c.geometry);
+    const BoardBackground board(c.location);
+    EXPECT_EQ(board.mRays.size(), c.rays) << c.location;
+    EXPECT_EQ(board.mWidth, c.width) << c.geometry;
+    EXPECT_EQ(board.mHeight, c.height) << c.geometry;
+    EXPECT_EQ(board.mX, gFieldGeometry.areaX);
+  }
+  SetFieldGeometry(0);
+  BoardBackground board(0);
+  for (int i = 0; i < 51; ++i) board.Update();
+  EXPECT_NEAR(board.mRays[0].phase, 0.102f, 1e-4f);
+  EXPECT_LT(board.mRays[5].phase, 0.0025f);  // 0.9 reached 1 and started again
+}
