@@ -88,6 +88,7 @@ TEST_F(DrawTest, DrawTextAlignsOnTheGivenPoint) {
 TEST_F(DrawTest, FloatingTextIsRenderedOnceAndGrowsAndFades) {
   LoadResources();
   FloatingText text(TVec2(0.5f, 0.5f), "+1,000");
+  EXPECT_FALSE(text.mTexture);  // made when first drawn, never by the rules
   renderer->SetBlendMode(kBlendAdditive);  // as the field draws its texts
   const TRect hidden = InkBox(Frame([&] { text.Draw(); }));  // fade 0: scale and alpha 0
   EXPECT_EQ(hidden.right, 0);
@@ -148,4 +149,28 @@ TEST(BoardBackground, RaysOnlyInThreeLocationsAndTheAreaBeforeTheArtScale) {
   for (int i = 0; i < 51; ++i) board.Update();
   EXPECT_NEAR(board.mRays[0].phase, 0.102f, 1e-4f);
   EXPECT_LT(board.mRays[5].phase, 0.0025f);  // 0.9 reached 1 and started again
+}
+
+TEST_F(DrawTest, PointerSpriteSitsOnItsHotSpotAtItsOwnSize) {
+  LoadResources();
+  const TTextureRef& arrow = GlobalTexture(kPointerArrow);
+  ASSERT_TRUE(arrow);
+  gPlayState.pointerX = 200, gPlayState.pointerY = 150;
+  SetPointerSprite(arrow, TVec2(0, 0), 3);  // the stored scale is not applied
+  const TRect plain = InkBox(Frame([] { DrawPointer(); }), 20);
+  ASSERT_GT(plain.right, 0);
+  EXPECT_GE(plain.left, 200);
+  EXPECT_GE(plain.top, 150);
+  EXPECT_LE(plain.right, 200 + arrow->GetWidth());
+  EXPECT_LE(plain.bottom, 150 + arrow->GetHeight());
+  SetPointerSprite(arrow, TVec2(3, 2), 1);
+  const TRect shifted = InkBox(Frame([] { DrawPointer(); }), 20);
+  EXPECT_EQ(shifted.left, plain.left - 3);
+  EXPECT_EQ(shifted.top, plain.top - 2);
+  SetPointerInside(false);
+  EXPECT_EQ(InkBox(Frame([] { DrawPointer(); }), 20).right, 0);
+  SetPointerInside(true);
+  SetPointerSprite(nullptr, TVec2(), 1);
+  EXPECT_EQ(InkBox(Frame([] { DrawPointer(); }), 20).right, 0);
+  gPlayState = GamePlayState{};
 }
