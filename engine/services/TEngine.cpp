@@ -8,6 +8,7 @@
 #include "engine/services/Settings.h"
 #include "ui/script/TWindowScript.h"
 #include "ui/text/TZnMiniVecDraw.h"
+#include "ui/widgets/StandardWindowLinks.h"
 #include "ui/window/TModalWindow.h"
 #include "ui/window/TWindowManager.h"
 
@@ -36,6 +37,7 @@ TEngine::TEngine(TPlatform* platform) : mPlatform(platform) {
     return cipher.DecryptText(code);
   });
   SetEngineTimeSource([this] { return mPlatform->GetTime(); });
+  InstallStandardWindowLinks();
   if (TWindowManager* manager = mPlatform->windowManager) manager->SetWindowScript(new TWindowScript());
   SetConfig("computerid", GetComputerId());
   LoadSettingsFile("::assets/settings.xml", [](const TString& name, const TString& text) { SetConfig(name, text); });

@@ -1,4 +1,4 @@
-// uirun [--events FILE] [--frames N] [--out FILE.png] SCRIPT
+// uirun [--events FILE] [--frames N] [--out FILE.png] [--fixed-clock] SCRIPT
 //
 // Runs a layout script in the real engine with no window (SDL's dummy video
 // driver): the window tree, the script runtime and the software display. The
@@ -7,7 +7,10 @@
 // logical file names, so its layout files load with ReadFile. An events file
 // is then played; each message the scripts receive is printed as
 // "message TYPE NAME" on standard output, the engine's log lines are echoed
-// to standard error, and the last frame can be written as a PNG.
+// to standard error, and the last frame can be written as a PNG. With
+// --fixed-clock the engine time that clocks, animations and time-outs read
+// moves only by the events file's waits, so frames come out the same on
+// every run (blinking cursors included).
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/EngineTime.h"
 #include "engine/core/Log.h"
 #include "engine/display/TDXContext.h"
 #include "engine/display/TPlatformData.h"
@@ -39,11 +43,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWidth = 800, kHeight = 600;
-constexpr char kUsage[] = "usage: uirun [--events FILE] [--frames N] [--out FILE.png] SCRIPT\n";
+constexpr char kUsage[] = "usage: uirun [--events FILE] [--frames N] [--out FILE.png] [--fixed-clock] SCRIPT\n";
 
 struct Options {
   std::string script, events, out;
   int frames = 1;
+  bool fixedClock = false;
 };
 
 Options gOptions;
@@ -51,6 +56,7 @@ std::vector<TScriptedEvent> gEvents;
 int gStatus = 0;
 long gLogOffset = 0;
 bool gQuit = false;
+uint32_t gFixedTime = 100000;  // engine time under --fixed-clock
 
 // Copies the log lines written since the last call to standard error.
 void EchoLog() {
@@ -114,7 +120,12 @@ void Inject(TEngine* engine, const TScriptedEvent& e) {
       event.type = TEvent::kChar;
       break;
     case TScriptedEvent::kWait:
-      PumpFor(engine, static_cast<uint32_t>(e.a));
+      if (gOptions.fixedClock) {
+        gFixedTime += static_cast<uint32_t>(e.a);
+        PumpFor(engine, 20);
+      } else {
+        PumpFor(engine, static_cast<uint32_t>(e.a));
+      }
       return;
     case TScriptedEvent::kFrame:
       DrawFrame(engine);
@@ -165,6 +176,7 @@ void AddScriptFolder(const fs::path& folder) {
 void Run(TEngine* engine, const char*) {
   engine->SetDisplayMode(kWidth, kHeight, 0);
   engine->ShowCursor(false);  // frames show the windows only
+  if (gOptions.fixedClock) SetEngineTimeSource([] { return gFixedTime; });
   TWindowManager* manager = engine->GetWindowManager();
   auto* script = manager ? dynamic_cast<TWindowScript*>(manager->GetWindowScript()) : nullptr;
   if (!script) {
@@ -215,6 +227,8 @@ int ParseArguments(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") return 3;
     if (arg == "--events" && hasValue) {
       gOptions.events = argv[++i];
+    } else if (arg == "--fixed-clock") {
+      gOptions.fixedClock = true;
     } else if (arg == "--out" && hasValue) {
       gOptions.out = argv[++i];
     } else if (arg == "--frames" && hasValue) {

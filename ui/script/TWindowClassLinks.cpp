@@ -36,6 +36,12 @@ bool TWindowClassLinks::SetLabel(TWindow*, const TString&) {
 bool TWindowClassLinks::IsButton(TWindow*) {
   return false;
 }
+bool TWindowClassLinks::IsDefaultButton(TWindow*) {
+  return false;
+}
+bool TWindowClassLinks::ClickButton(TWindow*) {
+  return false;
+}
 bool TWindowClassLinks::GetToggleState(TWindow*) {
   return false;
 }
@@ -52,13 +58,16 @@ bool TWindowClassLinks::SetBitmap(TWindow*, const TString&, float) {
 bool TWindowClassLinks::ImageLoaded(TWindow*) {
   return false;
 }
+bool TWindowClassLinks::SetImageTurn(TWindow*, int, bool) {
+  return false;
+}
 
-TWindow* TWindowClassLinks::StartMovie(const TString&, bool, bool) {
+TMovieWindow* TWindowClassLinks::StartMovie(const TString&, bool, bool) {
   Missing("movie");
   return nullptr;
 }
 
-bool TWindowClassLinks::IsMoviePlaying(TWindow*) {
+bool TWindowClassLinks::IsMoviePlaying(TMovieWindow*) {
   return false;
 }
-void TWindowClassLinks::StopMovie(TWindow*) {}
+void TWindowClassLinks::StopMovie(TMovieWindow*) {}

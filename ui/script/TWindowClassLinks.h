@@ -10,6 +10,7 @@
 #include "ui/script/TWindowScript.h"
 
 class TLuaFunction;
+class TMovieWindow;
 class TWindow;
 
 class TWindowClassLinks {
@@ -24,6 +25,11 @@ class TWindowClassLinks {
   virtual bool GetLabel(TWindow* window, TString* label);
   virtual bool SetLabel(TWindow* window, const TString& label);
   virtual bool IsButton(TWindow* window);
+  // A visible button marked as the default (Enter) button.
+  virtual bool IsDefaultButton(TWindow* window);
+  // Clicks a button as a release over it does; true when the click took the
+  // event (its action closed the button's window). False for other windows.
+  virtual bool ClickButton(TWindow* window);
   virtual bool GetToggleState(TWindow* window);
   virtual void SetToggleState(TWindow* window, bool on);
   // Gives a button an action that delivers the command (taking ownership);
@@ -34,12 +40,15 @@ class TWindowClassLinks {
   // Image windows: a texture by file name and a scale; false for other windows.
   virtual bool SetBitmap(TWindow* window, const TString& file, float scale);
   virtual bool ImageLoaded(TWindow* window);
+  // Image windows: bit 0 mirrors horizontally, bit 1 vertically; `rotated`
+  // turns the image a quarter turn. False for other windows.
+  virtual bool SetImageTurn(TWindow* window, int flips, bool rotated);
 
   // The movie window for a file, started; null when it did not start. The
-  // runtime owns the window and stops it with StopMovie before deleting it.
-  virtual TWindow* StartMovie(const TString& file, bool translate, bool allowInput);
-  virtual bool IsMoviePlaying(TWindow* movie);
-  virtual void StopMovie(TWindow* movie);
+  // runtime keeps it and ends it with StopMovie, which stops and deletes it.
+  virtual TMovieWindow* StartMovie(const TString& file, bool translate, bool allowInput);
+  virtual bool IsMoviePlaying(TMovieWindow* movie);
+  virtual void StopMovie(TMovieWindow* movie);
 
  protected:
   // Logs once per name that a window class is not there.

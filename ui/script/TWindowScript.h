@@ -25,6 +25,7 @@
 class TLuaFunction;
 class TLuaTable;
 class TMessage;
+class TMovieWindow;
 class TWindow;
 class TWindowManager;
 
@@ -135,7 +136,7 @@ class TWindowScript : public TScript {
   std::set<TString> mReportedTypes;
   int mRunState = kReady;
   uint8_t mScriptFlag = 0;
-  TWindow* mMovie = nullptr;
+  TMovieWindow* mMovie = nullptr;
   TDeliveryListener mListener;
 };
 

@@ -269,11 +269,9 @@ bool TWindowScript::IsMoviePlaying() {
 
 void TWindowScript::StopMovie() {
   if (!mMovie) return;
-  TWindow* movie = mMovie;
+  TMovieWindow* movie = mMovie;
   mMovie = nullptr;
   WindowClassLinks().StopMovie(movie);
-  if (TWindow* parent = movie->GetParent()) parent->RemoveChild(movie);
-  delete movie;
 }
 
 bool TWindowScript::ImageLoaded(const TString& name) {
@@ -286,8 +284,8 @@ void TWindowScript::DestroyWindow(const TString& name) {
   TWindow* window = top ? top->FindChild(name, -1) : nullptr;
   if (!window || !window->GetParent() || !mManager) return;
   // Modal windows close through the modal stack; windows still being built
-  // and the movie window are owned elsewhere.
-  if (window->HasFlag(TWindow::kModalLayer) || window == mMovie ||
+  // are owned elsewhere.
+  if (window->HasFlag(TWindow::kModalLayer) ||
       std::find(mCreation.begin(), mCreation.end(), window) != mCreation.end()) {
     LogMessage("DestroyWindow: '%s' cannot be destroyed from a script now", name.CStr());
     return;

@@ -1,13 +1,19 @@
 #include "ui/window/TModalWindow.h"
 
 #include "engine/render/TRenderer.h"
+#include "ui/script/TWindowClassLinks.h"
 #include "ui/window/TWindowManager.h"
 
 namespace {
 
-// Finds the first visible default button, front to back, depth first.
-// Buttons come with the standard windows; until then nothing is a default button.
-TWindow* FindDefault(TWindow*) { return nullptr; }
+// The first visible default button, front to back, depth first.
+TWindow* FindDefault(TWindow* window) {
+  for (TWindow* child : window->GetChildren()) {
+    if (WindowClassLinks().IsDefaultButton(child)) return child;
+    if (TWindow* found = FindDefault(child)) return found;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -51,7 +57,9 @@ bool TModalWindow::OnChar(int ch) {
 void TModalWindow::DefaultAction() {
   TWindowManager* manager = TWindowManager::Instance();
   if (!manager) return;
-  if (FindDefault(this)) return;  // the button's click takes the key
+  // The default button's click takes the key only when its action closed its window.
+  TWindow* button = FindDefault(this);
+  if (button && WindowClassLinks().ClickButton(button)) return;
   TWindow* focus = manager->GetFocus();
   manager->DeliverTo(focus ? focus : this, new TMessage(TMessage::kDefaultAction, TString()));
 }
