@@ -1,14 +1,26 @@
 #include "ui/widgets/StandardWindowLinks.h"
 
+#include "engine/texture/TTexture.h"
 #include "ui/widgets/TButton.h"
+#include "ui/widgets/TImage.h"
 #include "ui/widgets/TLayeredWindow.h"
 #include "ui/widgets/TMovieWindow.h"
+#include "ui/widgets/TText.h"
+#include "ui/widgets/TTextEdit.h"
 #include "ui/widgets/TXSellWindow.h"
 
 namespace {
 
 TButton* AsButton(TWindow* window) {
   return window && window->IsKindOf(TButton::ClassId()) ? static_cast<TButton*>(window) : nullptr;
+}
+
+TText* AsText(TWindow* window) {
+  return window && window->IsKindOf(TText::ClassId()) ? static_cast<TText*>(window) : nullptr;
+}
+
+TImage* AsImage(TWindow* window) {
+  return window && window->IsKindOf(TImage::ClassId()) ? static_cast<TImage*>(window) : nullptr;
 }
 
 }  // namespace
@@ -23,14 +35,27 @@ void InstallStandardWindowLinks() { SetWindowClassLinks(&StandardWindowLinks());
 TWindowFactory TStandardWindowLinks::GetFactory(const TString& typeName) {
   if (typeName == "Button") return &TButton::Create;
   if (typeName == "XSellWindow") return &TXSellWindow::Create;
+  if (typeName == "Text") return &TText::Create;
+  if (typeName == "TextEdit") return &TTextEdit::Create;
+  if (typeName == "Bitmap") return &TImage::Create;
   return nullptr;
 }
 
 // --- Texts and labels ---------------------------------------------------------------
 
-bool TStandardWindowLinks::GetText(TWindow*, TString*) { return false; }
+bool TStandardWindowLinks::GetText(TWindow* window, TString* text) {
+  TText* textWindow = AsText(window);
+  if (!textWindow) return false;
+  *text = textWindow->GetText();
+  return true;
+}
 
-bool TStandardWindowLinks::SetText(TWindow*, const TString&) { return false; }
+bool TStandardWindowLinks::SetText(TWindow* window, const TString& text) {
+  TText* textWindow = AsText(window);
+  if (!textWindow) return false;
+  textWindow->SetText(text);
+  return true;
+}
 
 bool TStandardWindowLinks::GetLabel(TWindow* window, TString* label) {
   if (TButton* button = AsButton(window)) {
@@ -82,6 +107,28 @@ bool TStandardWindowLinks::SetCommand(TWindow* window, TLuaFunction* command) {
 bool TStandardWindowLinks::SelectLayer(TWindow* window, int layer) {
   if (!window || !window->IsKindOf(TLayeredWindow::ClassId())) return false;
   static_cast<TLayeredWindow*>(window)->SelectLayer(layer);
+  return true;
+}
+
+// --- Images ------------------------------------------------------------------------------
+
+bool TStandardWindowLinks::SetBitmap(TWindow* window, const TString& file, float scale) {
+  TImage* image = AsImage(window);
+  if (!image) return false;
+  image->SetImage(TTexture::Get(file), scale);
+  return true;
+}
+
+bool TStandardWindowLinks::ImageLoaded(TWindow* window) {
+  TImage* image = AsImage(window);
+  return image && image->HasImage();
+}
+
+bool TStandardWindowLinks::SetImageTurn(TWindow* window, int flips, bool rotated) {
+  TImage* image = AsImage(window);
+  if (!image) return false;
+  image->SetFlips(uint32_t(flips) & 3u);
+  image->SetRotated(rotated);
   return true;
 }
 

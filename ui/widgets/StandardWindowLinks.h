@@ -20,12 +20,16 @@ class TStandardWindowLinks : public TWindowClassLinks {
   void SetToggleState(TWindow* window, bool on) override;
   bool SetCommand(TWindow* window, TLuaFunction* command) override;
   bool SelectLayer(TWindow* window, int layer) override;
+  // Image windows: a texture by file name (no options) and a scale; flips and the quarter turn.
+  bool SetBitmap(TWindow* window, const TString& file, float scale) override;
+  bool ImageLoaded(TWindow* window) override;
+  bool SetImageTurn(TWindow* window, int flips, bool rotated) override;
 
   TMovieWindow* StartMovie(const TString& file, bool translate, bool allowInput) override;
   bool IsMoviePlaying(TMovieWindow* movie) override;
   void StopMovie(TMovieWindow* movie) override;
 
-  // Text windows: their text; false for other windows.
+  // Text windows and edit fields: their text; false for other windows.
   virtual bool GetText(TWindow* window, TString* text);
   virtual bool SetText(TWindow* window, const TString& text);
 };

@@ -16,6 +16,7 @@
 #include "engine/core/Log.h"
 #include "ui/script/LuaWrappers.h"
 #include "ui/script/TWindowScript.h"
+#include "ui/widgets/StandardWindowLinks.h"
 #include "ui/window/TMessage.h"
 #include "ui/window/TModalWindow.h"
 #include "ui/window/TWindowManager.h"
@@ -137,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ready = true;
     SetLogFolder(nullptr);
     SetEngineTimeSource([] { return gNow; });
+    InstallStandardWindowLinks();
   }
   size_t split = 0;
   while (split < size && data[split] != 0) ++split;
