@@ -12,10 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "Output.h"
 #include "Recipe.h"
+#include "tools/common/ToolFile.h"
 
 namespace {
 
@@ -30,21 +30,13 @@ int Usage() {
 }
 
 int Paint(const char* recipePath, const char* outDir, const char* stamp) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(recipePath, ec)) {
-    std::fprintf(stderr, "artgen: %s is a folder, not a recipe\n", recipePath);
+  std::string text, error;
+  if (!tool::ReadFile(recipePath, &text, &error)) {
+    std::fprintf(stderr, "artgen: %s\n", error.c_str());
     return 1;
   }
-  std::ifstream in(recipePath, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "artgen: cannot read %s\n", recipePath);
-    return 1;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
   std::vector<art::PictureRecipe> pictures;
-  std::string error;
-  if (!art::ParseArtRecipe(text.str(), &pictures, &error)) {
+  if (!art::ParseArtRecipe(text, &pictures, &error)) {
     std::fprintf(stderr, "%s:%s\n", recipePath, error.c_str());
     return 1;
   }
@@ -110,7 +102,7 @@ int Sheet(const char* outPath, const char* dir, int zoom) {
 
 int main(int argc, char** argv) {
   int rc = 0;
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+  if (argc == 2 && tool::IsHelp(argv[1])) {
     std::fputs(kUsage, stdout);
     std::puts("Recipes: one picture a line, NAME PAINTER key=value ... (see tools/artgen/Recipe.h).");
     return 0;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "script/lua.h"
+#include "tools/common/ToolFile.h"
 
 namespace {
 
@@ -37,14 +37,13 @@ int Append(lua_State*, const void* p, size_t size, void* ud) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Usage(stdout, 0);
+  if (argc == 2 && tool::IsHelp(argv[1])) return Usage(stdout, 0);
   if (argc != 4 || std::strcmp(argv[1], "-o") != 0) return Usage(stderr, 2);
-  std::ifstream in(argv[3], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "chunkc: cannot read %s\n", argv[3]);
+  std::string text, error;
+  if (!tool::ReadFile(argv[3], &text, &error)) {
+    std::fprintf(stderr, "chunkc: %s\n", error.c_str());
     return 1;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   lua_State* L = lua_open();
   if (!L) {
     std::fprintf(stderr, "chunkc: cannot create the script state\n");

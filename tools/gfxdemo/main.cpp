@@ -1,13 +1,15 @@
 // gfxdemo [--out FILE] [--frames N]
 // Renders the benchmark scene with the software rasteriser. With --out the
 // frame is written as a PNG; otherwise, when a display is available, it is
-// shown in a window until the window is closed.
+// shown in a window until the window is closed. Without a display and
+// without --out there is nothing to show, which is reported before rendering.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "tools/common/ToolFile.h"
 #include "tools/gfxdemo/DemoScene.h"
 
 #if defined(GFXDEMO_WITH_SDL)
@@ -16,12 +18,40 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: gfxdemo [--out FILE.png] [--frames N]\n"
+    "Renders the rasteriser benchmark scene N times (1 to 100000, default 1) and prints the time\n"
+    "per frame; writes the frame to FILE.png, or shows it in a window until it is closed.\n";
+
+// Starts SDL's video on a display that shows something; false with the reason
+// printed when there is none.
+bool OpenDisplay() {
+#if defined(GFXDEMO_WITH_SDL)
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wayland || !*wayland)) {
+    std::fprintf(stderr, "gfxdemo: no display to show the frame on (DISPLAY is not set); use --out FILE.png\n");
+    return false;
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "gfxdemo: no display (%s); use --out FILE.png\n", SDL_GetError());
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+    std::fprintf(stderr, "gfxdemo: the video driver \"%s\" shows nothing; use --out FILE.png\n", driver);
+    SDL_Quit();
+    return false;
+  }
+  return true;
+#else
+  std::fprintf(stderr, "gfxdemo: built without SDL2; use --out FILE.png\n");
+  return false;
+#endif
+}
+
 int Show(const DemoScene& scene) {
 #if defined(GFXDEMO_WITH_SDL)
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "gfxdemo: no display (%s); use --out FILE\n", SDL_GetError());
-    return 1;
-  }
   SDL_Window* window = SDL_CreateWindow("gfxdemo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         DemoScene::kWidth, DemoScene::kHeight, 0);
   SDL_Surface* screen = window ? SDL_GetWindowSurface(window) : nullptr;
@@ -50,9 +80,14 @@ int Show(const DemoScene& scene) {
   return 0;
 #else
   (void)scene;
-  std::fprintf(stderr, "gfxdemo: built without SDL2; use --out FILE\n");
   return 1;
 #endif
+}
+
+
+int Usage(std::FILE* to, int code) {
+  std::fputs(kUsage, to);
+  return code;
 }
 
 }  // namespace
@@ -61,15 +96,25 @@ int main(int argc, char** argv) {
   std::string out;
   int frames = 1;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--out") && i + 1 < argc) {
-      out = argv[++i];
-    } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
-      frames = std::max(1, std::atoi(argv[++i]));
+    const std::string arg = argv[i];
+    if (tool::IsHelp(argv[i])) return Usage(stdout, 0);
+    if ((arg == "--out" && i + 1 < argc) || arg.rfind("--out=", 0) == 0) {
+      out = arg == "--out" ? argv[++i] : arg.substr(6);
+      if (out.empty()) return Usage(stderr, 2);
+    } else if (arg == "--frames" && i + 1 < argc) {
+      const char* text = argv[++i];
+      char* end = nullptr;
+      const long n = std::strtol(text, &end, 10);
+      if (end == text || *end || n < 1 || n > 100000) {
+        std::fprintf(stderr, "gfxdemo: --frames takes a number from 1 to 100000, not '%s'\n", text);
+        return Usage(stderr, 2);
+      }
+      frames = static_cast<int>(n);
     } else {
-      std::fprintf(stderr, "usage: gfxdemo [--out FILE] [--frames N]\n");
-      return 2;
+      return Usage(stderr, 2);
     }
   }
+  if (out.empty() && !OpenDisplay()) return 1;
   DemoScene scene;
   if (!scene.Create()) {
     std::fprintf(stderr, "gfxdemo: cannot set up the scene\n");

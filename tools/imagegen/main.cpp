@@ -6,26 +6,37 @@
 // gives the same bytes.
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "ImageRecipe.h"
 #include "PalettePng.h"
+#include "tools/common/ToolFile.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: imagegen RECIPE.txt OUT.png\n"
+    "A recipe's lines: size W H; colour C RRGGBB or colour C RRGGBBAA (C one character,\n"
+    "a line per colour, in palette order); pixels, then H rows of W such characters.\n"
+    "Lines starting with # before pixels are comments.\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && tool::IsHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: imagegen RECIPE OUT.png\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "imagegen: cannot read %s\n", argv[1]);
+  std::string text, error;
+  if (!tool::ReadFile(argv[1], &text, &error)) {
+    std::fprintf(stderr, "imagegen: %s\n", error.c_str());
     return 1;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   PalettedImage image;
-  std::string error;
-  if (!ParseImageRecipe(text.str(), &image, &error)) {
+  if (!ParseImageRecipe(text, &image, &error)) {
     std::fprintf(stderr, "%s:%s\n", argv[1], error.c_str());
     return 1;
   }

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "game/play/LevelFile.h"
 #include "game/play/LevelText.h"
+#include "tools/common/ToolFile.h"
 
 namespace {
 
@@ -20,17 +20,10 @@ int Usage(FILE* to, int code) {
   return code;
 }
 
-bool ReadAll(const char* path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 int Dump(const char* path) {
-  std::string bytes;
-  if (!ReadAll(path, &bytes)) {
-    std::fprintf(stderr, "levelc: cannot read %s\n", path);
+  std::string bytes, error;
+  if (!tool::ReadFile(path, &bytes, &error)) {
+    std::fprintf(stderr, "levelc: %s\n", error.c_str());
     return 1;
   }
   uint32_t version = 0;
@@ -49,12 +42,11 @@ int Dump(const char* path) {
 
 // Writes beside the target and renames, so a half-written level never replaces a good one.
 int Compile(const char* source, const char* out) {
-  std::string text;
-  if (!ReadAll(source, &text)) {
-    std::fprintf(stderr, "levelc: cannot read %s\n", source);
+  std::string text, error;
+  if (!tool::ReadFile(source, &text, &error)) {
+    std::fprintf(stderr, "levelc: %s\n", error.c_str());
     return 1;
   }
-  std::string error;
   const auto image = CompileLevelText(text, &error);
   if (!image) {
     std::fprintf(stderr, "levelc: %s:%s\n", source, error.c_str());
@@ -83,8 +75,7 @@ int Compile(const char* source, const char* out) {
 
 int main(int argc, char** argv) {
   std::signal(SIGTERM, SIG_DFL);
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
-    return Usage(stdout, 0);
+  if (argc == 2 && tool::IsHelp(argv[1])) return Usage(stdout, 0);
   if (argc == 3 && std::strcmp(argv[1], "--dump") == 0) return Dump(argv[2]);
   if (argc == 3 && argv[1][0] != '-') return Compile(argv[1], argv[2]);
   return Usage(stderr, 2);

@@ -5,10 +5,15 @@
 #include <string>
 
 #include "FontConvert.h"
+#include "tools/common/ToolFile.h"
 
 namespace mvcfont {
 
 int RunConvert(int argc, char** argv, const char* program) {
+  const auto usage = [program] {
+    std::fprintf(stderr, "usage: %s [--small-caps] [--codes RANGES] IN.ttf OUT.mvec\n", program);
+    return 2;
+  };
   ConvertOptions options;
   const char* paths[2] = {nullptr, nullptr};
   int count = 0;
@@ -18,24 +23,25 @@ int RunConvert(int argc, char** argv, const char* program) {
     } else if (std::strcmp(argv[i], "--codes") == 0 && i + 1 < argc) {
       if (!ParseCodeRanges(argv[++i], &options.codes)) {
         std::fprintf(stderr, "%s: bad code ranges: %s\n", program, argv[i]);
-        return 2;
+        return usage();
       }
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-      std::fprintf(stderr, "%s: unknown option %s (see --help)\n", program, argv[i]);
-      return 2;
+      std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i]);
+      return usage();
     } else if (count < 2) {
       paths[count++] = argv[i];
     } else {
-      std::fprintf(stderr, "%s: too many arguments (see --help)\n", program);
-      return 2;
+      std::fprintf(stderr, "%s: too many arguments\n", program);
+      return usage();
     }
   }
-  if (count != 2) {
-    std::fprintf(stderr, "usage: %s [--small-caps] [--codes RANGES] IN.ttf OUT.mvec\n", program);
-    return 2;
-  }
+  if (count != 2) return usage();
   std::vector<uint8_t> bytes;
   std::string error;
+  if (!tool::CheckFile(paths[0], &error)) {
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    return 1;
+  }
   if (!ConvertFont(paths[0], options, &bytes, &error)) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return 1;

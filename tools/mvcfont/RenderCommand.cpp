@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "engine/render/TRenderer.h"
 #include "engine/texture/TTexture.h"
 #include "platform/gfx/SurfacePng.h"
+#include "tools/common/ToolFile.h"
 #include "ui/text/TFontTable.h"
 #include "ui/text/TTextLayout.h"
 #include "ui/text/TVecFont.h"
@@ -57,12 +56,14 @@ int RunRender(int argc, char** argv) {
   char* end = nullptr;
   const long size = std::strtol(argv[2], &end, 10);
   if (end == argv[2] || *end != '\0' || size < 1 || size > 1000) {
-    std::fprintf(stderr, "mvcfont render: SIZE must be a number of pixels from 1 to 1000\n");
+    std::fprintf(stderr,
+                 "mvcfont render: SIZE must be a number of pixels from 1 to 1000\n"
+                 "usage: mvcfont render FONT.mvec SIZE TEXT OUT.png\n");
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) return Fail(std::string("cannot read ") + argv[1]);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text, error;
+  if (!tool::ReadFile(argv[1], &text, &error)) return Fail(error);
+  std::vector<uint8_t> bytes(text.begin(), text.end());
   auto font = std::make_unique<TVecFont>(std::move(bytes));
   if (font->Count() == 0) return Fail(std::string("not an MVC4 font with glyphs: ") + argv[1]);
 

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "ConvertCommand.h"
+#include "tools/common/ToolFile.h"
 
 int main(int argc, char** argv) {
   std::signal(SIGTERM, SIG_DFL);
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+  if (argc > 1 && tool::IsHelp(argv[1])) {
     std::printf("usage: mvcfont_convert [--small-caps] [--codes RANGES] IN.ttf OUT.mvec\n");
     return 0;
   }

@@ -7,9 +7,10 @@
 
 #include "ConvertCommand.h"
 #include "RenderCommand.h"
+#include "tools/common/ToolFile.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+  if (argc > 1 && tool::IsHelp(argv[1])) {
     std::printf(
         "usage: mvcfont [--small-caps] [--codes RANGES] IN.ttf OUT.mvec\n"
         "       mvcfont render FONT.mvec SIZE TEXT OUT.png\n"

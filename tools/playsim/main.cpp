@@ -26,6 +26,7 @@
 #include "game/play/PlayField.h"
 #include "game/play/PlayRandom.h"
 #include "game/playdraw/GameResources.h"
+#include "tools/common/ToolFile.h"
 #include "tools/playsim/FieldPicture.h"
 
 namespace {
@@ -181,15 +182,13 @@ int LoadField(const Options& o, std::unique_ptr<PlayField>* field) {
     }
     return 0;
   }
-  std::ifstream in(o.level, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "playsim: cannot read %s\n", o.level.c_str());
+  std::string bytes, error;
+  if (!tool::ReadFile(o.level, &bytes, &error)) {
+    std::fprintf(stderr, "playsim: %s\n", error.c_str());
     return 1;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::unique_ptr<LevelImage> image;
   if (o.level.size() > 4 && o.level.compare(o.level.size() - 4, 4, ".txt") == 0) {
-    std::string error;
     image = CompileLevelText(bytes, &error);
     if (!image) {
       std::fprintf(stderr, "playsim: %s:%s\n", o.level.c_str(), error.c_str());
@@ -357,7 +356,7 @@ void OpponentTurn(Watcher& w, int limit) {
 
 int main(int argc, char** argv) {
   std::signal(SIGTERM, OnTerm);
-  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) return Usage(stdout, 0);
+  if (argc == 2 && tool::IsHelp(argv[1])) return Usage(stdout, 0);
   Options o;
   if (ParseArgs(argc, argv, &o) != 0) return Usage(stderr, 2);
   SeedPlayRandom(o.seed);

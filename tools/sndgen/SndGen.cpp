@@ -17,13 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Synth.h"
+#include "tools/common/ToolFile.h"
 
 namespace {
 
@@ -41,35 +39,61 @@ struct Recipe {
   std::string recipe;  // a synthesiser recipe file; replaces every other key
 };
 
-bool ParseArg(Recipe& r, const std::string& arg) {
+const char kUsage[] =
+    "usage: sndgen OUT.ogg [key=value ...]\n"
+    "       sndgen OUT.ogg recipe=FILE.snd\n"
+    "Keys and their ranges (default in brackets):\n"
+    "  seconds=0..600 [1]        rate=8000..192000 [44100]   channels=1..2 [2]\n"
+    "  wave=sine|square|noise|silence [sine]\n"
+    "  freq=1..20000 [440]       sweep=0..20000 [0: keep freq], the frequency reached at the end\n"
+    "  gain=0..1 [0.5]           attack=0..60 [0.005]        release=0..60 [0.05] (seconds)\n"
+    "  quality=-0.1..1 [0.4]     the encoder's quality\n"
+    "  recipe=FILE               renders a synthesiser recipe; replaces every other key\n";
+
+struct NumberKey {
+  const char* name;
+  double low, high;
+  double Recipe::*field;
+};
+
+const NumberKey kNumberKeys[] = {
+    {"seconds", 0, 600, &Recipe::seconds}, {"freq", 1, 20000, &Recipe::freq},
+    {"sweep", 0, 20000, &Recipe::sweep},   {"gain", 0, 1, &Recipe::gain},
+    {"attack", 0, 60, &Recipe::attack},    {"release", 0, 60, &Recipe::release},
+    {"quality", -0.1, 1, &Recipe::quality},
+};
+
+// Reads one key=value argument; false with the reason in *error.
+bool ParseArg(Recipe& r, const std::string& arg, std::string* error) {
   const size_t eq = arg.find('=');
-  if (eq == std::string::npos) return false;
+  if (eq == std::string::npos) return *error = "'" + arg + "' is not key=value", false;
   const std::string key = arg.substr(0, eq);
   const std::string value = arg.substr(eq + 1);
   char* end = nullptr;
   const double num = std::strtod(value.c_str(), &end);
-  const bool isNum = end && *end == 0 && !value.empty();
+  const bool isNum = end && *end == 0 && !value.empty() && std::isfinite(num);
   if (key == "recipe") {
     r.recipe = value;
-    return !value.empty();
+    return !value.empty() || (*error = "recipe needs a file name", false);
   }
   if (key == "wave") {
     r.wave = value;
-    return value == "sine" || value == "square" || value == "noise" || value == "silence";
+    if (value == "sine" || value == "square" || value == "noise" || value == "silence") return true;
+    return *error = "wave is sine, square, noise or silence, not '" + value + "'", false;
   }
-  if (!isNum) return false;
-  std::map<std::string, double*> numbers = {
-      {"seconds", &r.seconds}, {"freq", &r.freq},       {"sweep", &r.sweep},    {"gain", &r.gain},
-      {"attack", &r.attack},   {"release", &r.release}, {"quality", &r.quality}};
-  if (key == "rate")
-    r.rate = static_cast<long>(num);
-  else if (key == "channels")
-    r.channels = static_cast<int>(num);
-  else if (numbers.count(key))
-    *numbers[key] = num;
-  else
+  const auto range = [&](double low, double high) {
+    if (isNum && num >= low && num <= high) return true;
+    char text[96];
+    std::snprintf(text, sizeof text, " is a number from %g to %g", low, high);
+    *error = key + text + ", not '" + value + "'";
     return false;
-  return true;
+  };
+  if (key == "rate") return range(8000, 192000) && (r.rate = std::lround(num), true);
+  if (key == "channels") return range(1, 2) && (r.channels = static_cast<int>(num), true);
+  for (const NumberKey& k : kNumberKeys) {
+    if (key == k.name) return range(k.low, k.high) && (r.*k.field = num, true);
+  }
+  return *error = "unknown key '" + key + "'", false;
 }
 
 // One channel's sample at frame i, before the envelope.
@@ -188,29 +212,33 @@ double DecodedPeak(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: sndgen OUT.ogg [key=value ...]\n");
+  if (argc == 2 && tool::IsHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // The output name comes first; a key there means it was left out.
+  if (argc < 2 || argv[1][0] == '-' || std::strchr(argv[1], '=')) {
+    if (argc >= 2 && std::strchr(argv[1], '=')) std::fprintf(stderr, "sndgen: the output name OUT.ogg is missing\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   Recipe r;
   for (int i = 2; i < argc; ++i) {
-    if (!ParseArg(r, argv[i])) {
-      std::fprintf(stderr, "sndgen: bad argument '%s'\n", argv[i]);
+    std::string error;
+    if (!ParseArg(r, argv[i], &error)) {
+      std::fprintf(stderr, "sndgen: %s\n%s", error.c_str(), kUsage);
       return 2;
     }
   }
-  if (r.channels < 1 || r.channels > 2 || r.rate < 8000 || r.rate > 192000 || r.seconds < 0 ||
-      r.seconds > 600) {
-    std::fprintf(stderr, "sndgen: channels 1-2, rate 8000-192000, seconds 0-600\n");
-    return 2;
-  }
   synth::Rendered pcm;
   if (!r.recipe.empty()) {
-    std::ifstream in(r.recipe, std::ios::binary);
-    std::stringstream text;
-    std::string error;
-    if (!in || !(text << in.rdbuf()) || !synth::RenderRecipe(text.str(), &pcm, &error)) {
-      std::fprintf(stderr, "sndgen: %s:%s\n", r.recipe.c_str(), error.empty() ? " cannot read" : error.c_str());
+    std::string text, error;
+    if (!tool::ReadFile(r.recipe, &text, &error)) {
+      std::fprintf(stderr, "sndgen: %s\n", error.c_str());
+      return 1;
+    }
+    if (!synth::RenderRecipe(text, &pcm, &error)) {
+      std::fprintf(stderr, "sndgen: %s:%s\n", r.recipe.c_str(), error.c_str());
       return 1;
     }
     r.channels = pcm.channels;

@@ -8,7 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "tools/common/ToolFile.h"
+
 namespace {
+
+const char kUsage[] =
+    "usage: strsheet IN.tsv OUT.xml\n"
+    "Each line of IN.tsv is LABEL<TAB>TEXT (empty lines and lines starting with # are skipped);\n"
+    "OUT.xml is the spreadsheet workbook the string table reads.\n";
 
 std::string Escape(const std::string& text) {
   std::string out;
@@ -27,15 +34,20 @@ std::string Escape(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && tool::IsHelp(argv[1])) {
+    std::cout << kUsage;
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "usage: strsheet IN.tsv OUT.xml\n";
+    std::cerr << kUsage;
     return 2;
   }
-  std::ifstream in(argv[1]);
-  if (!in) {
-    std::cerr << "strsheet: cannot read " << argv[1] << "\n";
+  std::string text, error;
+  if (!tool::ReadFile(argv[1], &text, &error)) {
+    std::cerr << "strsheet: " << error << "\n";
     return 1;
   }
+  std::istringstream in(text);
   std::ostringstream rows;
   std::string line;
   int lineNo = 0;

@@ -19,8 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +32,7 @@
 #include "engine/platform/TPlatform.h"
 #include "engine/services/TEngine.h"
 #include "platform/gfx/SurfacePng.h"
+#include "tools/common/ToolFile.h"
 #include "tools/uirun/EventScript.h"
 #include "ui/script/TWindowScript.h"
 #include "ui/window/TWindowManager.h"
@@ -212,13 +211,6 @@ void Run(TEngine* engine, const char*) {
   }
 }
 
-bool ReadText(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // 0 to run, 2 for bad usage, 3 for --help.
 int ParseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -258,17 +250,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::error_code ec;
-  const fs::path script = fs::absolute(gOptions.script, ec);
-  if (ec || !fs::is_regular_file(script)) {
-    std::fprintf(stderr, "uirun: cannot read %s\n", gOptions.script.c_str());
+  std::string reason;
+  if (!tool::CheckFile(gOptions.script, &reason)) {
+    std::fprintf(stderr, "uirun: %s\n", reason.c_str());
     return 1;
   }
+  const fs::path script = fs::absolute(gOptions.script, ec);
   gOptions.script = script.string();
   if (!gOptions.out.empty()) gOptions.out = fs::absolute(gOptions.out).string();
   if (!gOptions.events.empty()) {
     std::string text, error;
-    if (!ReadText(gOptions.events, &text)) {
-      std::fprintf(stderr, "uirun: cannot read %s\n", gOptions.events.c_str());
+    if (!tool::ReadFile(gOptions.events, &text, &error)) {
+      std::fprintf(stderr, "uirun: %s\n", error.c_str());
       return 1;
     }
     if (!ParseEventScript(text, &gEvents, &error)) {

@@ -3,9 +3,8 @@
 // the script on standard input when no name (or "-") is given. The
 // arguments reach the script as `...` and in the global table `arg`
 // (arg[0] is the script name). An error prints its message to standard error
-// and exits with 1.
+// and exits with 1; a bad option exits with 2.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -13,8 +12,14 @@
 #include "script/aux/ScriptFiles.h"
 #include "script/lauxlib.h"
 #include "script/lualib.h"
+#include "tools/common/ToolFile.h"
 
 namespace {
+
+const char kUsage[] =
+    "usage: vlua [SCRIPT [ARGS...]]\n"
+    "Runs SCRIPT (a source or a compiled chunk; standard input when it is missing or \"-\")\n"
+    "with the base, string, table and coroutine libraries; ARGS reach it as ... and arg.\n";
 
 bool ReadAll(std::istream& in, std::string& out) {
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -41,6 +46,14 @@ int Fail(lua_State* L) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && tool::IsHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 1 && argv[1][0] == '-' && argv[1][1] != '\0') {
+    std::fprintf(stderr, "vlua: unknown option %s\n%s", argv[1], kUsage);
+    return 2;
+  }
   const bool fromStdin = argc < 2 || std::string(argv[1]) == "-";
   std::string chunk;
   std::string chunkName;
@@ -48,9 +61,9 @@ int main(int argc, char** argv) {
     ReadAll(std::cin, chunk);
     chunkName = "=stdin";
   } else {
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in || !ReadAll(in, chunk)) {
-      std::fprintf(stderr, "vlua: cannot read %s\n", argv[1]);
+    std::string error;
+    if (!tool::ReadFile(argv[1], &chunk, &error)) {
+      std::fprintf(stderr, "vlua: %s\n", error.c_str());
       return 1;
     }
     chunkName = std::string("@") + argv[1];

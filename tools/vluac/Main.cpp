@@ -6,17 +6,17 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "script/lauxlib.h"
 #include "script/lualib.h"
+#include "tools/common/ToolFile.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: vluac -o OUT SOURCE\n");
-  return 2;
+int Usage(std::FILE* to, int code) {
+  std::fprintf(to, "usage: vluac -o OUT SOURCE\n");
+  return code;
 }
 
 int AppendChunk(lua_State*, const void* p, size_t size, void* ud) {
@@ -27,16 +27,16 @@ int AppendChunk(lua_State*, const void* p, size_t size, void* ud) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::strcmp(argv[1], "-o") != 0) return Usage();
+  if (argc == 2 && tool::IsHelp(argv[1])) return Usage(stdout, 0);
+  if (argc != 4 || std::strcmp(argv[1], "-o") != 0) return Usage(stderr, 2);
   const char* outName = argv[2];
   const char* sourceName = argv[3];
 
-  std::ifstream in(sourceName, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "vluac: cannot read %s\n", sourceName);
+  std::string source, error;
+  if (!tool::ReadFile(sourceName, &source, &error)) {
+    std::fprintf(stderr, "vluac: %s\n", error.c_str());
     return 1;
   }
-  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
   lua_State* L = lua_open();
   if (!L) {

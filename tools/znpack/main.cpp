@@ -4,38 +4,41 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/files/Package.h"
 #include "engine/files/PackageWriter.h"
+#include "tools/common/ToolFile.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: znpack OUT.znp DIR\n       znpack --list PKG\n");
-  return 2;
+int Usage(std::FILE* to, int code) {
+  std::fprintf(to, "usage: znpack OUT.znp DIR\n       znpack --list PKG\n");
+  return code;
 }
 
 int List(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "znpack: cannot read %s\n", path);
+  std::string bytes, error;
+  if (!tool::ReadFile(path, &bytes, &error)) {
+    std::fprintf(stderr, "znpack: %s\n", error.c_str());
     return 1;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<TPackageEntry> entries;
-  std::string error;
   if (!ParsePackageDirectory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &entries,
                              &error)) {
     std::fprintf(stderr, "znpack: %s: %s\n", path, error.c_str());
     return 1;
   }
-  std::printf("%zu entries\n", entries.size());
-  for (const TPackageEntry& e : entries)
+  std::printf("%10s %10s  %s\n", "offset", "size", "name");
+  uint64_t total = 0;
+  for (const TPackageEntry& e : entries) {
     std::printf("%10u %10u  %s\n", static_cast<unsigned>(e.offset), static_cast<unsigned>(e.size),
                 e.name.c_str());
+    total += e.size;
+  }
+  std::printf("%zu entries, %llu bytes of entries, %zu bytes in all\n", entries.size(),
+              static_cast<unsigned long long>(total), bytes.size());
   return 0;
 }
 
@@ -70,7 +73,8 @@ int Pack(const char* outPath, const char* folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && tool::IsHelp(argv[1])) return Usage(stdout, 0);
   if (argc == 3 && std::strcmp(argv[1], "--list") == 0) return List(argv[2]);
   if (argc == 3 && argv[1][0] != '-') return Pack(argv[1], argv[2]);
-  return Usage();
+  return Usage(stderr, 2);
 }

@@ -3,19 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "engine/xml/Zxml.h"
+#include "tools/common/ToolFile.h"
 
 namespace {
 
-bool ReadWhole(const char* path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
+const char kUsage[] = "usage: zxml pack IN OUT\n       zxml unpack IN OUT\n";
 
 bool WriteWhole(const char* path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -25,13 +20,17 @@ bool WriteWhole(const char* path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && tool::IsHelp(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc != 4 || (std::strcmp(argv[1], "pack") != 0 && std::strcmp(argv[1], "unpack") != 0)) {
-    std::fprintf(stderr, "usage: zxml pack IN OUT\n       zxml unpack IN OUT\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  std::string in;
-  if (!ReadWhole(argv[2], &in)) {
-    std::fprintf(stderr, "zxml: cannot read %s\n", argv[2]);
+  std::string in, error;
+  if (!tool::ReadFile(argv[2], &in, &error)) {
+    std::fprintf(stderr, "zxml: %s\n", error.c_str());
     return 1;
   }
   std::string out;
