@@ -82,7 +82,9 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
     platform->embedded = true;
     HostSetParentWindow(platform->window);
   }
-  engine->InitSound();
+  // The program plays on without sound; the audio libraries' own complaints are
+  // kept off standard error, so the log says why.
+  if (!engine->InitSound()) LogMessage("sound off: no output device");
   // The display device is joined to the engine before the cursor thread sees it.
   JoinDisplayHost(engine);
   platform->AttachDisplay(RendererCreate());

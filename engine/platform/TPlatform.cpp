@@ -65,7 +65,16 @@ TPlatform::TPlatform(const char* commandLine, bool skipSingleInstance) {
   const TString key = ProgramKeyName(moduleFile);
   className = key + "_WNDCLASS";
   gMainWindowClassName = className;
-  if (!skipSingleInstance && !mLock.Acquire((key + "_MUTEX").CStr())) {
+
+  const sys::VersionInfo version = sys::ProgramVersion();
+  const char* product = version.productName.c_str();
+  while (*product == ' ' || *product == '\t') ++product;
+  productName = *product ? product : "Tarnwick Application";
+  fileVersion = version.fileVersion.c_str();
+  internalName = version.internalName.c_str();
+
+  // One copy per product and user, wherever the program was installed.
+  if (!skipSingleInstance && !mLock.Acquire(sys::InstanceLock::NameFor(productName.CStr()))) {
     // Another copy runs: it may be asked to come forward, this one leaves quietly.
     exit(0);
   }
@@ -75,13 +84,6 @@ TPlatform::TPlatform(const char* commandLine, bool skipSingleInstance) {
   timeBase = sys::Ticks();
   timeOffset = 0;
   userFolder = commonFolder = desktopFolder = moduleFolder;
-
-  const sys::VersionInfo version = sys::ProgramVersion();
-  const char* product = version.productName.c_str();
-  while (*product == ' ' || *product == '\t') ++product;
-  productName = *product ? product : "Tarnwick Application";
-  fileVersion = version.fileVersion.c_str();
-  internalName = version.internalName.c_str();
 
   mMouseThread = std::thread([this] { MouseThreadProc(); });
 }
@@ -114,6 +116,7 @@ void TPlatform::AttachDisplay(TPlatformData* display) {
 
 void TPlatform::ExitProcess(int code) {
   StopMouseThread();
+  mLock.Release();
   win::Shutdown();
   exit(code);
 }

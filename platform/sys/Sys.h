@@ -49,7 +49,8 @@ std::string FullPath(const std::string& path);
 
 // ---- single instance ------------------------------------------------------------
 // A per-user lock held by this process while the object lives (flock on a file under
-// $XDG_RUNTIME_DIR, else the user data root). The kernel drops it when the process dies.
+// $XDG_RUNTIME_DIR, else the user data root). The kernel drops it when the process dies;
+// Release (and so a clean exit) also removes the file.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -65,9 +66,13 @@ class InstanceLock {
   bool Held() const { return mFd >= 0; }
   // Path of the lock file for a name (exposed for tests).
   static std::string LockPath(const std::string& name);
+  // The lock name of a program for the current user: "PRODUCT-USER", the user's
+  // login name, else the user id.
+  static std::string NameFor(const std::string& product);
 
  private:
   int mFd = -1;
+  std::string mPath;
 };
 
 // ---- unique ids -----------------------------------------------------------------------

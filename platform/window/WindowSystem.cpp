@@ -760,4 +760,6 @@ void InputMoved(HWND hwnd, int x, int y) {
   }
 }
 
+void InputDestroyed(HWND hwnd) { DestroyWindow(hwnd); }
+
 }  // namespace win

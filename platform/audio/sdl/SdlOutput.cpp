@@ -1,4 +1,6 @@
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -7,6 +9,31 @@
 
 namespace audio {
 namespace {
+
+// The audio libraries that SDL tries in turn (ALSA among them) print each of
+// their failures on standard error; a device that cannot open is the caller's
+// to report, in one line. Standard error points at /dev/null meanwhile.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    mSaved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (mSaved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (mSaved < 0) return;
+    dup2(mSaved, STDERR_FILENO);
+    close(mSaved);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int mSaved = -1;
+};
 
 class SdlOutput final : public Output {
  public:
@@ -18,10 +45,8 @@ class SdlOutput final : public Output {
   }
 
   Result Open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      std::fprintf(stderr, "audio: SDL audio unavailable: %s\n", SDL_GetError());
-      return kErrNoDriver;
-    }
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return kErrNoDriver;
     mInit = true;
     SDL_AudioSpec want{};
     want.freq = kOutputRate;
@@ -32,10 +57,7 @@ class SdlOutput final : public Output {
     want.userdata = this;
     SDL_AudioSpec have{};
     mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!mDevice) {
-      std::fprintf(stderr, "audio: no output device: %s\n", SDL_GetError());
-      return kErrNoDriver;
-    }
+    if (!mDevice) return kErrNoDriver;
     {
       auto lock = mMixer->Acquire();
       mMixer->SetPeriod(have.samples);

@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <map>
+#include <set>
 #include <vector>
 
 // X.h names an input-focus constant like the model's input call.
@@ -21,6 +22,7 @@ namespace {
 struct NativeRec {
   SDL_Window* window = nullptr;
   unsigned long embeddedX = 0;  // an X child window this backend made inside a host window
+  bool gone = false;            // the X server destroyed it (with the host window)
 };
 
 class SdlBackend final : public WindowBackend {
@@ -50,6 +52,7 @@ class SdlBackend final : public WindowBackend {
   }
   void SetSize(HWND h, int w, int hgt) override {
     if (SDL_Window* win = SdlWindowOf(h)) SDL_SetWindowSize(win, w, hgt);
+    ReportPointerInWindow(h);
   }
   void Show(HWND h, bool show) override {
     if (SDL_Window* w = SdlWindowOf(h)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
@@ -64,6 +67,7 @@ class SdlBackend final : public WindowBackend {
   void ApplyStyle(HWND h, uint32_t style, uint32_t exStyle) override;
   void Move(HWND h, int x, int y) override {
     if (SDL_Window* w = SdlWindowOf(h)) SDL_SetWindowPosition(w, x, y);
+    ReportPointerInWindow(h);
   }
   bool Reparent(HWND h, HWND parent) override;
   std::vector<Monitor> Monitors() override;
@@ -95,6 +99,11 @@ class SdlBackend final : public WindowBackend {
   }
   void HandleEvent(const SDL_Event& ev);
   void HandleWindowEvent(const SDL_WindowEvent& ev);
+  bool PointerInWindow(HWND h, int* x, int* y);
+  void ReportPointerInWindow(HWND h) {
+    int x = 0, y = 0;
+    if (PointerInWindow(h, &x, &y)) InputMouseMove(h, x, y);
+  }
   // Answers true when the X event was a reply with `serial` (its result in *result).
   bool HandleXEvent(const SDL_SysWMmsg* msg, uint32_t serial = 0, LRESULT* result = nullptr);
 
@@ -102,6 +111,7 @@ class SdlBackend final : public WindowBackend {
   Display* mDisplay = nullptr;
   unsigned long mHelperX = 0;
   std::map<HWND, NativeRec> mNative;
+  std::set<HWND> mEntered;  // windows whose next motion comes from the pointer entering
   HWND mNextId = 0x50000000;
   uint32_t mSerial = 0;
 };
@@ -162,6 +172,13 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
       XSync(mDisplay, False);
       return 0;
     }
+    // Destroying the host window destroys this one too: its DestroyNotify is
+    // asked for on top of what SDL selected, and requests that meet it gone
+    // before that arrives fail quietly.
+    xbridge::ForgiveWindowErrors(rec.embeddedX);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(mDisplay, rec.embeddedX, &attributes))
+      XSelectInput(mDisplay, rec.embeddedX, attributes.your_event_mask | StructureNotifyMask);
     id = rec.embeddedX;
   } else {
     const Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
@@ -177,12 +194,19 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
 void SdlBackend::DestroyNative(HWND hwnd) {
   auto it = mNative.find(hwnd);
   if (it == mNative.end()) return;
-  if (it->second.window) SDL_DestroyWindow(it->second.window);
-  if (it->second.embeddedX && mDisplay) {
-    XDestroyWindow(mDisplay, it->second.embeddedX);
-    XSync(mDisplay, False);
+  if (it->second.gone) {
+    // SDL still tidies up after a window the server no longer has.
+    xbridge::IgnoreErrors ignore(mDisplay);
+    if (it->second.window) SDL_DestroyWindow(it->second.window);
+  } else {
+    if (it->second.window) SDL_DestroyWindow(it->second.window);
+    if (it->second.embeddedX && mDisplay) {
+      XDestroyWindow(mDisplay, it->second.embeddedX);
+      XSync(mDisplay, False);
+    }
   }
   mNative.erase(it);
+  mEntered.erase(hwnd);
 }
 
 void SdlBackend::Pump() {
@@ -190,7 +214,18 @@ void SdlBackend::Pump() {
   while (SDL_PollEvent(&ev)) HandleEvent(ev);
 }
 
-void SdlBackend::Wait(uint32_t ms) { SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)); }
+// SDL's own wait wakes itself by sending an X event to one of our windows over a
+// second connection; with a window that its host has just destroyed, that fails
+// where nothing can catch the error (SDL closes the connection at shutdown with
+// Xlib's default error handler, which ends the program). Polling avoids it.
+void SdlBackend::Wait(uint32_t ms) {
+  const uint32_t start = SDL_GetTicks();
+  do {
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    SDL_Delay(1);
+  } while (SDL_GetTicks() - start < ms);
+}
 
 void SdlBackend::HandleEvent(const SDL_Event& ev) {
   switch (ev.type) {
@@ -221,7 +256,13 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
       return;
     }
     case SDL_MOUSEMOTION:
-      if (const HWND h = FromSdlId(ev.motion.windowID)) InputMouseMove(h, ev.motion.x, ev.motion.y);
+      if (const HWND h = FromSdlId(ev.motion.windowID)) {
+        int x = ev.motion.x, y = ev.motion.y;
+        // The motion that follows entering carries where the pointer crossed
+        // in, measured where the window was then; it may have moved since.
+        if (mEntered.erase(h)) PointerInWindow(h, &x, &y);
+        InputMouseMove(h, x, y);
+      }
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -264,14 +305,53 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& ev) {
     case SDL_WINDOWEVENT_LEAVE: InputMouseLeave(h); break;
     case SDL_WINDOWEVENT_EXPOSED: InputExpose(h); break;
     case SDL_WINDOWEVENT_CLOSE: InputClose(h); break;
-    case SDL_WINDOWEVENT_MOVED: InputMoved(h, ev.data1, ev.data2); break;
+    case SDL_WINDOWEVENT_MOVED:
+      InputMoved(h, ev.data1, ev.data2);
+      ReportPointerInWindow(h);
+      break;
+    case SDL_WINDOWEVENT_ENTER: mEntered.insert(h); break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: ReportPointerInWindow(h); break;
     default: break;
   }
+}
+
+// A window that moves or grows under a pointer that stays put reports no pointer
+// motion, so the last position, taken where the window was, would be kept until
+// the pointer moves. The server tells where the pointer is in the window now;
+// false when it is outside or cannot be asked.
+bool SdlBackend::PointerInWindow(HWND h, int* px, int* py) {
+  auto it = mNative.find(h);
+  if (!mDisplay || it == mNative.end() || it->second.gone || !it->second.window) return false;
+  const unsigned long xwin = it->second.embeddedX ? it->second.embeddedX : XIdOf(it->second.window);
+  if (!xwin) return false;
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  int w = 0, hgt = 0;
+  SDL_GetWindowSize(it->second.window, &w, &hgt);
+  xbridge::IgnoreErrors ignore(mDisplay);
+  if (!XQueryPointer(mDisplay, xwin, &root, &child, &rootX, &rootY, &x, &y, &mask) || x < 0 || y < 0 || x >= w ||
+      y >= hgt)
+    return false;
+  *px = x;
+  *py = y;
+  return true;
 }
 
 bool SdlBackend::HandleXEvent(const SDL_SysWMmsg* msg, uint32_t serial, LRESULT* result) {
   if (!msg || msg->subsystem != SDL_SYSWM_X11 || !mDisplay) return false;
   const XEvent& xe = msg->msg.x11.event;
+  if (xe.type == DestroyNotify) {
+    // A window made inside a host window went with the host: the program
+    // hears of it as of its own window's destruction.
+    const auto it = mNative.find(xe.xdestroywindow.window);
+    if (it != mNative.end() && it->second.embeddedX == xe.xdestroywindow.window && !it->second.gone) {
+      it->second.gone = true;
+      InputDestroyed(it->first);
+    }
+    return false;
+  }
   xbridge::Packet p;
   const int kind = xbridge::Decode(mDisplay, &xe, &p);
   if (kind == 2) {

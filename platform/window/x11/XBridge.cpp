@@ -2,8 +2,19 @@
 
 #include <X11/Xlib.h>
 
+#include <set>
+
 namespace win::xbridge {
 namespace {
+
+std::set<unsigned long> gForgiven;
+bool gForgiving = false;
+int (*gBeforeForgiving)(Display*, XErrorEvent*) = nullptr;
+
+int Forgive(Display* d, XErrorEvent* e) {
+  if (gForgiven.count(e->resourceid)) return 0;
+  return gBeforeForgiving ? gBeforeForgiving(d, e) : 0;
+}
 
 int gErrors = 0;
 int CountError(Display*, XErrorEvent*) {
@@ -71,6 +82,25 @@ int Decode(void* display, const void* xevent, Packet* p) {
     return 2;
   }
   return 0;
+}
+
+void ForgiveWindowErrors(unsigned long window) {
+  gForgiven.insert(window);
+  if (gForgiving) return;
+  gForgiving = true;
+  gBeforeForgiving = XSetErrorHandler(Forgive);
+}
+
+IgnoreErrors::IgnoreErrors(void* display) : mDisplay(display), mOld(nullptr) {
+  if (!display) return;
+  XSync(static_cast<Display*>(display), False);
+  mOld = reinterpret_cast<int (*)(void*, void*)>(XSetErrorHandler(CountError));
+}
+
+IgnoreErrors::~IgnoreErrors() {
+  if (!mDisplay) return;
+  XSync(static_cast<Display*>(mDisplay), False);
+  XSetErrorHandler(reinterpret_cast<int (*)(Display*, XErrorEvent*)>(mOld));
 }
 
 bool WindowExists(void* display, unsigned long window) {

@@ -29,6 +29,26 @@ bool Reply(void* display, unsigned long window, uint32_t serial, uint32_t result
 // Decodes an XEvent (passed as void*). Answers 1 for a message, 2 for a reply, 0 otherwise;
 // a reply is returned in packet.serial and packet.lParam (the result).
 int Decode(void* display, const void* xevent, Packet* packet);
+// Runs X requests with errors ignored, from construction to destruction (which
+// waits for the server's answers): requests on a window that has gone away.
+class IgnoreErrors {
+ public:
+  explicit IgnoreErrors(void* display);
+  ~IgnoreErrors();
+  IgnoreErrors(const IgnoreErrors&) = delete;
+  IgnoreErrors& operator=(const IgnoreErrors&) = delete;
+
+ private:
+  void* mDisplay;
+  int (*mOld)(void*, void*);
+};
+
+// From now on X errors about `window` are ignored, while other errors still go to
+// the handler that was there before. For a window of ours inside a host window:
+// the host may destroy it at any moment, before its DestroyNotify is read, so a
+// request in flight may fail.
+void ForgiveWindowErrors(unsigned long window);
+
 // Window queries that survive a window that has gone away.
 bool WindowExists(void* display, unsigned long window);
 unsigned long FirstChild(void* display, unsigned long window);

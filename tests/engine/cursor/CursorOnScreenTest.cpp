@@ -58,32 +58,61 @@ bool WaitForPixel(Display* display, Window window, int x, int y, unsigned long c
   return false;
 }
 
+// The game program on the display, in private data and runtime folders.
+class Game {
+ public:
+  explicit Game(Display* display) : mDisplay(display) {
+    char folder[] = "/tmp/vantorel-cursor-XXXXXX";
+    if (mkdtemp(folder)) mRoot = folder;
+    mkdir((mRoot + "/run").c_str(), 0700);
+    setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (mRoot + "/run").c_str(), 1);
+    mPid = sys::Spawn(VANTOREL_PROGRAM, {"--multiple"});
+  }
+  ~Game() {
+    if (mPid > 0) kill(mPid, SIGKILL);
+    sys::WaitProcess(mPid);
+    if (!mRoot.empty()) std::system(("rm -rf '" + mRoot + "'").c_str());
+  }
+
+  // The game's window once it is shown at its full size, or 0.
+  Window WaitForWindow() {
+    Window game = 0;
+    for (int i = 0; i < 1000 && !game && mPid > 0; ++i) {
+      game = FindWindow(mDisplay, "Orvane");
+      if (!game) sys::SleepMs(20);
+    }
+    if (!game) return 0;
+    XWindowAttributes attributes;
+    for (int i = 0; i < 500; ++i) {
+      XGetWindowAttributes(mDisplay, game, &attributes);
+      if (attributes.map_state == IsViewable && attributes.width == 800) return game;
+      sys::SleepMs(10);
+    }
+    return 0;
+  }
+
+  // Asks the program to close; its exit status.
+  int Close() {
+    kill(mPid, SIGTERM);
+    const int status = sys::WaitProcess(mPid);
+    mPid = -1;
+    return status;
+  }
+
+ private:
+  Display* mDisplay;
+  std::string mRoot;
+  int mPid = -1;
+};
+
 TEST(CursorOnScreen, TheArrowFollowsThePointer) {
   Display* display = getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
   if (!display) GTEST_SKIP() << "no X display";
   XSetErrorHandler(IgnoreXError);
-  char folder[] = "/tmp/vantorel-cursor-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string root = folder;
-  mkdir((root + "/run").c_str(), 0700);
-  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-
-  const int pid = sys::Spawn(VANTOREL_PROGRAM, {"--multiple"});
-  ASSERT_GT(pid, 0);
-  Window game = 0;
-  for (int i = 0; i < 1000 && !game; ++i) {
-    game = FindWindow(display, "Orvane");
-    if (!game) sys::SleepMs(20);
-  }
+  Game program(display);
+  const Window game = program.WaitForWindow();
   ASSERT_NE(game, 0u);
-  XWindowAttributes attributes;
-  for (int i = 0; i < 500; ++i) {
-    XGetWindowAttributes(display, game, &attributes);
-    if (attributes.map_state == IsViewable && attributes.width == 800) break;
-    sys::SleepMs(10);
-  }
-  ASSERT_EQ(attributes.width, 800);
 
   // The tip of the arrow is its hot spot: it lands on the pointer.
   const struct { int x, y; } places[] = {{200, 150}, {420, 310}, {205, 152}};
@@ -96,10 +125,44 @@ TEST(CursorOnScreen, TheArrowFollowsThePointer) {
   EXPECT_TRUE(WaitForPixel(display, game, 420, 310, kOutline, false));
   EXPECT_NE(PixelAt(display, game, 200, 150), kOutline);
 
-  kill(pid, SIGTERM);
-  EXPECT_EQ(sys::WaitProcess(pid), 0);
+  EXPECT_EQ(program.Close(), 0);
   XCloseDisplay(display);
-  std::system(("rm -rf '" + root + "'").c_str());
+}
+
+// The window is made at the desktop's origin and then centred under a pointer
+// that does not move: the arrow still starts where the pointer is.
+TEST(CursorOnScreen, AtStartTheArrowIsWhereThePointerIs) {
+  Display* display = getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+  if (!display) GTEST_SKIP() << "no X display";
+  XSetErrorHandler(IgnoreXError);
+  const int screen = DefaultScreen(display);
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, DisplayWidth(display, screen) / 2,
+               DisplayHeight(display, screen) / 2);
+  XSync(display, False);
+  Game program(display);
+  const Window game = program.WaitForWindow();
+  ASSERT_NE(game, 0u);
+  // The window is first shown at the desktop's origin, then centred: where it
+  // ends up is where it has stayed for half a second.
+  int left = -1, top = -1;
+  for (int i = 0, still = 0; i < 500 && still < 50; ++i) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, game, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    still = x == left && y == top ? still + 1 : 0;
+    left = x;
+    top = y;
+    sys::SleepMs(10);
+  }
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = -1, y = -1;
+  unsigned mask = 0;
+  XQueryPointer(display, game, &root, &child, &rootX, &rootY, &x, &y, &mask);
+  if (x < 0 || y < 0 || x >= 800 || y >= 600) GTEST_SKIP() << "the window did not open under the pointer";
+  EXPECT_TRUE(WaitForPixel(display, game, x, y, kOutline, true))
+      << "window at " << left << "," << top << ", pointer at " << x << "," << y;
+  EXPECT_EQ(program.Close(), 0);
+  XCloseDisplay(display);
 }
 
 }  // namespace

@@ -68,7 +68,10 @@ TEST(SysInstanceLock, SecondHolderIsRefusedUntilRelease) {
   EXPECT_TRUE(first.Held());
   EXPECT_FALSE(second.Acquire("vantorel_MUTEX"));
   EXPECT_TRUE(second.Acquire("other_MUTEX"));
+  const std::string path = sys::InstanceLock::LockPath("vantorel_MUTEX");
+  EXPECT_EQ(access(path.c_str(), F_OK), 0);
   first.Release();
+  EXPECT_NE(access(path.c_str(), F_OK), 0) << "a released lock leaves its file behind";
   EXPECT_TRUE(second.Acquire("vantorel_MUTEX"));
 }
 
