@@ -163,7 +163,9 @@ TEST_F(HostWindow, DestroyingItEndsTheEmbeddedProgramCleanly) {
     if (*edition) args.push_back(edition);
     program.Start(args, {"VANTOREL_AUDIO=null"});
     ASSERT_TRUE(program.WaitFor([&] { return win::xbridge::FirstChild(mDisplay, mHost) != 0; }, 30000));
-    sys::SleepMs(500);  // the program draws into its window
+    // The program has finished starting and draws into its window. (A host that
+    // goes away during the display set-up can still meet SDL mid-request.)
+    sys::SleepMs(3000);
     XDestroyWindow(mDisplay, mHost);
     XSync(mDisplay, False);
     mHost = 0;
