@@ -19,9 +19,13 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-float Width() { return static_cast<float>(gFieldGeometry.fieldWidth); }
+float Width() {
+  return static_cast<float>(gFieldGeometry.fieldWidth);
+}
 
-void SetBlend(int mode) { TRenderer::Instance()->SetBlendMode(mode); }
+void SetBlend(int mode) {
+  TRenderer::Instance()->SetBlendMode(mode);
+}
 
 // `texels` of the texture from `left`, anchored at the middle of its left edge
 // on `from`, turned by `angle`, drawn at the art scale.
@@ -40,7 +44,8 @@ void DrawBeam(const TTextureRef& t, const TVec2& from, float angle, int left, fl
 }
 
 // Arrows along `angle` from a ball: n grows with `amount` (0 to 1).
-void DrawArrows(const TTextureRef& arrow, const TVec2& centre, float radius, float angle, float amount, float alpha) {
+void DrawArrows(const TTextureRef& arrow, const TVec2& centre, float radius, float angle, float amount,
+                float alpha) {
   if (!arrow) return;
   const float p = std::min(amount, 0.99f);
   const int n = 1 + static_cast<int>(5 * p);
@@ -70,8 +75,8 @@ void Launcher::Draw(const PlayField& field) const {
   const Ball* marble = field.GetBall(mSelected);
   if (marble && mEnabled && marble->mParked) {
     const TVec2 at = BoardToScreen(marble->mPosition);
-    DrawSpriteRotated(ring, at.x, at.y, 1 - mSwitchFade, RingScale(ring, Width() * marble->mRadius * 2, mPhase),
-                      mPhase * 2 * kPi);
+    DrawSpriteRotated(ring, at.x, at.y, 1 - mSwitchFade,
+                      RingScale(ring, Width() * marble->mRadius * 2, mPhase), mPhase * 2 * kPi);
     DrawAimArrows(*marble, 1 - mSwitchFade);
   }
   if (const Ball* previous = field.GetBall(mPrevious); previous && mSwitchFade > 0) {
@@ -85,7 +90,8 @@ void Launcher::Draw(const PlayField& field) const {
       const TVec2 at = BoardToScreen(hovered->mPosition);
       SetBlend(kBlendAdditive);
       DrawSpriteRotated(light, at.x, at.y, 1,
-                        Width() * hovered->mRadius * 2 / static_cast<float>(light->GetWidth()) / kArtScale, 0);
+                        Width() * hovered->mRadius * 2 / static_cast<float>(light->GetWidth()) / kArtScale,
+                        0);
       SetBlend(kBlendNormal);
     }
   }
@@ -94,7 +100,8 @@ void Launcher::Draw(const PlayField& field) const {
 
 void Launcher::DrawAimArrows(const Ball& marble, float alpha) const {
   if (gPlayState.pointerSprite != kPointerCircle) return;
-  DrawArrows(GlobalTexture(kTexLaser), BoardToScreen(marble.mPosition), marble.mRadius, mAimAngle, mPower, alpha);
+  DrawArrows(GlobalTexture(kTexLaser), BoardToScreen(marble.mPosition), marble.mRadius, mAimAngle, mPower,
+             alpha);
 }
 
 void Launcher::DrawPowerBar() const {
@@ -119,8 +126,10 @@ void PlayField::DrawAimLine() const {
     const float length = (b - a).Length();
     const float angle = AngleOf(b.x - a.x, b.y - a.y);
     DrawBeam(line, a, angle, 0, length / kArtScale);
-    if (i + 2 < mAimPath.size()) DrawSpriteRotated(point, b.x, b.y, 1, 1, 0);
-    else DrawBeam(fade, b, angle, 0, fade ? static_cast<float>(fade->GetWidth()) : 0);
+    if (i + 2 < mAimPath.size())
+      DrawSpriteRotated(point, b.x, b.y, 1, 1, 0);
+    else
+      DrawBeam(fade, b, angle, 0, fade ? static_cast<float>(fade->GetWidth()) : 0);
   }
   SetBlend(kBlendNormal);
 }
@@ -143,7 +152,8 @@ void PlayField::DrawLightningBolt(const TVec2& from, const TVec2& to) const {
 
 void PlayField::DrawBorderWall() const {
   if (mBorderPoints.size() < 2) return;
-  const int frame = std::clamp(static_cast<int>(mBorderPhase * kBorderTextureCount), 0, kBorderTextureCount - 1);
+  const int frame =
+      std::clamp(static_cast<int>(mBorderPhase * kBorderTextureCount), 0, kBorderTextureCount - 1);
   SetBlend(kBlendAdditive);
   for (size_t i = 0; i + 1 < mBorderPoints.size(); ++i) {
     const TVec2 a = BoardToScreen(mBorderPoints[i]), b = BoardToScreen(mBorderPoints[i + 1]);
@@ -158,8 +168,8 @@ void BonusItem::Draw(int index) const {
   SetBlend(kBlendAdditive);
   if (symbol && symbol->GetWidth() > 0) {
     const TVec2 at = BoardToScreen(mPosition);
-    DrawSpriteRotated(symbol, at.x, at.y, 1, 0.06f * Width() / static_cast<float>(symbol->GetWidth()) / kArtScale,
-                      0);
+    DrawSpriteRotated(symbol, at.x, at.y, 1,
+                      0.06f * Width() / static_cast<float>(symbol->GetWidth()) / kArtScale, 0);
   }
   if (mState == kInPanel)
     DrawText(TString::Format("%02d", mCountdown / 100), 749, 504 - 36.0f * static_cast<float>(index), 1,
@@ -171,11 +181,13 @@ void HintBubble::Draw() const {
   if (IsHidden()) return;
   const TTextureRef& light = GlobalTexture(kTexHintLight);
   const TVec2 at = BoardToScreen(mPosition);
-  const float w = mWidth * Width() * mFade, h = mHeight * static_cast<float>(gFieldGeometry.fieldHeight) * mFade;
+  const float w = mWidth * Width() * mFade,
+              h = mHeight * static_cast<float>(gFieldGeometry.fieldHeight) * mFade;
   SetBlend(kBlendAdditive);
   if (light && light->GetWidth() > 0 && light->GetHeight() > 0) {
     TDrawSpec spec;
-    spec.transform.Scale(w / static_cast<float>(light->GetWidth()), h / static_cast<float>(light->GetHeight()));
+    spec.transform.Scale(w / static_cast<float>(light->GetWidth()),
+                         h / static_cast<float>(light->GetHeight()));
     RotateDrawSpec(spec, mWobble * 2 * kPi);
     spec.transform.m20 = at.x;
     spec.transform.m21 = at.y;
@@ -184,7 +196,8 @@ void HintBubble::Draw() const {
   SetBlend(kBlendNormal);
   TTextLayout* font = gRes.fonts[kFontCentred].get();
   if (mFade <= 0.6f || !font) return;
-  const int bw = static_cast<int>(mWidth * Width()), bh = static_cast<int>(mHeight * static_cast<float>(gFieldGeometry.fieldHeight));
+  const int bw = static_cast<int>(mWidth * Width()),
+            bh = static_cast<int>(mHeight * static_cast<float>(gFieldGeometry.fieldHeight));
   const int left = static_cast<int>(at.x) - bw / 2, top = static_cast<int>(at.y) - bh / 2 - 7;
   font->SetText(mText);
   font->SetColor(kHintColour);
@@ -195,7 +208,8 @@ void HintBubble::Draw() const {
 void Intellect::DrawThinking() const {
   const TTextureRef& panel = GlobalTexture(kTexPapyrus);
   if (!panel) return;
-  const float w = static_cast<float>(panel->GetWidth()) * kArtScale, h = static_cast<float>(panel->GetHeight()) * kArtScale;
+  const float w = static_cast<float>(panel->GetWidth()) * kArtScale,
+              h = static_cast<float>(panel->GetHeight()) * kArtScale;
   const float left = std::floor((800 - w) / 2), top = std::floor((600 - h) / 2);
   DrawSpriteTinted(panel, left, top, mPanelAlpha);
   if (TTextLayout* font = gRes.fonts[kFontCentred].get()) {
@@ -224,7 +238,8 @@ void Intellect::Draw() const {
   const TVec2 at = BoardToScreen(ball->mPosition);
   const TTextureRef& ring = GlobalTexture(kTexEnemyCanvas);
   const float w = ring ? static_cast<float>(std::max(1, ring->GetWidth())) : 1.0f;
-  DrawSpriteRotated(ring, at.x, at.y, mAimFade, ball->mRadius * 3.5f * Width() / w / kArtScale - std::sin(mPhase * 4 * kPi) * 0.1f,
+  DrawSpriteRotated(ring, at.x, at.y, mAimFade,
+                    ball->mRadius * 3.5f * Width() / w / kArtScale - std::sin(mPhase * 4 * kPi) * 0.1f,
                     mPhase * 2 * kPi);
   DrawArrows(GlobalTexture(kTexEnemyLaser), at, ball->mRadius, AngleOf(mBestVelocity.x, mBestVelocity.y),
              mAimProgress, 1);

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int kEffectTextures[7] = {kTexBallSpark, kTexWhiteLight, kTexRedSpark,  kTexSand,
+constexpr int kEffectTextures[7] = {kTexBallSpark,  kTexWhiteLight,  kTexRedSpark, kTexSand,
                                     kTexBonusSpark, kTexYellowSpark, kTexFireSpark};
 constexpr int kTextWidth = 128, kTextHeight = 64;
 
@@ -25,7 +25,8 @@ void EffectSprite::Draw() const {
   const TTextureRef& texture = GlobalTexture(kEffectTextures[mKind]);
   if (!texture || texture->GetWidth() <= 0) return;
   // The full size makes the sprite 2 * size field widths across.
-  const float base = mSize * 2 * static_cast<float>(gFieldGeometry.fieldWidth) / static_cast<float>(texture->GetWidth());
+  const float base =
+      mSize * 2 * static_cast<float>(gFieldGeometry.fieldWidth) / static_cast<float>(texture->GetWidth());
   const TVec2 at = BoardToScreen(mPosition);
   DrawSpriteRotated(texture, at.x, at.y, mAlpha, base * mScale / kArtScale, mAngle);
 }

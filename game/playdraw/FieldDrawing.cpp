@@ -18,17 +18,24 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-float Width() { return static_cast<float>(gFieldGeometry.fieldWidth); }
+float Width() {
+  return static_cast<float>(gFieldGeometry.fieldWidth);
+}
 
-float TextureWidth(const TTextureRef& t) { return t ? static_cast<float>(std::max(1, t->GetWidth())) : 1.0f; }
+float TextureWidth(const TTextureRef& t) {
+  return t ? static_cast<float>(std::max(1, t->GetWidth())) : 1.0f;
+}
 
-void SetBlend(int mode) { TRenderer::Instance()->SetBlendMode(mode); }
+void SetBlend(int mode) {
+  TRenderer::Instance()->SetBlendMode(mode);
+}
 
 const TTextureRef& BallTexture(const Ball& ball) {
   static const TTextureRef kNone;
   if (ball.mMarbleTexture)
-    return ball.mTexture >= 0 && ball.mTexture < kOwnMarbleTextureCount ? gRes.ownMarbleTextures[ball.mTexture]
-                                                                         : kNone;
+    return ball.mTexture >= 0 && ball.mTexture < kOwnMarbleTextureCount
+               ? gRes.ownMarbleTextures[ball.mTexture]
+               : kNone;
   return ball.mTexture >= 0 && ball.mTexture < kBallTextureCount ? gRes.ballTextures[ball.mTexture] : kNone;
 }
 
@@ -152,7 +159,8 @@ void TeleportFlash::Draw() const {
   const float frameWidth = TextureWidth(grid) / 5;
   const TVec2 at = BoardToScreen(mPosition);
   SetBlend(kBlendAdditive);
-  DrawGridFrame(grid, at.x, at.y, static_cast<int>(mProgress * 24), 5, 5, Width() * mSize * 2.5f / frameWidth);
+  DrawGridFrame(grid, at.x, at.y, static_cast<int>(mProgress * 24), 5, 5,
+                Width() * mSize * 2.5f / frameWidth);
   SetBlend(kBlendNormal);
 }
 
@@ -165,14 +173,16 @@ void Wall::Draw(float alpha) const {
     const float vs = static_cast<float>(data->mHeight) / static_cast<float>(data->mSurfaceHeight);
     static constexpr float kEven[3][2] = {{0, 0}, {0, 1}, {1, 0}};
     static constexpr float kOdd[3][2] = {{0, 1}, {1, 0}, {1, 1}};
-    const uint32_t colour = static_cast<uint32_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255)) << 24 | 0xFFFFFFu;
+    const uint32_t colour =
+        static_cast<uint32_t>(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255)) << 24 | 0xFFFFFFu;
     std::vector<TLitVertex> vertices;
     vertices.reserve((mPoints.size() - 2) * 3);
     for (size_t k = 0; k + 2 < mPoints.size(); ++k) {
       const auto& uv = k % 2 == 0 ? kEven : kOdd;
       for (int j = 0; j < 3; ++j) {
         const TVec2 p = BoardToScreen(mPoints[k + j]);
-        vertices.push_back(TLitVertex{p.x, p.y, 0.1f, 0.5f, colour, 0xFF000000u, uv[j][0] * us, uv[j][1] * vs});
+        vertices.push_back(
+            TLitVertex{p.x, p.y, 0.1f, 0.5f, colour, 0xFF000000u, uv[j][0] * us, uv[j][1] * vs});
       }
     }
     TRenderer* renderer = TRenderer::Instance();
@@ -226,7 +236,8 @@ void PlayField::DrawLives() const {
 }
 
 void PlayField::DrawScore() const {
-  DrawText(GetText("scores") + FormatNumber(gPlayState.totalScore + mLevelScore), 25, 7, 0.9f, kHudTextColour, -1);
+  DrawText(GetText("scores") + FormatNumber(gPlayState.totalScore + mLevelScore), 25, 7, 0.9f, kHudTextColour,
+           -1);
 }
 
 void PlayField::DrawHudTexts() const {

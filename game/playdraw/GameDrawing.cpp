@@ -42,7 +42,9 @@ TDrawSpec WithSource(TDrawSpec spec, int left, int top, int right, int bottom) {
 
 }  // namespace
 
-void RotateDrawSpec(TDrawSpec& spec, float angle) { spec.transform = Multiply(spec.transform, MakeRotation(angle)); }
+void RotateDrawSpec(TDrawSpec& spec, float angle) {
+  spec.transform = Multiply(spec.transform, MakeRotation(angle));
+}
 
 void DrawSprite(const TTextureRef& texture, float x, float y) {
   if (texture) texture->Draw(MakeSpec(x, y, TVec2(0, 0), 1, 0, 1));
@@ -77,11 +79,12 @@ void DrawSpriteAnchored(const TTextureRef& texture, float x, float y, int horizo
 void DrawStripFrame(const TTextureRef& texture, float x, float y, int frame, int frames) {
   if (!texture || frames <= 0) return;
   const int w = texture->GetWidth();
-  texture->Draw(WithSource(MakeSpec(x, y, TVec2(0, 0), 1, 0, 1), frame * w / frames, 0, (frame + 1) * w / frames,
-                           texture->GetHeight()));
+  texture->Draw(WithSource(MakeSpec(x, y, TVec2(0, 0), 1, 0, 1), frame * w / frames, 0,
+                           (frame + 1) * w / frames, texture->GetHeight()));
 }
 
-void DrawGridFrame(const TTextureRef& texture, float x, float y, int frame, int columns, int rows, float scale) {
+void DrawGridFrame(const TTextureRef& texture, float x, float y, int frame, int columns, int rows,
+                   float scale) {
   if (!texture || columns <= 0 || rows <= 0 || frame < 0 || frame >= columns * rows) return;
   const int cw = texture->GetWidth() / columns, ch = texture->GetHeight() / rows;
   const int left = frame % columns * cw, top = frame / columns * ch;
@@ -141,12 +144,14 @@ void SetPointerSprite(const TTextureRef& texture, const TVec2& hotSpot, float sc
   gPointer.scale = scale;
 }
 
-void SetPointerInside(bool inside) { gPointer.inside = inside; }
+void SetPointerInside(bool inside) {
+  gPointer.inside = inside;
+}
 
 void DrawPointer() {
   if (!gPointer.inside || !gPointer.sprite) return;
-  TDrawSpec spec(TVec2(static_cast<float>(gPlayState.pointerX), static_cast<float>(gPlayState.pointerY)), 1, 1,
-                 TDrawSpec::kUseCentre);
+  TDrawSpec spec(TVec2(static_cast<float>(gPlayState.pointerX), static_cast<float>(gPlayState.pointerY)), 1,
+                 1, TDrawSpec::kUseCentre);
   spec.centre = gPointer.hotSpot;
   gPointer.sprite->Draw(spec);
 }

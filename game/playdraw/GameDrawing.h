@@ -43,7 +43,8 @@ void DrawSpriteAnchored(const TTextureRef& texture, float x, float y, int horizo
 // Frame `frame` of `frames` side by side, top left at (x, y).
 void DrawStripFrame(const TTextureRef& texture, float x, float y, int frame, int frames);
 // Cell `frame` (row by row) of a columns x rows grid, centred, at `scale` only.
-void DrawGridFrame(const TTextureRef& texture, float x, float y, int frame, int columns, int rows, float scale);
+void DrawGridFrame(const TTextureRef& texture, float x, float y, int frame, int columns, int rows,
+                   float scale);
 void DrawStripFrameRotated(const TTextureRef& texture, float x, float y, int frame, int frames, float angle);
 // Centred on (x, y), scaled and rotated; `anchor` goes to the spec's flags.
 void DrawSpriteRotated(const TTextureRef& texture, float x, float y, float alpha, float scale, float angle,

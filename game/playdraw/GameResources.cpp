@@ -90,9 +90,10 @@ const char* const gGlobalTextureNames[kGlobalTextureCount] = {
 };
 
 const char* const gSoundEffectNames[kSoundEffectCount] = {
-    "transition-open", "transition-close", "click",   "hover",         "scroll-open", "scroll-close",
-    "bonus_born",      "contact",          "death",   "fire_ball_contact", "flash",   "game-over",
-    "get_bonus",       "power_max",        "shock",   "teleport",      "victory",     "wall_contact",
+    "transition-open", "transition-close", "click",        "hover",     "scroll-open",
+    "scroll-close",    "bonus_born",       "contact",      "death",     "fire_ball_contact",
+    "flash",           "game-over",        "get_bonus",    "power_max", "shock",
+    "teleport",        "victory",          "wall_contact",
 };
 
 const char* const gMusicName = "audio/music/game01.ogg";
@@ -157,7 +158,8 @@ void TGlobalResLoadingTask::LoadStep(int step) {
     if (!gRes.globalTextures[step]) LogMessage("Texture not found: %s", gGlobalTextureNames[step]);
     // The launcher measures its bar by the picture.
     if (step == kTexPowerBarFull && gRes.globalTextures[step])
-      gPowerBarSize = PowerBarSize{gRes.globalTextures[step]->GetWidth(), gRes.globalTextures[step]->GetHeight()};
+      gPowerBarSize =
+          PowerBarSize{gRes.globalTextures[step]->GetWidth(), gRes.globalTextures[step]->GetHeight()};
     return;
   }
   switch (step) {

@@ -13,7 +13,9 @@ constexpr float kFadeSlack = 0.0001f;
 
 float (*gMusicLevel)() = nullptr;
 
-bool ValidTrack(int track) { return track >= 0 && track < static_cast<int>(gRes.music.size()); }
+bool ValidTrack(int track) {
+  return track >= 0 && track < static_cast<int>(gRes.music.size());
+}
 
 }  // namespace
 
@@ -22,9 +24,13 @@ MusicPlayer& GetMusicPlayer() {
   return player;
 }
 
-void SetMusicLevelSource(float (*source)()) { gMusicLevel = source; }
+void SetMusicLevelSource(float (*source)()) {
+  gMusicLevel = source;
+}
 
-void MusicPlayer::ApplyVolume() { mVolume = gMusicLevel ? gMusicLevel() : 1.0f; }
+void MusicPlayer::ApplyVolume() {
+  mVolume = gMusicLevel ? gMusicLevel() : 1.0f;
+}
 
 void MusicPlayer::SwitchTo(int track) {
   mPrevious = mCurrent;

@@ -4,7 +4,9 @@
 
 #include "engine/core/TColor.h"
 
-inline TColor ColourBytes(int r, int g, int b) { return TColor(r / 255.0f, g / 255.0f, b / 255.0f, 1); }
+inline TColor ColourBytes(int r, int g, int b) {
+  return TColor(r / 255.0f, g / 255.0f, b / 255.0f, 1);
+}
 
 inline const TColor kHudTextColour = ColourBytes(255, 255, 255);
 inline const TColor kTitleColour = ColourBytes(251, 203, 11);

@@ -31,7 +31,8 @@ inline bool OpenBuiltPackage(bool again = false) {
   static bool opened = false;
   if (!opened || again) {
     opened = OpenPackage("::" VANTOREL_BINARY_DIR "/bin/assets/assets.znp");
-    SetNameEntry(kGameFontFile, TResolvedName::Disk(VANTOREL_BINARY_DIR "/bin/assets/fonts/garava_small_caps.mvec"));
+    SetNameEntry(kGameFontFile,
+                 TResolvedName::Disk(VANTOREL_BINARY_DIR "/bin/assets/fonts/garava_small_caps.mvec"));
   }
   return opened;
 }

@@ -14,7 +14,9 @@
 
 namespace {
 
-int Brightness(uint32_t argb) { return std::max({argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF}); }
+int Brightness(uint32_t argb) {
+  return std::max({argb >> 16 & 0xFF, argb >> 8 & 0xFF, argb & 0xFF});
+}
 
 // Left, top, right and bottom (exclusive) of the pixels brighter than `floor`;
 // right is 0 when there is none.
@@ -69,6 +71,20 @@ TEST_F(DrawTest, BallIsDrawnAtItsPhysicalSize) {
   }
 }
 
+TEST_F(DrawTest, AParkingBallIsDrawnAtHalfOpacity) {
+  LoadResources();
+  Ball ball(TVec2(0.5f, 0.5f), 0.04f, kBallStill, true, 0, true, 1);
+  const TVec2 at = BoardToScreen(ball.mPosition);
+  auto middle = [&] {
+    return Brightness(Frame([&] { ball.Draw(false); }).At(static_cast<int>(at.x), static_cast<int>(at.y)));
+  };
+  const int full = middle();
+  ball.mParking = true;
+  const int half = middle();
+  ASSERT_GT(full, 100);
+  EXPECT_NEAR(half, full / 2, 3);
+}
+
 TEST_F(DrawTest, DrawTextAlignsOnTheGivenPoint) {
   LoadResources();
   const TColor white(1, 1, 1, 1);
@@ -88,8 +104,8 @@ TEST_F(DrawTest, DrawTextAlignsOnTheGivenPoint) {
 TEST_F(DrawTest, FloatingTextIsRenderedOnceAndGrowsAndFades) {
   LoadResources();
   FloatingText text(TVec2(0.5f, 0.5f), "+1,000");
-  EXPECT_FALSE(text.mTexture);  // made when first drawn, never by the rules
-  renderer->SetBlendMode(kBlendAdditive);  // as the field draws its texts
+  EXPECT_FALSE(text.mTexture);                               // made when first drawn, never by the rules
+  renderer->SetBlendMode(kBlendAdditive);                    // as the field draws its texts
   const TRect hidden = InkBox(Frame([&] { text.Draw(); }));  // fade 0: scale and alpha 0
   EXPECT_EQ(hidden.right, 0);
   ASSERT_TRUE(text.mTexture);

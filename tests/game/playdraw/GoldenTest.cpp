@@ -29,7 +29,8 @@ int DifferentPixels(const gfx::ArgbImage& a, const gfx::ArgbImage& b, int tolera
   int n = 0;
   for (size_t i = 0; i < a.pixels.size(); ++i)
     for (int shift = 0; shift < 24; shift += 8) {
-      const int d = static_cast<int>(a.pixels[i] >> shift & 0xFF) - static_cast<int>(b.pixels[i] >> shift & 0xFF);
+      const int d =
+          static_cast<int>(a.pixels[i] >> shift & 0xFF) - static_cast<int>(b.pixels[i] >> shift & 0xFF);
       if (d > tolerance || d < -tolerance) {
         ++n;
         break;
@@ -47,9 +48,10 @@ class PlaysimPicture : public ::testing::TestWithParam<GoldenCase> {};
 
 TEST_P(PlaysimPicture, MatchesItsGoldenImage) {
   const GoldenCase& c = GetParam();
-  const std::filesystem::path out =
-      std::filesystem::temp_directory_path() / ("playsim-" + std::to_string(::getpid()) + "-" + c.name + ".png");
-  const std::string golden = std::string(VANTOREL_SOURCE_DIR) + "/tests/game/playdraw/golden/" + c.name + ".png";
+  const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                    ("playsim-" + std::to_string(::getpid()) + "-" + c.name + ".png");
+  const std::string golden =
+      std::string(VANTOREL_SOURCE_DIR) + "/tests/game/playdraw/golden/" + c.name + ".png";
   std::string output;
   ASSERT_EQ(RunPlaysim(std::string(c.arguments) + " --out " + out.string(), &output), 0) << output;
   gfx::ArgbImage drawn, expected;

@@ -39,7 +39,7 @@ TEST_F(DrawTest, LoadingTaskFillsEveryTableInItsStepsAndEndsAtProgressOne) {
     filledAfter.push_back(FilledEverywhere());
   }
   EXPECT_EQ(gRes.loadProgress, 1.0f);
-  EXPECT_FALSE(task.Run());  // nothing more once done
+  EXPECT_FALSE(task.Run());        // nothing more once done
   EXPECT_EQ(filledAfter[76], 77);  // the global textures, one a step
   EXPECT_EQ(filledAfter[77], 78);  // the centred font
   EXPECT_EQ(filledAfter[78], 80);  // left and right
@@ -64,13 +64,12 @@ TEST_F(DrawTest, LoadingTaskLogsEveryMissingItemOnceAndGoesOn) {
   }
   EXPECT_EQ(gRes.loadProgress, 1.0f);
   const std::string log = Log();
-  for (const char* line : {"Texture not found: translation/trans\n", "Texture not found: highscorescreen/mode_right\n",
-                           "Marble texture not found: gamescreen/own_marble_11\n",
-                           "Wall texture not found: gamescreen/wall00\n", "Bonus texture not found: bonus/6/b_00000\n",
-                           "Ball texture not found: gamescreen/ball_07\n",
-                           "Border texture not found: gamescreen/bonus_border/23\n",
-                           "Fire texture not found: gamescreen/fire/19\n",
-                           "Sound not found; audio/sfx/wall_contact.ogg\n"}) {
+  for (const char* line :
+       {"Texture not found: translation/trans\n", "Texture not found: highscorescreen/mode_right\n",
+        "Marble texture not found: gamescreen/own_marble_11\n", "Wall texture not found: gamescreen/wall00\n",
+        "Bonus texture not found: bonus/6/b_00000\n", "Ball texture not found: gamescreen/ball_07\n",
+        "Border texture not found: gamescreen/bonus_border/23\n",
+        "Fire texture not found: gamescreen/fire/19\n", "Sound not found; audio/sfx/wall_contact.ogg\n"}) {
     const size_t at = log.find(line);
     EXPECT_NE(at, std::string::npos) << line;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged twice: " << line;
