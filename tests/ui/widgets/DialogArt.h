@@ -59,6 +59,7 @@ inline bool WriteDialogArt(const std::filesystem::path& folder) {
       {"help_pressed.png", Box(24, 24, 0x502020, 0xE09090)},
       {"help_hover.png", Box(24, 24, 0xB04040, 0xFFFFFF)},
       {"photo.png", Gradient(64, 48)},
+      {"background.png", Box(800, 600, 0x182028, 0x506070)},
   };
   for (const auto& p : pictures)
     if (!gfx::WritePng((folder / p.name).string(), p.image)) return false;

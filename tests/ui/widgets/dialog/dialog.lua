@@ -1,6 +1,6 @@
 -- A settings dialog of every standard window: a title, a paragraph whose link
 -- presses the help button, a name field, a radio group, a toggle button, a
--- push button that closes the dialog, and a picture. The pictures are drawn
+-- push button that closes the dialog, and a picture, on a background picture. The pictures are drawn
 -- by the tests (DialogArt.h).
 local white = { 1, 1, 1, 1 }
 local grey = { 0.75, 0.75, 0.75, 1 }
@@ -9,6 +9,8 @@ local check = { "check_off.png", "check_on.png", "check_offhover.png", "check_on
 
 MakeDialog{
   name = "settings",
+  -- Opaque and as large as the screen: each frame starts from it.
+  Bitmap{ name = "background", image = "background.png" },
   Text{ name = "title", x = 150, y = 60, w = 500, h = 40, flags = 1, font = { "__DEFAULT", 28, white },
         label = "#Settings" },
   Text{ name = "paragraph", x = 150, y = 110, w = 500, h = 50, font = { "__DEFAULT", 16, grey },
