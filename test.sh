@@ -10,3 +10,11 @@ cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+
+# A small ThreadSanitizer build of the tests whose threads share engine state:
+# the sound manager's thread and the host-page channel.
+tsan=${TSAN_BUILD_DIR:-build-tsan}
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_TSAN=ON -DVANTOREL_BENCH=OFF
+cmake --build "$tsan" --target test_engine_sound test_engine_host
+(cd "$tsan/bin" && export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} &&
+  ./test_engine_sound && ./test_engine_host)

@@ -9,6 +9,11 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 set(VANTOREL_WARNINGS -Wall -Wextra)
+# Every build of ours stays warning-free; the fuzz builds use another compiler
+# whose warnings are only reported.
+if(VANTOREL_WERROR AND NOT FUZZ)
+  list(APPEND VANTOREL_WARNINGS -Werror)
+endif()
 # Staging folder of the asset package's entries (see data/CMakeLists.txt).
 set(VANTOREL_PACKAGE_ROOT ${CMAKE_BINARY_DIR}/package)
 set(VANTOREL_PRODUCT_NAME "Vantorel" CACHE STRING "Product name of the game program")
@@ -18,6 +23,15 @@ if(VANTOREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(VANTOREL_SANITIZE=1)
+endif()
+
+if(VANTOREL_TSAN)
+  if(VANTOREL_SANITIZE)
+    message(FATAL_ERROR "VANTOREL_TSAN and VANTOREL_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  add_compile_definitions(VANTOREL_TSAN=1)
 endif()
 
 if(FUZZ)

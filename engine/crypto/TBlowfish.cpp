@@ -83,6 +83,10 @@ void TBlowfish::DecryptBlock(uint32_t* left, uint32_t* right) const {
 }
 
 std::vector<uint8_t> TBlowfish::EncryptPadded(const uint8_t* data, size_t length) {
+  if (length > kMaxLength || (!data && length > 0)) {
+    mLastLength = 0;
+    return {};
+  }
   const size_t pad = 8 - length % 8;
   std::vector<uint8_t> out(length + pad, static_cast<uint8_t>(pad));
   if (length) std::memcpy(out.data(), data, length);
@@ -97,7 +101,7 @@ std::vector<uint8_t> TBlowfish::EncryptPadded(const uint8_t* data, size_t length
 }
 
 std::vector<uint8_t> TBlowfish::DecryptUnpadded(const uint8_t* data, size_t length) {
-  if (length == 0 || !data) {
+  if (length == 0 || !data || length > kMaxLength) {
     mLastLength = 0;
     return {};
   }

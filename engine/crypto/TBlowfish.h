@@ -20,6 +20,10 @@ class TBlowfish {
   void EncryptBlock(uint32_t* left, uint32_t* right) const;
   void DecryptBlock(uint32_t* left, uint32_t* right) const;
 
+  // Longest input of the two below: the result's length must fit an int.
+  // Longer inputs give an empty result.
+  static constexpr size_t kMaxLength = 0x7FFFFFF0;
+
   // Pads and enciphers; the result is length + 1..8 bytes.
   std::vector<uint8_t> EncryptPadded(const uint8_t* data, size_t length);
   // Deciphers and drops the padding. A last byte that is no plausible pad count

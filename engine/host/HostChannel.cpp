@@ -1,6 +1,7 @@
 #include "engine/host/HostChannel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,6 @@ struct HostState {
   bool gamePaused = false;
   bool waiting = false;
   uint32_t waitStart = 0;
-  int waitTotal = 0;
   bool sessionStarted = false, sessionReadySent = false;
   uint32_t lastBroadcastTick = 0;
   long lastBroadcastScore = 0;
@@ -31,6 +31,9 @@ struct HostState {
 };
 
 HostState gHost;
+// Read by the sound thread through engine time, so kept apart and atomic.
+std::atomic<int> gWaitTotal{0};
+std::atomic<bool> gTimedEdition{false};  // a web edition: waits leave engine time
 std::function<uint32_t()> gTicks;
 HostVolumeHook gVolume;
 
@@ -71,7 +74,7 @@ void BeginWait() {
 void EndWait() {
   if (!gHost.waiting) return;
   gHost.waiting = false;
-  gHost.waitTotal += static_cast<int>(Ticks() - gHost.waitStart);
+  gWaitTotal.fetch_add(static_cast<int>(Ticks() - gHost.waitStart));
   gHost.waitStart = 0;
   if (!gHost.gamePaused) GetGameClock().Start();
 }
@@ -100,8 +103,14 @@ TClock& GetGameClock() {
   return clock;
 }
 
-void SetCorvexEdition() { gHost.corvexEdition = true; }
-void SetHalvoEdition() { gHost.halvoEdition = true; }
+void SetCorvexEdition() {
+  gHost.corvexEdition = true;
+  gTimedEdition = true;
+}
+void SetHalvoEdition() {
+  gHost.halvoEdition = true;
+  gTimedEdition = true;
+}
 bool IsCorvexEdition() { return gHost.corvexEdition; }
 bool IsHalvoEdition() { return gHost.halvoEdition; }
 void SetUpsellLevels(int levels) { gHost.upsellLevels = levels; }
@@ -252,12 +261,14 @@ bool HostTakeRestartRequest() {
 }
 
 bool HostIsWaiting() { return AnyEdition() && gHost.waiting; }
-int HostGetWaitTime() { return AnyEdition() ? gHost.waitTotal : 0; }
+int HostGetWaitTime() { return gTimedEdition ? gWaitTotal.load() : 0; }
 
 void HostSetTickSource(std::function<uint32_t()> ticks) { gTicks = std::move(ticks); }
 void HostSetVolumeHook(HostVolumeHook hook) { gVolume = std::move(hook); }
 
 void HostReset() {
   gHost = HostState{};
+  gWaitTotal = 0;
+  gTimedEdition = false;
   GetGameClock().Reset();
 }

@@ -7,7 +7,7 @@
 // "-xk=") waits after some events with the game clock stopped until the page
 // answers; the second ("-halvo") never waits after its own events and reports pauses.
 //
-// Main thread only.
+// Main thread only, except HostGetWaitTime, which engine time reads on any thread.
 #pragma once
 
 #include <cstdint>

@@ -106,8 +106,9 @@ class TPlatform {
   TString assetsFolder, moduleFolder, moduleFile;
   TString userFolder, commonFolder, desktopFolder;
   TString startFolder;
-  uint32_t timeBase = 0;
-  int32_t timeOffset = 0;
+  // Engine time (GetTime) is read on the sound thread too.
+  std::atomic<uint32_t> timeBase{0};
+  std::atomic<int32_t> timeOffset{0};
   bool mouseActivated = false;
   uint32_t mouseActivateTime = 0;
   bool hoverTracking = false, leaveTracking = false, pointerLeftPending = false;

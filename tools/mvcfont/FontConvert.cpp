@@ -340,8 +340,7 @@ bool ConvertFont(const std::string& path, const ConvertOptions& options, std::ve
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   if (glyphs.empty()) return *error = "no glyph of the chosen code points in " + path, false;
-  out->clear();
-  out->insert(out->end(), {'M', 'V', 'C', '4'});
+  out->assign({'M', 'V', 'C', '4'});
   Put16(*out, int(glyphs.size()));
   out->insert(out->end(), 6, 0);
   uint32_t offset = uint32_t(12 + 18 * glyphs.size());

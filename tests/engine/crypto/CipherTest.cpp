@@ -124,6 +124,18 @@ TEST(Cipher, DamagedInputNeverOverruns) {
   EXPECT_EQ(cipher.Decrypt("%%%%", 4, nullptr, 0, true) >= 0, true);
 }
 
+// A length whose padded size would wrap is refused before anything is read.
+TEST(Blowfish, LengthsThatCannotBePaddedAreRefused) {
+  TBlowfish bf;
+  const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (size_t length : {SIZE_MAX, SIZE_MAX - 7, size_t(TBlowfish::kMaxLength) + 1}) {
+    EXPECT_TRUE(bf.EncryptPadded(bytes, length).empty()) << length;
+    EXPECT_EQ(bf.GetLastLength(), 0);
+    EXPECT_TRUE(bf.DecryptUnpadded(bytes, length).empty()) << length;
+  }
+  EXPECT_EQ(bf.EncryptPadded(bytes, 8).size(), 16u);
+}
+
 TEST(Base64, StandardVectorsAndShortGroups) {
   const struct {
     const char* plain;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/host/HostChannel.h"
 #include "engine/sound/SoundFixture.h"
 #include "engine/sound/TStreamSpooler.h"
 
@@ -270,6 +271,35 @@ TEST_F(SoundManager, ThreadRetiresFinishedStreams) {
   EXPECT_TRUE(StreamOf(instance));
   mManager->Update();
   EXPECT_FALSE(StreamOf(instance));
+}
+
+// Engine time leaves out the time spent waiting for the host page, and the
+// sound thread reads it while the main thread ends such waits (the
+// ThreadSanitizer build checks that these reads are safe).
+TEST_F(SoundManager, ThreadReadsEngineTimeWhileHostWaitsEnd) {
+  HostReset();
+  HostSetVolumeHook({[] { return 1.0f; }, [](float) {}});
+  SetHalvoEdition();
+  SetEngineTimeSource([] { return sNow.load() - uint32_t(HostGetWaitTime()); });
+  ASSERT_EQ(audio::SoundDevice::Create(audio::DeviceKind::Manual, &mDevice), audio::kOk);
+  audio::OverrideDefaultDevice(mDevice);
+  mManager = std::make_unique<TSoundManager>();
+  TSoundManager::SetCurrent(mManager.get());
+  ASSERT_TRUE(mManager->StartThread());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  int waits = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    HostCommand(4);  // the page pauses the game: a wait opens
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    HostCommand(5);  // and ends
+    ++waits;
+  }
+  EXPECT_GT(waits, 10);
+  EXPECT_GE(HostGetWaitTime(), 0);
+  EXPECT_FALSE(HostIsWaiting());
+  mManager.reset();
+  HostReset();
+  HostSetVolumeHook({});
 }
 
 }  // namespace
