@@ -68,7 +68,7 @@ void ShowDisplayMessage(TDisplayMessage m, uintptr_t owner) {
     std::lock_guard<std::mutex> lock(gRecordMutex);
     gRecord.push_back({int(m), box.caption, box.text, box.icon, owner});
   }
-  win::MessageBox(owner, box.text, box.caption);
+  win::MessageBox(owner, box.text, box.caption, box.icon);
 }
 
 std::vector<TDisplayMessageRecord> TakeDisplayMessages() {

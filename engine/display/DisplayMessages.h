@@ -24,7 +24,7 @@ enum class TDisplayMessage : uint8_t {
 };
 
 // Icons of a message box.
-enum : uint32_t { kIconNone = 0, kIconError = 0x10, kIconExclamation = 0x30 };
+enum : uint32_t { kIconNone = 0, kIconError = 0x10, kIconExclamation = 0x30 };  // as the window layer's MB_ICON*
 
 struct TDisplayMessageRecord {
   int row = 0;  // 1 to 12, the order of the enumeration above

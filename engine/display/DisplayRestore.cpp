@@ -11,6 +11,7 @@
 #include "engine/display/TDisplayHost.h"
 #include "engine/display/TPlatformData.h"
 #include "engine/files/TFile.h"
+#include "engine/xml/TXmlNode.h"
 
 using namespace gfx;
 
@@ -169,30 +170,19 @@ void TPlatformData::HandleOutOfVideoMemory() {
   d.lowMemoryVideo = true;
   d.reconfigure = true;
   StampLoss();
-  TFile file;
-  if (!file.Open(kSettingsFile, kFileWriteText)) {
-    LogMessage("Cannot write %s", kSettingsFile);
-    return;
-  }
   static const char kText[] = "<Settings LowMemoryVideo=\"1\"/>\n";
-  file.Write(kText, int(sizeof kText - 1));
+  FileReplace(kSettingsFile, kText, sizeof kText - 1);
 }
 
-// The settings file holds one element; anything else in it is ignored, and a
-// file that cannot be read leaves the setting off.
+// The settings file holds one element `Settings`; anything else in it is
+// ignored, and a file that cannot be read leaves the setting off.
 void TPlatformData::ReadDisplaySettings() {
-  std::string text;
-  if (!FileReadAll(kSettingsFile, kFileReadText, &text, 64 * 1024)) return;
-  const size_t element = text.find("<Settings");
-  if (element == std::string::npos) return;
-  const size_t end = text.find('>', element);
-  const std::string tag = text.substr(element, end == std::string::npos ? std::string::npos : end - element);
-  const std::string name = "LowMemoryVideo=";
-  const size_t at = tag.find(name);
-  if (at == std::string::npos) return;
-  size_t p = at + name.size();
-  if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) ++p;
-  const int value = std::atoi(tag.c_str() + p);
-  mDevice->lowMemoryVideo = value != 0;
+  TXmlNode document;
+  document.LoadFile(kSettingsFile);
+  const TXmlNode* settings = document.FindChild("Settings");
+  if (!settings) return;
+  TString value;
+  settings->GetAttribute(value, "LowMemoryVideo");
+  mDevice->lowMemoryVideo = value.ToInt() != 0;
   if (mDevice->lowMemoryVideo) LogMessage("Low memory video card setting enabled!");
 }

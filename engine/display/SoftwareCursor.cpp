@@ -303,9 +303,12 @@ bool TDXContext::SetCursorImage(const std::shared_ptr<TTexture>& texture, int ho
   mHotY = -hotY;
   RefreshBounds();
   if (hadTexture) {
+    // Drawn again at once where the pointer is; UpdateMouse takes display
+    // pixels, as the window procedure hands them over.
     ResetMouse();
-    const TCursorPoint p = ReadPosition();
-    UpdateMouse(p.x, p.y, false);
+    int x = 0, y = 0;
+    DisplayHost().cursorPos(&x, &y);
+    UpdateMouse(x, y, false);
   }
   return true;
 }

@@ -2,6 +2,7 @@
 // software cursor is in SoftwareCursor.cpp.
 #include "engine/display/TDXContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,12 +11,39 @@
 #include "engine/render/OutOfVideoMemory.h"
 #include "platform/gfx/PixelFormat.h"
 #include "platform/sys/Sys.h"
+#include "platform/window/Window.h"
 
 using namespace gfx;
 
 namespace {
 
 constexpr uint32_t kMinTextureSize = 1024;
+// The simulated video memory of a running program: surfaces live in main
+// memory, so only a runaway program should ever meet this limit.
+constexpr uint64_t kRunningVideoMemory = 2ull << 30;
+
+// A program on a real display sees the real desktop: its size and depth
+// replace the simulated adapter's, its mode joins the mode list, and video
+// memory gets the running budget. Without a display (tests, headless runs)
+// the adapter profile stays as it was set.
+void TakeRealDesktop() {
+  int width = 0, height = 0, bits = 0;
+  if (!win::UsesDisplay() || !win::GetDesktopMode(&width, &height, &bits) || width <= 0 || height <= 0) return;
+  GfxAdapterProfile p = GfxMachine::Get().Profile();
+  p.desktopWidth = width;
+  p.desktopHeight = height;
+  p.desktopBitsPerPixel = bits;
+  p.desktopColors = bits > 0 && bits <= 8 ? 1 << bits : -1;
+  for (int depth : {16, 32}) {
+    const GfxDisplayMode mode{width, height, depth};
+    bool listed = false;
+    for (const GfxDisplayMode& m : p.modes)
+      listed = listed || (m.width == width && m.height == height && m.bitsPerPixel == depth);
+    if (!listed) p.modes.push_back(mode);
+  }
+  p.videoMemoryTotal = std::max(p.videoMemoryTotal, kRunningVideoMemory);
+  GfxMachine::Get().SetProfile(p);
+}
 
 bool Embedded() {
   return DisplayHost().isEmbedded();
@@ -66,6 +94,7 @@ void TDXContext::SetDesktopCaps(int width, int height, int colours) {
 }
 
 void TDXContext::ReadDesktopCaps() {
+  TakeRealDesktop();
   const GfxAdapterProfile p = GfxMachine::Get().Profile();
   SetDesktopCaps(p.desktopWidth, p.desktopHeight, p.desktopColors);
 }

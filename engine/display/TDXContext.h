@@ -104,6 +104,8 @@ class TDXContext {
   bool BackBufferInVideoMemory() const { return mBackBufferInVideoMemory; }
   // Desktop resolution and colour count (-1 above 8 bits per pixel).
   void SetDesktopCaps(int width, int height, int colours);
+  // From the real desktop when the program runs on a display (which also
+  // updates the simulated adapter), else from the adapter profile.
   void ReadDesktopCaps();
   int DesktopWidth() const { return mDesktopWidth; }
   int DesktopHeight() const { return mDesktopHeight; }

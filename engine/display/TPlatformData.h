@@ -194,4 +194,5 @@ class TPlatformData : public TTextureHost {
 
   std::unique_ptr<TPlatformDevice> mDevice;
   gfx::GfxResult mLastViewportResult = gfx::S_OK;
+  bool mViewportEmpty = false;  // the clipped viewport has no pixels: nothing is drawn
 };

@@ -99,11 +99,8 @@ bool TPlatform::KeyEvent(const Msg& msg, TEvent* e) {
       Fill(e, TEvent::kNothing);
       return true;
     }
-    if (xk) {
-      SetFullScreen(!IsFullScreen());
-    } else {
-      SetDisplayFullScreen(!IsDisplayFullScreen());
-    }
+    // Through the display's own switch, which may refuse a window.
+    SetFullScreen(!IsFullScreen());
     Fill(e, TEvent::kFullScreenSwitch, IsDisplayFullScreen() ? 1 : 0);
     return true;
   }
@@ -418,7 +415,7 @@ bool TPlatform::SetFullScreen(bool fullScreen) {
     SetDisplayFullScreen(false);
     return true;
   }
-  return SetDisplayFullScreen(fullScreen);
+  return mDisplay && mDisplay->SetFullScreen(fullScreen);
 }
 
 // Main thread: the window procedure's position, in client coordinates, made

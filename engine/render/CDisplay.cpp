@@ -105,7 +105,7 @@ HRESULT CDisplay::Create(HWND window, int width, int height, int depth, unsigned
             0,
             "Sorry, but this product isn't compatible with your display. Try using a different display, "
             "if you have the option.",
-            "Error");
+            "Error", win::MB_ICONERROR);
       return E_FAIL;
     }
   }

@@ -96,6 +96,9 @@ void TPlatformData::ApplyViewport() {
   vp.height = uint32_t(std::max(r.bottom - r.top, 0));
   vp.minZ = 0.0f;
   vp.maxZ = 1.0f;
+  // The device refuses an empty viewport and keeps the one before it, so
+  // batches are refused here until the clip opens again.
+  mViewportEmpty = vp.width == 0 || vp.height == 0;
   mLastViewportResult = d.device->SetViewport(vp);
   Check(mLastViewportResult);
 }
@@ -305,7 +308,7 @@ void TPlatformData::Rebuild2dProjection() {
 
 void TPlatformData::DrawVertices(int primitive, const TVertexArray& batch) {
   const uint32_t fvf = SetVertexKind(batch.GetKind());
-  if (!mDevice->device || batch.GetCount() <= 0) return;
+  if (!mDevice->device || batch.GetCount() <= 0 || mViewportEmpty) return;
   const GfxResult r = mDevice->device->DrawPrimitive(static_cast<GfxPrimitiveType>(primitive), fvf,
                                                      batch.GetVertices(), uint32_t(batch.GetCount()), 0);
   if (r == DDERR_OUTOFVIDEOMEMORY) {

@@ -52,6 +52,7 @@ class WindowBackend {
   // Whole and work area of each monitor, the first one first.
   struct Monitor {
     Rect area, workArea;
+    int bitsPerPixel = 32;
   };
   virtual std::vector<Monitor> Monitors() { return {}; }
   virtual bool Present(HWND, const void*, int, int, int) { return false; }
@@ -61,7 +62,7 @@ class WindowBackend {
   // Clipboard and message boxes; the model keeps an in-process clipboard when these fail.
   virtual bool SetClipboard(const std::string&) { return false; }
   virtual bool GetClipboard(std::string*) { return false; }
-  virtual void MessageBox(HWND, const std::string&, const std::string&) {}
+  virtual void MessageBox(HWND, const std::string&, const std::string&, uint32_t /*icon*/) {}
 };
 
 // Backends the model can start.

@@ -153,6 +153,8 @@ HWND SetParent(HWND hwnd, HWND parent);
 bool GetMonitorArea(const Rect& near, Rect* area, Rect* workArea);
 // The first monitor's work area.
 bool GetDesktopWorkArea(Rect* workArea);
+// The first monitor's size and colour depth in bits per pixel.
+bool GetDesktopMode(int* width, int* height, int* bitsPerPixel);
 // Shows 32-bit 0x00RRGGBB pixels in the window, scaled to its client area (main thread).
 bool Present(HWND hwnd, const void* pixels, int width, int height, int pitchBytes);
 // The backend's native window (an SDL_Window*), or null.
@@ -198,7 +200,9 @@ void ShowSystemCursor(bool show);
 // ---- clipboard and message boxes ----------------------------------------------------------
 bool SetClipboardText(const std::string& text);
 bool GetClipboardText(std::string* text);  // false when the clipboard holds no text
-void MessageBox(HWND owner, const std::string& text, const std::string& caption);
+// Message box icons.
+enum : uint32_t { MB_ICONNONE = 0, MB_ICONERROR = 0x10, MB_ICONEXCLAMATION = 0x30, MB_ICONINFORMATION = 0x40 };
+void MessageBox(HWND owner, const std::string& text, const std::string& caption, uint32_t icon = MB_ICONNONE);
 
 // ---- input reports from a backend (and tests) -------------------------------------------------
 // Each turns one input into the messages Windows would deliver, posted to the window

@@ -432,6 +432,16 @@ bool GetMonitorArea(const Rect& near, Rect* area, Rect* workArea) {
   return true;
 }
 
+bool GetDesktopMode(int* width, int* height, int* bitsPerPixel) {
+  const std::vector<WindowBackend::Monitor> monitors = B().Monitors();
+  if (monitors.empty()) return false;
+  const WindowBackend::Monitor& first = monitors.front();
+  *width = first.area.Width();
+  *height = first.area.Height();
+  *bitsPerPixel = first.bitsPerPixel;
+  return true;
+}
+
 bool GetDesktopWorkArea(Rect* workArea) {
   const std::vector<WindowBackend::Monitor> monitors = B().Monitors();
   if (monitors.empty()) return false;
@@ -629,8 +639,8 @@ bool GetClipboardText(std::string* text) {
   return true;
 }
 
-void MessageBox(HWND owner, const std::string& text, const std::string& caption) {
-  B().MessageBox(owner, text, caption);
+void MessageBox(HWND owner, const std::string& text, const std::string& caption, uint32_t icon) {
+  B().MessageBox(owner, text, caption, icon);
 }
 
 // ---- input reports ------------------------------------------------------------------------

@@ -126,7 +126,11 @@ int main(int argc, char** argv) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("gfxdemo: %d frame(s), %.3f ms per frame\n", frames, ms / frames);
   if (!out.empty()) {
-    if (!gfx::WritePng(out, gfx::SurfaceToImage(scene.Target()))) {
+    // The picture as the window shows it: the blended alpha left in the
+    // target is no part of it.
+    gfx::ArgbImage picture = gfx::SurfaceToImage(scene.Target());
+    for (uint32_t& pixel : picture.pixels) pixel |= 0xFF000000u;
+    if (!gfx::WritePng(out, picture)) {
       std::fprintf(stderr, "gfxdemo: cannot write %s\n", out.c_str());
       return 1;
     }

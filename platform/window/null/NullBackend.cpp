@@ -28,6 +28,11 @@ std::vector<WindowBackend::Monitor> DefaultMonitors() {
   return {{screen, screen}};
 }
 
+std::vector<TestMessageBox>& Boxes() {
+  static std::vector<TestMessageBox> boxes;
+  return boxes;
+}
+
 std::vector<WindowBackend::Monitor>& MonitorList() {
   static std::vector<WindowBackend::Monitor> monitors = DefaultMonitors();
   return monitors;
@@ -63,6 +68,9 @@ class NullBackend final : public WindowBackend {
   }
   bool SetClipboard(const std::string&) override { return false; }
   std::vector<Monitor> Monitors() override { return MonitorList(); }
+  void MessageBox(HWND owner, const std::string& text, const std::string& caption, uint32_t icon) override {
+    Boxes().push_back({owner, text, caption, icon});
+  }
 };
 
 }  // namespace
@@ -84,6 +92,12 @@ void TestSetMonitors(const std::vector<std::pair<Rect, Rect>>& monitors) {
 }
 
 void TestRemoveForeignWindow(HWND hwnd) { Foreign().erase(hwnd); }
+
+std::vector<TestMessageBox> TestTakeMessageBoxes() {
+  std::vector<TestMessageBox> out;
+  out.swap(Boxes());
+  return out;
+}
 
 void TestClearForeignWindows() { Foreign().clear(); }
 

@@ -76,8 +76,12 @@ class SdlBackend final : public WindowBackend {
   void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
   bool SetClipboard(const std::string& text) override { return SDL_SetClipboardText(text.c_str()) == 0; }
   bool GetClipboard(std::string* text) override;
-  void MessageBox(HWND owner, const std::string& text, const std::string& caption) override {
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), text.c_str(), SdlWindowOf(owner));
+  void MessageBox(HWND owner, const std::string& text, const std::string& caption, uint32_t icon) override {
+    const uint32_t flags = icon == MB_ICONERROR         ? SDL_MESSAGEBOX_ERROR
+                           : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
+                           : icon == MB_ICONINFORMATION ? SDL_MESSAGEBOX_INFORMATION
+                                                        : 0;
+    SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), SdlWindowOf(owner));
   }
 
  private:
@@ -290,6 +294,11 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
       return;
     }
     case SDL_SYSWMEVENT: HandleXEvent(ev.syswm.msg); return;
+    case SDL_DISPLAYEVENT: {
+      // A monitor came or went: every window hears that the desktop changed.
+      for (const auto& entry : mNative) PostMessage(entry.first, WM_DISPLAYCHANGE, 0, 0);
+      return;
+    }
     default: return;
   }
 }
@@ -419,8 +428,10 @@ std::vector<WindowBackend::Monitor> SdlBackend::Monitors() {
     SDL_Rect whole, usable;
     if (SDL_GetDisplayBounds(i, &whole) != 0) continue;
     if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = whole;
+    SDL_DisplayMode mode;
+    const int bits = SDL_GetDesktopDisplayMode(i, &mode) == 0 ? int(SDL_BITSPERPIXEL(mode.format)) : 32;
     out.push_back({Rect{whole.x, whole.y, whole.x + whole.w, whole.y + whole.h},
-                   Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}});
+                   Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}, bits});
   }
   return out;
 }

@@ -117,13 +117,29 @@ TEST_F(RestoreTest, OutOfVideoMemorySwitchesToSixteenBitFullScreen) {
   EXPECT_TRUE(TakeDisplayMessages().empty());
 }
 
-// A settings file that is not what we wrote leaves the setting off.
-TEST_F(DisplayFixture, DamagedSettingsFileIsIgnored) {
-  for (const char* text : {"", "<Settings", "<Settings LowMemoryVideo=\"0\"/>", "\x01\xff<Set",
-                           "<Other LowMemoryVideo=\"1\"/>"}) {
-    std::ofstream(folder / "common" / "display.xml") << text;
+// Only the document's own `Settings` element counts: a damaged file, another
+// element, or a `Settings` inside a comment or another element leaves the
+// setting off.
+TEST_F(DisplayFixture, SettingsFileIsReadAsADocument) {
+  const struct {
+    const char* text;
+    bool on;
+  } cases[] = {
+      {"", false},
+      {"<Settings", false},
+      {"<Settings LowMemoryVideo=\"0\"/>", false},
+      {"\x01\xff<Set", false},
+      {"<Other LowMemoryVideo=\"1\"/>", false},
+      {"<!-- <Settings LowMemoryVideo=\"1\"/> -->", false},
+      {"<Other><Settings LowMemoryVideo=\"1\"/></Other>", false},
+      {"<Other Note=\"<Settings LowMemoryVideo=1\"/>", false},
+      {"<?xml version=\"1.0\"?>\n<!-- written by the game -->\n<Settings LowMemoryVideo=\"1\"/>\n", true},
+      {"<Settings Other=\"0\" LowMemoryVideo=\"2\"></Settings>", true},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(folder / "common" / "display.xml") << c.text;
     MakeDisplayObject();
-    EXPECT_FALSE(pd->Device().lowMemoryVideo) << text;
+    EXPECT_EQ(pd->Device().lowMemoryVideo, c.on) << c.text;
   }
 }
 

@@ -408,3 +408,41 @@ TEST_F(DisplayFixture, PlacedWindowStaysInsideTheWorkArea) {
   EXPECT_EQ(rect, (win::Rect{100, 40, 740, 520}));
   win::TestSetMonitors({});
 }
+
+// Each box reaches the window layer with its own icon.
+TEST_F(DisplayFixture, MessageBoxesShowTheirIcons) {
+  win::TestTakeMessageBoxes();
+  for (int row = 1; row <= 12; ++row) ShowDisplayMessage(TDisplayMessage(row), 0);
+  const std::vector<win::TestMessageBox> shown = win::TestTakeMessageBoxes();
+  const uint32_t want[12] = {win::MB_ICONEXCLAMATION, win::MB_ICONEXCLAMATION, win::MB_ICONEXCLAMATION,
+                             win::MB_ICONEXCLAMATION, win::MB_ICONEXCLAMATION, 0, 0, 0, 0, win::MB_ICONERROR, 0, 0};
+  ASSERT_EQ(shown.size(), 12u);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(shown[size_t(i)].icon, want[i]) << "row " << i + 1;
+    EXPECT_EQ(shown[size_t(i)].text, DisplayMessageText(TDisplayMessage(i + 1)));
+  }
+}
+
+// On a display (SDL's dummy driver here) the program takes the desktop's
+// size and depth, and video memory a budget of a running program; without
+// one the adapter profile stays.
+TEST(DisplayDesktop, ARunningProgramTakesTheRealDesktop) {
+  GfxMachine::Get().Reset();
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (!win::Init(win::Backend::kSdl)) GTEST_SKIP() << "SDL video does not start here";
+  int width = 0, height = 0, bits = 0;
+  ASSERT_TRUE(win::GetDesktopMode(&width, &height, &bits));
+  {
+    TDXContext context;
+    EXPECT_EQ(context.DesktopWidth(), width);
+    EXPECT_EQ(context.DesktopHeight(), height);
+    EXPECT_EQ(context.DesktopColours(), bits <= 8 ? 1 << bits : -1);
+  }
+  const GfxAdapterProfile p = GfxMachine::Get().Profile();
+  EXPECT_EQ(p.desktopWidth, width);
+  EXPECT_GE(p.videoMemoryTotal, 1ull << 30);
+  win::Init(win::Backend::kNull);
+  GfxMachine::Get().Reset();
+  TDXContext context;
+  EXPECT_EQ(context.DesktopWidth(), GfxAdapterProfile{}.desktopWidth);
+}

@@ -135,3 +135,21 @@ TEST_F(CursorTest, LostSurfaceRecreatesTheImageAtTheNextPresent) {
   EXPECT_TRUE(ctx->HasCursorImage());
   EXPECT_EQ(Tick(70, 50), (TCursorPoint{70, 50}));
 }
+
+// Inside a page the display is scaled: a new image shows at once where the
+// pointer is, in display pixels, not at the game position divided again.
+TEST_F(CursorTest, ANewImageUnderAMouseScaleShowsWhereThePointerIs) {
+  DisplayHost().mouseScale = [] { return 2.0f; };
+  ctx->ResetMouse();
+  cursorX = 200;
+  cursorY = 100;
+  const auto second = TTexture::Create(kCursor, kCursor, true);
+  for (int y = 0; y < kCursor; ++y)
+    for (int x = 0; x < kCursor; ++x) second->GetSurface()->WriteArgb(x, y, cursor->GetSurface()->ReadArgb(x, y));
+  ASSERT_TRUE(ctx->SetCursorImage(second, 0, 0));
+  EXPECT_EQ(ctx->GetMousePos(), (TCursorPoint{100, 50}));
+  const GfxSurface& front = *ctx->FrontBuffer();
+  EXPECT_EQ(front.ReadArgb(200, 100), kInk);
+  EXPECT_EQ(front.ReadArgb(207, 107), kInk) << "four game pixels of ink, eight display pixels";
+  EXPECT_EQ(front.ReadArgb(100, 50), picture[50 * 640 + 100]) << "nothing at half the distance";
+}

@@ -94,6 +94,24 @@ TEST_F(Pump, AltEnterInAWindowSwitchesFullScreen) {
   EXPECT_EQ(events[1].type, TEvent::kDisplayChange);
 }
 
+// Alt+Enter asks the display for a window, which it refuses when the desktop
+// cannot hold one: nothing is set up again and the window stays full screen.
+TEST_F(Pump, AltEnterKeepsFullScreenWhenTheDisplayRefusesAWindow) {
+  Start("", false);
+  ASSERT_TRUE(mEngine->SetFullScreen(true));
+  Drain();
+  TPlatformData& display = *mPlatform->GetDisplay();
+  display.Context().SetDesktopCaps(800, 600, -1);  // the display is not smaller than the desktop
+  InputKey(mWindow, VK_MENU, true, false);
+  InputKey(mWindow, VK_RETURN, true, false);
+  const auto events = Drain();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].type, TEvent::kFullScreenSwitch);
+  EXPECT_EQ(events[1].detail, 1);
+  EXPECT_TRUE(display.IsFullScreen());
+  EXPECT_TRUE(win::IsFullScreen(mWindow)) << "the window agrees with the display";
+}
+
 TEST_F(Pump, BringToFrontWantsTheTopmostLayer) {
   const std::string folder = "/tmp/vantorel-pump-test/front-" + std::to_string(::getpid());
   std::filesystem::create_directories(folder);

@@ -163,6 +163,47 @@ TEST_F(RendererTest, ViewportAndClipStackMatchTheirGoldenImage) {
       << "left of the viewport untouched";
 }
 
+TEST_F(RendererTest, AnEmptyClipDrawsNothingWhateverTheVertexKind) {
+  // A clip that misses the viewport leaves no pixel; the device keeps its
+  // previous viewport, which must not receive the batch either.
+  TVertex plain[4] = {{0, 0, 0.5f, 0, 0, -1, 0, 0}, {64, 0, 0.5f, 0, 0, -1, 1, 0},
+                      {64, 48, 0.5f, 0, 0, -1, 1, 1}, {0, 48, 0.5f, 0, 0, -1, 0, 1}};
+  TLitVertex lit[4];
+  TVec2 corners[4] = {TVec2(0, 0), TVec2(64, 0), TVec2(64, 48), TVec2(0, 48)};
+  const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
+  FillQuadVertices(TVec2(0, 0), lit, corners, uv, TMat3(), 1, TColor(1, 1, 1, 1));
+  TScreenVertex screen[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}, {64, 0, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0},
+                             {64, 48, 0.5f, 1, 0xFFFFFFFF, 0, 1, 1}, {0, 48, 0.5f, 1, 0xFFFFFFFF, 0, 0, 1}};
+  const TVertexArray batches[] = {TVertexArray(plain, 4), TVertexArray(lit, 4, TVertexArray::kPreLit),
+                                  TVertexArray(lit, 4, TVertexArray::kPreLitQuad), TVertexArray(screen, 4)};
+  for (const TVertexArray& batch : batches) {
+    SCOPED_TRACE(batch.GetKind());
+    pd->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
+    ASSERT_TRUE(renderer->BeginDraw(false));
+    ASSERT_TRUE(renderer->Begin2d());
+    renderer->PushViewport(TRect(30, 30, 40, 40));
+    renderer->DrawVertices(D3DPT_TRIANGLEFAN, batch);  // sets up the device's viewport
+    pd->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
+    renderer->PushClipRect(TRect(10, 10, 20, 20));
+    renderer->DrawVertices(D3DPT_TRIANGLEFAN, batch);
+    renderer->PopClipRect();
+    renderer->PopViewport();
+    renderer->End2d();
+    renderer->EndDraw(false);
+    int drawn = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) drawn += (Back().ReadArgb(x, y) & 0xFFFFFF) != 0;
+    EXPECT_EQ(drawn, 0);
+  }
+  // The clip opens again: batches draw.
+  ASSERT_TRUE(renderer->BeginDraw(false));
+  ASSERT_TRUE(renderer->Begin2d());
+  renderer->DrawVertices(D3DPT_TRIANGLEFAN, batches[3]);
+  renderer->End2d();
+  renderer->EndDraw(false);
+  EXPECT_EQ(Back().ReadArgb(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 TEST_F(RendererTest, LazyProjectionMapsQuadsOntoPixelsAndTexels) {
   auto tex = TTexture::Create(4, 4, true);
   for (int y = 0; y < 4; ++y)
