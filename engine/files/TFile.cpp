@@ -1,9 +1,14 @@
 #include "engine/files/TFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+
+#include "engine/core/Log.h"
 
 #include "engine/files/FileKinds.h"
 
@@ -26,6 +31,30 @@ bool MakeFoldersBelow(const std::string& root, const std::string& path) {
 
 void MakeFoldersForWriting(const std::string& path) {
   if (!MakeFoldersBelow(GetUserFolder().CStr(), path)) MakeFoldersBelow(GetCommonFolder().CStr(), path);
+}
+
+bool WriteWhole(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The folder's entry of a renamed file reaches the disk too (best effort).
+void SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 }  // namespace
@@ -123,8 +152,12 @@ bool FileIsClosed(TFile* file) {
   return !file || !file->IsOpen();
 }
 
+// A disk name is asked of the disk: the map also keeps names that were only
+// resolved for writing, and files that went away since the scan.
 bool FileExists(const TString& name) {
-  return ResolveName(name, true).IsValid();
+  const TResolvedName target = ResolveName(name, true);
+  if (target.kind == TResolvedName::kDisk) return access(target.path.CStr(), F_OK) == 0;
+  return target.IsValid();
 }
 
 void RegisterMemoryFile(const TString& name, const void* address, size_t size) {
@@ -134,6 +167,41 @@ void RegisterMemoryFile(const TString& name, const void* address, size_t size) {
   }
   if (size > UINT32_MAX) return;
   SetNameEntry(name, TResolvedName::Memory(address, static_cast<uint32_t>(size)));
+}
+
+bool FileReplace(const TString& name, const void* data, size_t size) {
+  const TResolvedName target = ResolveName(name, false);
+  if (target.kind != TResolvedName::kDisk) {
+    LogMessage("Cannot write %s: not a disk file", name.CStr());
+    return false;
+  }
+  const std::string path = target.path.CStr();
+  MakeFoldersForWriting(path);
+  const std::string temporary = path + ".new" + std::to_string(getpid());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    LogMessage("Cannot write %s: %s", name.CStr(), strerror(errno));
+    return false;
+  }
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+  bool ok = WriteWhole(fd, static_cast<const char*>(data), size) && fsync(fd) == 0;
+  int error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    LogMessage("Cannot write %s, the old file is kept: %s", name.CStr(), strerror(error));
+    return false;
+  }
+  SyncFolderOf(path);
+  return true;
 }
 
 bool FileReadAll(const TString& name, int mode, std::string* out, size_t maxSize) {

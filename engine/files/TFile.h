@@ -85,5 +85,11 @@ bool FileExists(const TString& name);
 // by the caller and must outlive every read. A null address removes the name.
 void RegisterMemoryFile(const TString& name, const void* address, size_t size);
 
+// Replaces a disk file by logical name as a whole: the bytes go to a temporary
+// file in the same folder, which is flushed to disk and then renamed over the
+// old one. On any failure the old file stays as it was and the reason is
+// logged. False when the name is not a disk file or anything fails.
+bool FileReplace(const TString& name, const void* data, size_t size);
+
 // Reads a whole file into `out`; false when it cannot be opened or is larger than `maxSize`.
 bool FileReadAll(const TString& name, int mode, std::string* out, size_t maxSize);

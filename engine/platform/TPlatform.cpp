@@ -19,10 +19,18 @@ TString gAssetsFolder;
 
 // The per-user or all-users data folder of the product: <root>/Orvane/<product>/,
 // created when missing. Answers an empty text when the root cannot be named.
+// The per-user folder is made when missing. The all-users folder is used only
+// where it was set up for every user of the game; empty otherwise, and the
+// caller keeps "common:" in the per-user folder.
 TString AppDataFolder(bool common, const TString& product) {
-  const std::string root = common ? sys::CommonDataRoot() : sys::UserDataRoot();
+  const std::string below = std::string("Orvane/") + product.CStr();
+  if (common) {
+    const std::string shared = sys::SharedGameFolder(below);
+    return shared.empty() ? TString() : TString((shared + "/").c_str());
+  }
+  const std::string root = sys::UserDataRoot();
   if (root.empty()) return TString();
-  std::string folder = root + "/Orvane/" + product.CStr();
+  const std::string folder = root + "/" + below;
   sys::MakeFolders(folder);
   return TString((folder + "/").c_str());
 }

@@ -264,8 +264,5 @@ std::string TPrefs::BuildRecords() {
 void TPrefs::Save() {
   if (!mWriteEnabled) return;
   const std::string bytes = BuildRecords();
-  TFile file;
-  if (!file.Open(mFileName, 2)) return;
-  file.Write(bytes.data(), static_cast<int>(bytes.size()));
-  file.Close();
+  FileReplace(mFileName, bytes.data(), bytes.size());
 }

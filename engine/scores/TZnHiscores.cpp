@@ -191,10 +191,7 @@ void TZnHiscores::SaveLocal() {
   unsigned char sumBytes[4] = {static_cast<unsigned char>(sum), static_cast<unsigned char>(sum >> 8),
                                static_cast<unsigned char>(sum >> 16), static_cast<unsigned char>(sum >> 24)};
   bytes += EncipherBytes(d.cipher, sumBytes, 4);
-  TFile file;
-  if (!file.Open(kFileName, 2)) return;
-  file.Write(bytes.data(), static_cast<int>(bytes.size()));
-  file.Close();
+  FileReplace(kFileName, bytes.data(), bytes.size());
 }
 
 void TZnHiscores::SetUserField(int kind, const char* text) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "engine/crypto/TCipher.h"
 #include "platform/sys/Sys.h"
 
 namespace {
@@ -65,4 +66,11 @@ TString GetComputerId() {
 bool IsStringTableFileName(const TString& fileName) {
   const char* name = fileName.CStr();
   return strncmp(name, "string", 6) == 0 && strstr(name, ".xml") != nullptr && !strchr(name, '/');
+}
+
+void ApplyCipherKeySettings() {
+  const bool fallback = HasConfig("cipherfallbackkey"), suffix = HasConfig("cipherkeysuffix");
+  if (!fallback && !suffix) return;
+  SetCipherKeyDefaults(fallback ? GetConfig("cipherfallbackkey") : GetCipherFallbackKey(),
+                       suffix ? GetConfig("cipherkeysuffix") : GetCipherKeySuffix());
 }

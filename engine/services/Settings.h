@@ -32,3 +32,8 @@ TString GetComputerId();
 // True for a per-user or all-users file that adds texts to the string table: its name
 // begins with "string" (case-sensitive), contains ".xml" and lies in no subfolder.
 bool IsStringTableFileName(const TString& fileName);
+
+// The cipher's fallback key and key suffix from the settings "cipherfallbackkey"
+// and "cipherkeysuffix" (read from the settings file); a setting that is not
+// there keeps its current value, and values of the wrong form are refused.
+void ApplyCipherKeySettings();

@@ -1,8 +1,11 @@
 #include "engine/services/TEngine.h"
 
+#include <cstring>
+
 #include "engine/core/EngineTime.h"
 #include "engine/core/Log.h"
 #include "engine/crypto/TCipher.h"
+#include "engine/files/LogicalNames.h"
 #include "engine/platform/TPlatform.h"
 #include "engine/services/EngineLinks.h"
 #include "engine/services/Settings.h"
@@ -17,11 +20,16 @@ namespace {
 TEngine* gEngine = nullptr;
 
 // Adds every per-user or all-users string file to the table, in name order.
+// Names in the map are lower-cased, so the file's own name on the disk decides.
 void LoadFolderStrings(TStringTable* table, const char* prefix) {
   TString cursor;
   while (FilesNextName(prefix, &cursor)) {
     const TString fileName = cursor.Mid(static_cast<unsigned>(TString(prefix).Length()));
-    if (IsStringTableFileName(fileName)) StringTableLoad(table, cursor);
+    if (!IsStringTableFileName(fileName)) continue;
+    const TString path = ResolvePath(cursor, true);
+    const char* slash = strrchr(path.CStr(), '/');
+    if (slash && !IsStringTableFileName(slash + 1)) continue;
+    StringTableLoad(table, cursor);
   }
 }
 
@@ -41,6 +49,7 @@ TEngine::TEngine(TPlatform* platform) : mPlatform(platform) {
   if (TWindowManager* manager = mPlatform->windowManager) manager->SetWindowScript(new TWindowScript());
   SetConfig("computerid", GetComputerId());
   LoadSettingsFile("::assets/settings.xml", [](const TString& name, const TString& text) { SetConfig(name, text); });
+  ApplyCipherKeySettings();
   FilesStartUp(mPlatform->userFolder, mPlatform->commonFolder, mPlatform->desktopFolder, IsEnabled("firstpeek"));
   if (StringTableReload(mPlatform->stringTable, "strings.xml") && mPlatform->windowManager)
     mPlatform->windowManager->SetScriptFlag(1);

@@ -55,14 +55,14 @@ std::string UserDataRoot() {
   return HomeFolder() + "/.local/share";
 }
 
-std::string CommonDataRoot() {
-  // Only a system folder this user may write serves as the shared one; otherwise
-  // every user's "all users" data stays with that user.
-  static const char* const kCandidates[] = {"/var/lib/games", "/var/games"};
-  for (const char* candidate : kCandidates) {
-    if (access(candidate, W_OK | X_OK) == 0) return candidate;
+std::string SharedGameFolder(const std::string& below, const std::vector<std::string>& roots) {
+  for (const std::string& root : roots) {
+    const std::string folder = TrimSlash(root) + "/" + below;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(folder.c_str(), R_OK | W_OK | X_OK) == 0)
+      return folder;
   }
-  return UserDataRoot();
+  return std::string();
 }
 
 std::string DesktopFolder() {

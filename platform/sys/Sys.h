@@ -35,8 +35,12 @@ VersionInfo ProgramVersion();
 // ---- folders ------------------------------------------------------------------
 // Roots without a trailing '/'. User data: $XDG_DATA_HOME, else ~/.local/share.
 std::string UserDataRoot();
-// All-users data: a writable system data folder when one exists, else UserDataRoot().
-std::string CommonDataRoot();
+// A game's all-users folder: `below` (for example "Maker/Game") under the first
+// shared system data folder where it was set up for every user of the game (by
+// its installer) and this user may read and write it. Empty when there is none;
+// it is never made here, so no user makes it private to himself.
+std::string SharedGameFolder(const std::string& below,
+                             const std::vector<std::string>& roots = {"/var/lib/games", "/var/games"});
 // The XDG desktop folder ($XDG_DESKTOP_DIR or user-dirs.dirs), else ~/Desktop.
 std::string DesktopFolder();
 // Creates a folder and its missing parents (mode 0700 for new ones); true when it exists afterwards.

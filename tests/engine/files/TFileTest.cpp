@@ -126,6 +126,39 @@ TEST_F(FileFixture, WritingMakesFoldersBelowTheUserFolder) {
   EXPECT_FALSE(std::filesystem::exists(Path("desktop/new")));
 }
 
+// A name resolved for writing but never written, or a file removed since the
+// scan, does not exist; a written one does.
+TEST_F(FileFixture, FileExistsAsksTheDisk) {
+  WriteFile("assets/gone.txt", "x");
+  BuildNameMap();
+  EXPECT_TRUE(FileExists("gone.txt"));
+  std::filesystem::remove(Path("assets/gone.txt"));
+  EXPECT_FALSE(FileExists("gone.txt"));
+
+  EXPECT_FALSE(ResolvePath("user:never.dat", false).IsEmpty());
+  EXPECT_FALSE(FileExists("user:never.dat"));
+  ASSERT_TRUE(FileReplace("user:saved.dat", "abc", 3));
+  EXPECT_TRUE(FileExists("user:saved.dat"));
+}
+
+// A replaced file holds exactly the new bytes and keeps its permissions; no
+// temporary file is left; a name that is no disk file is refused.
+TEST_F(FileFixture, FileReplaceWritesTheWholeFile) {
+  WriteFile("user/keep/one.dat", "old contents");
+  std::filesystem::permissions(Path("user/keep/one.dat"), std::filesystem::perms(0640));
+  ASSERT_TRUE(FileReplace("user:keep/one.dat", "new", 3));
+  EXPECT_EQ(ReadDisk("user/keep/one.dat"), "new");
+  EXPECT_EQ(std::filesystem::status(Path("user/keep/one.dat")).permissions(), std::filesystem::perms(0640));
+  ASSERT_TRUE(FileReplace("user:made/below/two.dat", "", 0));
+  EXPECT_EQ(ReadDisk("user/made/below/two.dat"), "");
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Path("user"))) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 2u);
+  RegisterMemoryFile("memory.dat", "m", 1);
+  EXPECT_FALSE(FileReplace("memory.dat", "x", 1));
+  EXPECT_FALSE(FileReplace("nowhere.dat", "x", 1));
+}
+
 TEST_F(FileFixture, DiskPathsKeepTheirKindWhateverTheirFirstCharacter) {
   WriteFile("assets/&1,5", "disk!");
   WriteFile("assets/@0:0,5", "also!");

@@ -291,6 +291,27 @@ TEST_F(Pump, StartUpReadsTheAssetFolderAndRecordsTheVersion) {
   EXPECT_EQ(mEngine->GetStringTable()->GetString("level_of", "3", "10"), "Level 3 of 10");
 }
 
+// String tables of the per-user folder are files whose own name begins with
+// "string" in lower case; "Strings.xml" is not one, whatever the name map keeps.
+TEST_F(Pump, StartUpLoadsOnlyLowerCaseStringFilesOfTheUserFolder) {
+  mDataFolder = "/tmp/vantorel-pump-test/strings-" + std::to_string(::getpid());
+  std::filesystem::create_directories(mDataFolder);
+  auto workbook = [](const char* label, const char* text) {
+    return std::string("<?xml version=\"1.0\"?>\n<Workbook><Worksheet ss:Name=\"Texts\"><Table>\n<Row><Cell><Data "
+                       "ss:Type=\"String\">") +
+           label + "</Data></Cell><Cell><Data ss:Type=\"String\">" + text +
+           "</Data></Cell></Row>\n</Table></Worksheet></Workbook>\n";
+  };
+  std::ofstream(mDataFolder + "/Strings.xml") << workbook("windowtitle", "Capitals");
+  std::ofstream(mDataFolder + "/strings_extra.xml") << workbook("extra_label", "Extra");
+  Start("", false);
+  TStringTable* table = mEngine->GetStringTable();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetString("extra_label"), "Extra");
+  EXPECT_EQ(table->GetString("windowtitle"), "Vantorel");
+  std::filesystem::remove_all(mDataFolder);
+}
+
 }  // namespace
 
 // The first display mode makes the one vector-font renderer and calibrates it;

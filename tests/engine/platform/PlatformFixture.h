@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/host/HostChannel.h"
@@ -28,6 +29,7 @@ class PlatformFixture : public ::testing::Test {
     win::TestAddForeignWindow(kHost, 960, 720,
                               [this](uint32_t, win::WPARAM, win::LPARAM) { return ++mHostAnswers; });
     mPlatform = TPlatform::Create(line, true);
+    if (!mDataFolder.empty()) mPlatform->userFolder = mPlatform->commonFolder = mDataFolder.c_str();
     if (embedded) {
       mPlatform->parentWindow = kHost;
       mPlatform->embedded = true;
@@ -62,6 +64,7 @@ class PlatformFixture : public ::testing::Test {
     return types;
   }
 
+  std::string mDataFolder;  // the per-user and all-users folder when set
   TPlatform* mPlatform = nullptr;
   TEngine* mEngine = nullptr;
   win::HWND mWindow = 0;

@@ -78,6 +78,28 @@ TEST_F(HiscoresTest, ScoresSurviveTheFileAndRowsAreWrittenAsExpected) {
   EXPECT_STREQ(data, "lev");  // cut to the buffer
 }
 
+// A score that cannot be written whole keeps the stored table.
+TEST_F(HiscoresTest, FailedSaveKeepsTheOldFile) {
+  {
+    TZnHiscores hs(true);
+    Player(hs, "Ann", "t");
+    hs.AddScore(10, false, nullptr, nullptr);
+  }
+  const std::string before = ReadBytes(UserFile("hiscore.dat"));
+  ASSERT_FALSE(before.empty());
+  {
+    TZnHiscores hs(true);
+    Player(hs, "Bob", "t");
+    const FileSizeLimit full(before.size() / 2);
+    hs.AddScore(20, false, std::string(300, 'd').c_str(), nullptr);
+  }
+  EXPECT_EQ(ReadBytes(UserFile("hiscore.dat")), before);
+  EXPECT_EQ(UserFolderNames(), std::vector<std::string>{"hiscore.dat"});
+  TZnHiscores again(true);
+  Player(again, "Ann", "t");
+  EXPECT_EQ(LocalScores(again), (std::vector<int>{10}));
+}
+
 TEST_F(HiscoresTest, DamagedFilesLeaveTheStoreEmpty) {
   const std::string text = "<?xml version=\"1.0\"?>\n<score name=\"t\"><row rank=\"1\" score=\"5\" name=\"A\"/></score>";
   const std::string good = FileImage(text);

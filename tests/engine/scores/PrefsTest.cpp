@@ -109,6 +109,29 @@ TEST_F(PrefsTest, SaveKeepsOtherInstallsAndReloads) {
   EXPECT_STREQ(again.GetString(-1, "music", "").CStr(), "70");
 }
 
+// A save that cannot be written whole (here: the disk is full after 64
+// bytes) keeps the stored file as it was.
+TEST_F(PrefsTest, FailedSaveKeepsTheOldFile) {
+  {
+    TPrefs first(true);
+    first.SetString(0, "name", "Ann", true);
+  }
+  const std::string before = ReadBytes(UserFile("prefs.dat"));
+  ASSERT_FALSE(before.empty());
+  {
+    TPrefs prefs(true);
+    const FileSizeLimit full(64);
+    prefs.SetString(0, "notes", std::string(500, 'x').c_str(), true);
+  }
+  EXPECT_EQ(ReadBytes(UserFile("prefs.dat")), before);
+  EXPECT_EQ(UserFolderNames(), std::vector<std::string>{"prefs.dat"}) << "no temporary file is left";
+  // Once there is room the next save replaces it.
+  TPrefs prefs(true);
+  prefs.SetString(0, "name", "Bob", true);
+  TPrefs again(false);
+  EXPECT_STREQ(again.GetString(0, "name", "").CStr(), "Bob");
+}
+
 TEST_F(PrefsTest, WriteDisabledLeavesFileAlone) {
   WriteBytes(UserFile("prefs.dat"), "untouched");
   TPrefs prefs(false);

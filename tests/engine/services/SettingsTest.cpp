@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/crypto/TCipher.h"
 #include "engine/services/Settings.h"
 
 namespace {
@@ -52,6 +53,33 @@ TEST_F(SettingsTest, StringTableFileNames) {
       {"mystrings.xml", false}, {"string.txt", false},      {"sub/strings.xml", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsStringTableFileName(c.name), c.loaded) << c.name;
+}
+
+// The settings feed the cipher's key defaults; what is not set stays, a value
+// of the wrong form is refused.
+TEST_F(SettingsTest, CipherKeyDefaultsComeFromTheSettings) {
+  const struct {
+    const char* fallback;  // null: not set
+    const char* suffix;
+    const char* wantFallback;
+    const char* wantSuffix;
+  } cases[] = {
+      {"AAAAAAAAAAAA", "B7B", "AAAAAAAAAAAA", "B7B"},
+      {nullptr, "C8C", kDefaultCipherFallbackKey, "C8C"},
+      {"BBBBBBBBBBBB", nullptr, "BBBBBBBBBBBB", kDefaultCipherKeySuffix},
+      {"short", "D9D", kDefaultCipherFallbackKey, kDefaultCipherKeySuffix},
+      {nullptr, nullptr, kDefaultCipherFallbackKey, kDefaultCipherKeySuffix},
+  };
+  for (const auto& c : cases) {
+    ClearSettings();
+    ASSERT_TRUE(SetCipherKeyDefaults(kDefaultCipherFallbackKey, kDefaultCipherKeySuffix));
+    if (c.fallback) SetConfig("cipherfallbackkey", c.fallback);
+    if (c.suffix) SetConfig("cipherkeysuffix", c.suffix);
+    ApplyCipherKeySettings();
+    EXPECT_STREQ(GetCipherFallbackKey().CStr(), c.wantFallback) << (c.fallback ? c.fallback : "-");
+    EXPECT_STREQ(GetCipherKeySuffix().CStr(), c.wantSuffix) << (c.suffix ? c.suffix : "-");
+  }
+  SetCipherKeyDefaults(kDefaultCipherFallbackKey, kDefaultCipherKeySuffix);
 }
 
 TEST_F(SettingsTest, ComputerIdDependsOnlyOnTheAddress) {

@@ -30,6 +30,22 @@ class ScopedHome {
   std::string mRoot;
 };
 
+// The shared folder is taken only where the game's folder was set up; it is
+// never made (a first user would make it private to himself).
+TEST(SysFolders, SharedGameFolderIsUsedOnlyWhenSetUp) {
+  ScopedHome home;
+  const std::string first = home.Root() + "/games1", second = home.Root() + "/games2/";
+  ASSERT_TRUE(sys::MakeFolders(first));
+  ASSERT_TRUE(sys::MakeFolders(second));
+  EXPECT_EQ(sys::SharedGameFolder("Maker/Game", {first, second}), "");
+  struct stat st {};
+  EXPECT_NE(stat((first + "/Maker").c_str(), &st), 0) << "nothing is made";
+  ASSERT_TRUE(sys::MakeFolders(home.Root() + "/games2/Maker/Game"));
+  EXPECT_EQ(sys::SharedGameFolder("Maker/Game", {first, second}), home.Root() + "/games2/Maker/Game");
+  std::ofstream(first + "/Maker") << "a file, not a folder";
+  EXPECT_EQ(sys::SharedGameFolder("Maker", {first}), "");
+}
+
 TEST(SysFolders, XdgRootsAndFallbacks) {
   ScopedHome home;
   EXPECT_EQ(sys::UserDataRoot(), home.Root() + "/data");
