@@ -429,7 +429,8 @@ std::vector<WindowBackend::Monitor> SdlBackend::Monitors() {
     if (SDL_GetDisplayBounds(i, &whole) != 0) continue;
     if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = whole;
     SDL_DisplayMode mode;
-    const int bits = SDL_GetDesktopDisplayMode(i, &mode) == 0 ? int(SDL_BITSPERPIXEL(mode.format)) : 32;
+    // Bits per pixel as stored: a depth-24 desktop keeps 32-bit pixels.
+    const int bits = SDL_GetDesktopDisplayMode(i, &mode) == 0 ? 8 * int(SDL_BYTESPERPIXEL(mode.format)) : 32;
     out.push_back({Rect{whole.x, whole.y, whole.x + whole.w, whole.y + whole.h},
                    Rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h}, bits});
   }
