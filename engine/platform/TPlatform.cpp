@@ -142,6 +142,7 @@ void TPlatform::MouseThreadProc() {
           mDisplay->UpdateMouse(-1, -1) == -1)
         pause = 250;
     }
+    mMouseTicks.fetch_add(1, std::memory_order_release);
     for (uint32_t slept = 0; slept < pause && !mStopMouseThread; slept += 8) sys::SleepMs(8);
   }
 }

@@ -69,6 +69,9 @@ class TPlatform {
   void BringToFront();
   // Ends the mouse-cursor thread; shutdown calls it before the objects the thread reads go.
   void StopMouseThread();
+  // Ticks the mouse-cursor thread has finished (each a look at the pointer, or
+  // a rest while a movie plays); safe from any thread.
+  uint64_t MouseThreadTicks() const { return mMouseTicks.load(std::memory_order_acquire); }
 
   // The display object the renderer made (null before it and after it). The
   // mouse-cursor thread reads it: change it only through AttachDisplay.
@@ -145,6 +148,7 @@ class TPlatform {
   std::mutex mMouseMutex;  // the display and window manager as the cursor thread sees them
   std::thread mMouseThread;
   std::atomic<bool> mStopMouseThread{false};
+  std::atomic<uint64_t> mMouseTicks{0};
 };
 
 // The main window's class name ("<program key>_WNDCLASS"); empty before the platform object.

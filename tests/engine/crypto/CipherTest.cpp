@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,14 +115,65 @@ TEST(Cipher, KeyTextIsCompletedCutAndSuffixed) {
   EXPECT_EQ(Seal("abc", "x"), before);
 }
 
+// Sealed texts made by another Blowfish (Python's cryptography package on
+// OpenSSL, tests/engine/known/known_answers.py) from the key bytes that the key
+// rule gives: the text completed or cut to 12 characters, the suffix over its
+// last three, base64-decoded into 9 bytes.
+TEST(Cipher, SealsWhatAnIndependentBlowfishSeals) {
+  ASSERT_TRUE(SetCipherKeyDefaults("Vt7qLm2XoRk9", "Q4Z"));
+  const struct {
+    const char* key;
+    std::string plain;
+    const char* sealed;
+  } cases[] = {
+      {"Qm9yZWFsaXM=", "Hello, marble!", "jfqcptcOpYqfLiETXjJGQQ=="},
+      {"k", "12345678", "LtiBMHYVjEdULApXZGeZlw=="},  // completed with the fallback key; a whole block of padding
+      {"", "", "JLjjvmE6V5o="},
+      {"AbCdEfGhIjKlMnOp", std::string("\x00\xff\x80 seven\x01", 10), "AwNE1dP+7wYmiACtCn9+bg=="},  // cut to 12
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(Seal(c.key, c.plain), c.sealed);
+    TCipher cipher;
+    cipher.SetKey(c.key);
+    std::vector<char> opened(c.plain.size() + 8);
+    const int length = static_cast<int>(std::strlen(c.sealed));
+    ASSERT_EQ(cipher.Decrypt(c.sealed, length, opened.data(), static_cast<int>(opened.size()), true), 0);
+    EXPECT_EQ(std::string(opened.data(), static_cast<size_t>(cipher.GetLastLength())), c.plain);
+  }
+  ASSERT_TRUE(SetCipherKeyDefaults(kDefaultCipherFallbackKey, kDefaultCipherKeySuffix));
+}
+
+// Damaged input deciphers into exactly the size it announces, and never past
+// a buffer of that size (ASan sees any overrun of the heap block).
 TEST(Cipher, DamagedInputNeverOverruns) {
   TCipher cipher;
   cipher.SetKey("k");
-  const char garbage[] = "not a multiple of eight!!";  // 25 bytes
-  const int needed = cipher.Decrypt(garbage, 25, nullptr, 0, false);
-  EXPECT_GE(needed, 0);
-  EXPECT_LE(needed, 25);
-  EXPECT_EQ(cipher.Decrypt("%%%%", 4, nullptr, 0, true) >= 0, true);
+  const struct {
+    std::string bytes;
+    bool decode;
+  } cases[] = {
+      {"not a multiple of eight!!", false},  // 25 bytes
+      {std::string("\xff\xff\xff\xff\xff\xff\xff\x81", 8), false},
+      {"%%%%", true},
+      {"QUJD", true},
+      {"QUJDREVGR0hJSktMTU5PUA", true},  // no padding characters
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const int length = static_cast<int>(c.bytes.size());
+    const int needed = cipher.Decrypt(c.bytes.data(), length, nullptr, 0, c.decode);
+    ASSERT_GE(needed, 0);
+    ASSERT_LE(needed, length);
+    std::unique_ptr<char[]> out(new char[static_cast<size_t>(needed) + 1]);
+    out[static_cast<size_t>(needed)] = '#';
+    if (needed > 0) {
+      EXPECT_EQ(cipher.Decrypt(c.bytes.data(), length, out.get(), needed - 1, c.decode), needed);
+      EXPECT_EQ(cipher.Decrypt(c.bytes.data(), length, out.get(), needed, c.decode), 0);
+      EXPECT_EQ(cipher.GetLastLength(), needed);
+    }
+    EXPECT_EQ(out[static_cast<size_t>(needed)], '#');
+  }
 }
 
 // A length whose padded size would wrap is refused before anything is read.

@@ -64,6 +64,29 @@ TEST(PackageDirectory, RefusesDamagedDirectories) {
   }
 }
 
+// Directories that end exactly at the end of the file are read whole; one
+// byte less is refused. The bytes sit in a block of their own size, so a read
+// past the end is also an ASan error.
+TEST(PackageDirectory, DirectoryEndingAtTheLastByte) {
+  for (const size_t nameLength : {size_t{1}, size_t{7}, size_t{255}}) {
+    SCOPED_TRACE(nameLength);
+    const std::string name(nameLength, 'n');
+    const std::string exact = "ZNPK" + U32(2) + Entry("a", 0, 4) + Entry(name, 8, 0);
+    for (const size_t cut : {size_t{0}, size_t{1}, size_t{8}, nameLength + 8}) {
+      const std::vector<uint8_t> bytes(exact.begin(), exact.end() - static_cast<std::ptrdiff_t>(cut));
+      std::vector<TPackageEntry> entries;
+      std::string error;
+      const bool read = ParsePackageDirectory(bytes.data(), bytes.size(), &entries, &error);
+      EXPECT_EQ(read, cut == 0) << "cut " << cut;
+      if (read) {
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[1].name, name);
+        EXPECT_EQ(entries[1].offset, 8u);
+      }
+    }
+  }
+}
+
 TEST_F(FileFixture, DamagedOrForeignPackagesAddNoNames) {
   WriteFile("assets/foreign.znp", "ZIPK" + U32(1) + Entry("foreign.txt", 24, 2) + "xy");
   WriteFile("assets/cut.znp",

@@ -184,9 +184,17 @@ TEST_F(CursorImage, TheThreadDrawsAndTheMainThreadShows) {
 // While a movie plays the thread leaves the screen alone.
 TEST_F(CursorImage, TheThreadRestsWhileAMoviePlays) {
   WindowPresenter& presenter = *Context().Display().GetPresenter();
+  // Waits until the thread has finished `count` more ticks.
+  auto waitTicks = [&](uint64_t count) {
+    const uint64_t until = mPlatform->MouseThreadTicks() + count;
+    for (int i = 0; i < 5000 && mPlatform->MouseThreadTicks() < until; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return mPlatform->MouseThreadTicks() >= until;
+  };
   mPlatform->windowManager->SetDrawingSuspended(true);
+  ASSERT_TRUE(waitTicks(1));  // a tick begun before the movie has ended
   win::SendMessage(mWindow, win::WM_MOUSEMOVE, 0, win::MakeLParam(300, 200));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(waitTicks(2));  // at least one whole tick after the move
   EXPECT_FALSE(presenter.HasPending());
   mPlatform->windowManager->SetDrawingSuspended(false);
   for (int i = 0; i < 400 && !presenter.HasPending(); ++i)

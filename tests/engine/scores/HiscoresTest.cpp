@@ -125,6 +125,28 @@ TEST_F(HiscoresTest, DamagedFilesLeaveTheStoreEmpty) {
   }
 }
 
+// A file made by another tool (tests/engine/known/known_answers.py): the
+// enciphered text, then the XOR of its little-endian words (0xa559b199),
+// enciphered. Reading it checks the checksum rule and the cipher at once.
+TEST_F(HiscoresTest, FileWithAKnownChecksumIsRead) {
+  ASSERT_TRUE(SetCipherKeyDefaults("Vt7qLm2XoRk9", "Q4Z"));
+  const std::string image(
+      "\x91\xF4\x16\xCF\xAD\x6B\xC1\x32\xE5\x24\x83\xB7\x8F\xE6\x6A\xFA\x3B\x3C\xD0\x1E\x22\x77\xBD\xD5"
+      "\x8B\xCB\xA4\x89\xF5\x93\x38\x9C\x37\x98\x5B\xFF\xED\x3B\x2C\xD5\xF4\x92\xEC\x7A\x2E\x25\x09\x6B"
+      "\x8E\x3F\xB3\x7B\xC3\xD8\xBE\xF9\xD8\x92\x75\xA7\x40\xD9\x1E\xA0\x27\x85\x67\x12\x67\x1E\x1E\x8B"
+      "\xFF\xED\x3B\xF3\x83\xF2\xCA\x02\x55\x01\x10\x08\xAF\x0C\x5A\x08\x0E\x42\x22\xA1\x2E\x6B\xB6\x13"
+      "\xEA\x0A\x2C\x45\x71\xED\x18\xEA\xD6\x86\x0F\x59\x68\xD7\xBF\x2C",
+      112);
+  TZnHiscores hs(false);
+  ASSERT_TRUE(hs.LoadLocalBytes(image.data(), image.size()));
+  Player(hs, "Ann", "t");
+  EXPECT_EQ(LocalScores(hs), std::vector<int>{4711});
+  std::string damaged = image;
+  damaged[40] ^= 0x01;
+  TZnHiscores other(false);
+  EXPECT_FALSE(other.LoadLocalBytes(damaged.data(), damaged.size()));
+}
+
 // ---- the score server ----
 
 class ScoreServerTest : public HiscoresTest {

@@ -175,6 +175,36 @@ TEST_F(PrefsTest, DamagedRecordsEndReadingAndKeepWhatCameBefore) {
   }
 }
 
+// Slot 1024 is the last a file may name: user 1023 is read, and reading stops
+// at a record that names slot 1025, before anything it carries lands.
+TEST_F(PrefsTest, SlotLimitAndNameLengthBoundaries) {
+  const std::string head = Record("IKEY", Key("/opt/game/")) + Record("USER", User(1024)) + Record("KVPR", Pair("a", "1"));
+  WriteBytes(UserFile("prefs.dat"), head + Record("USER", User(1025)) + Record("KVPR", Pair("b", "2")));
+  {
+    TPrefs prefs(false);
+    EXPECT_STREQ(prefs.GetString(1023, "a", "-").CStr(), "1");
+    EXPECT_STREQ(prefs.GetString(1024, "b", "-").CStr(), "-");
+    EXPECT_EQ(prefs.GetUserCount(), 1024);
+  }
+  // A name that just fits its payload (no value after it) is read; one byte
+  // longer than the payload ends reading.
+  const struct {
+    const char* what;
+    std::string pair;
+    const char* wantB;
+  } cases[] = {
+      {"name fills the payload", std::string("\x01\x00" "b", 3), ""},
+      {"name one byte past the payload", std::string("\x02\x00" "b", 3), "-"},
+      {"name two bytes past the payload", std::string("\x03\x00" "b", 3), "-"},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(UserFile("prefs.dat"), head + Record("KVPR", c.pair) + Record("KVPR", Pair("c", "3")));
+    TPrefs prefs(false);
+    EXPECT_STREQ(prefs.GetString(1023, "b", "-").CStr(), c.wantB) << c.what;
+    EXPECT_STREQ(prefs.GetString(1023, "c", "-").CStr(), *c.wantB ? "-" : "3") << c.what;
+  }
+}
+
 TEST_F(PrefsTest, NamesAndValuesAreReadByLength) {
   // No terminators at all, and a value before any USER record.
   const std::string bytes = Record("IKEY", "/opt/game/") + Record("KVPR", std::string("\x04\x00name", 6) + "Ann");
@@ -234,6 +264,27 @@ TEST_F(PrefsTest, LegacyFileIsImportedAndRewritten) {
   EXPECT_NE(ReadBytes(UserFile("prefs.dat")).substr(0, 2), "<>");  // written back as records
   TPrefs reread(false);
   EXPECT_STREQ(reread.GetString(-1, "music", "").CStr(), "70");
+}
+
+// A legacy file made by another tool (tests/engine/known/known_answers.py): the
+// inner text holds bytes above 127, whose checksum takes them as signed.
+TEST_F(PrefsTest, LegacyFileWithAKnownChecksum) {
+  ASSERT_TRUE(SetCipherKeyDefaults("Vt7qLm2XoRk9", "Q4Z"));
+  const std::string sealed =
+      "3QgWvrbWusmWB5Dx/joTjWhPtsKdJlfX5qnN+lSNJTO/9oZOIu6Y/ot75k9iG59flPK8Z3VGc87IK+zTuFpUAkgYIJYobJEg6bMzpy4re0c=";
+  const auto legacy = [&](const char* checksum) {
+    return "<><data1 data=\"" + sealed + "\"/><data2 data=\"" + checksum + "\"/>";
+  };
+  WriteBytes(UserFile("prefs.dat"), legacy("1690275634"));  // the sum of the bytes taken as unsigned
+  {
+    TPrefs prefs(false);
+    EXPECT_EQ(prefs.GetUserCount(), 0);
+  }
+  WriteBytes(UserFile("prefs.dat"), legacy("1681952562"));
+  TPrefs prefs(false);
+  EXPECT_EQ(prefs.GetUserCount(), 1);
+  EXPECT_STREQ(prefs.GetString(-1, "music", "").CStr(), "70");
+  EXPECT_STREQ(prefs.GetString(0, "name", "").CStr(), "Zo\xC3\xAB");
 }
 
 TEST_F(PrefsTest, UnkeyedLegacyFileIsPlainXml) {

@@ -129,6 +129,46 @@ TEST(SimpleHttpTest, BoundedTransfersFail) {
   }
 }
 
+// The answer's size is bounded twice: an announced length past the cap is
+// refused before any byte reaches the sink, and the bytes counted as they
+// arrive stop an answer that announces nothing (closed connection, chunks).
+// Each case below is caught by one of the two alone; exactly the cap passes.
+TEST(SimpleHttpTest, EachSizeCapHoldsOnItsOwn) {
+  constexpr size_t kCap = 100000;  // several reads of the library's buffer
+  using Framing = HttpReply::Framing;
+  const struct {
+    const char* what;
+    Framing framing;
+    size_t size;
+    net::Result result;
+    bool nothingDelivered;
+  } cases[] = {
+      {"announced, one byte over", Framing::kLength, kCap + 1, net::Result::kTooLarge, true},
+      {"announced, exactly the cap", Framing::kLength, kCap, net::Result::kOk, false},
+      {"unannounced, one byte over", Framing::kClose, kCap + 1, net::Result::kTooLarge, false},
+      {"unannounced, exactly the cap", Framing::kClose, kCap, net::Result::kOk, false},
+      {"chunked, one byte over", Framing::kChunked, kCap + 1, net::Result::kTooLarge, false},
+      {"chunked, exactly the cap", Framing::kChunked, kCap, net::Result::kOk, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHttpServer server([&](const HttpRequestSeen&) { return HttpReply{std::string(c.size, 'x'), 0, "", c.framing}; });
+    net::Request request;
+    request.url = server.Url();
+    request.limits.maxAnswerBytes = kCap;
+    size_t delivered = 0;
+    const net::Sink count = [&](const char*, size_t size) {
+      delivered += size;
+      return true;
+    };
+    const net::Result result = net::Perform(request, count, nullptr, nullptr);
+    EXPECT_EQ(result, c.result) << net::ResultName(result);
+    EXPECT_LE(delivered, kCap);
+    if (c.result == net::Result::kOk) EXPECT_EQ(delivered, c.size);
+    if (c.nothingDelivered) EXPECT_EQ(delivered, 0u);
+  }
+}
+
 TEST(SimpleHttpTest, FollowsRedirectsToHttp) {
   TestHttpServer target([](const HttpRequestSeen&) { return HttpReply{"moved here"}; });
   TestHttpServer bounce([&](const HttpRequestSeen&) { return HttpReply{"", 0, target.Url("/x")}; });

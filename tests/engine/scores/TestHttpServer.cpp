@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -142,10 +144,25 @@ void TestHttpServer::Serve(int fd) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.stallMs);
     while (!mStop && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::string head = reply.location.empty() ? "HTTP/1.0 200 OK\r\n"
-                                              : "HTTP/1.0 302 Found\r\nLocation: " + reply.location + "\r\n";
-    head += "Content-Type: text/xml\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
-    if (!mStop) SendAll(fd, head + reply.body);
+    const bool chunked = reply.framing == HttpReply::Framing::kChunked;
+    std::string head = chunked ? "HTTP/1.1 " : "HTTP/1.0 ";
+    head += reply.location.empty() ? "200 OK\r\n" : "302 Found\r\nLocation: " + reply.location + "\r\n";
+    head += "Content-Type: text/xml\r\nConnection: close\r\n";
+    std::string body = reply.body;
+    if (reply.framing == HttpReply::Framing::kLength) {
+      head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    } else if (chunked) {
+      head += "Transfer-Encoding: chunked\r\n";
+      std::string chunks;
+      for (size_t at = 0; at < body.size(); at += 4096) {
+        const size_t n = std::min<size_t>(4096, body.size() - at);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", n);
+        chunks += size + body.substr(at, n) + "\r\n";
+      }
+      body = chunks + "0\r\n\r\n";
+    }
+    if (!mStop) SendAll(fd, head + "\r\n" + body);
   }
   close(fd);
 }

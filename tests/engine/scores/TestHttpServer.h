@@ -17,11 +17,16 @@ struct HttpRequestSeen {
 };
 
 struct HttpReply {
-  HttpReply(std::string b = {}, int stall = 0, std::string loc = {})
-      : body(std::move(b)), stallMs(stall), location(std::move(loc)) {}
+  // How the body's end is told: its length up front, the closed connection
+  // (no length at all), or HTTP/1.1 chunks.
+  enum class Framing { kLength, kClose, kChunked };
+
+  HttpReply(std::string b = {}, int stall = 0, std::string loc = {}, Framing f = Framing::kLength)
+      : body(std::move(b)), stallMs(stall), location(std::move(loc)), framing(f) {}
   std::string body;
   int stallMs = 0;       // wait this long before answering (ends early when the server stops)
   std::string location;  // when set, answer 302 with this Location header
+  Framing framing = Framing::kLength;
 };
 
 class TestHttpServer {

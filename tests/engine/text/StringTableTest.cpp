@@ -35,6 +35,9 @@ class StringTableTest : public FileFixture {
         {"other", "Go to %1%!"},
         {"nested", "See %other% then %title%"},
         {"sixth", "%6%"},
+        {"zeroth", "[%0%]"},
+        {"huge", "[%99999999999999999999%]"},
+        {"padded", "[%002%]"},
         {"unknownref", "%nolabel%"},
         {"amp", "Salt &amp; Stone &#233;"},
         {"dup", "first"},
@@ -77,6 +80,15 @@ TEST_F(StringTableTest, FillsPlaceholdersAndReferences) {
       {"missing", "", "", "#####"},
   };
   for (const auto& c : cases) EXPECT_EQ(Get(c.label, c.arg1, c.arg2), c.expected) << c.label << " " << c.arg1;
+
+  // %0% names no argument: with the arguments one slot into an array it must
+  // not read the slot before them. A number too long for any argument fails
+  // the same way, and leading zeros still name their argument.
+  const TString withBefore[] = {"before", "a", "b"};
+  EXPECT_STREQ(mTable.Lookup("zeroth", 2, withBefore + 1).CStr(), "#####");
+  EXPECT_STREQ(mTable.Lookup("huge", 2, withBefore + 1).CStr(), "#####");
+  EXPECT_STREQ(mTable.Lookup("padded", 2, withBefore + 1).CStr(), "[b]");
+  EXPECT_EQ(Get("zeroth", "a", "b"), "#####");
 
   const TString three[] = {"a", "b", "c"};
   EXPECT_STREQ(mTable.Lookup("level", 1, three).CStr(), "#####");  // %2% beyond the count

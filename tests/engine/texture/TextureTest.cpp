@@ -1,7 +1,9 @@
 #include "engine/texture/TTexture.h"
 
 #include "TextureFixture.h"
+#include "engine/texture/SurfaceConversion.h"
 #include "engine/texture/TDxTextureData.h"
+#include "platform/gfx/PixelFormat.h"
 
 namespace {
 
@@ -14,6 +16,46 @@ TEST(TextureKeys, FollowNameFlagsAndKind) {
   EXPECT_STREQ(TTexture::FileKey("a.png", TTexture::kForceAlpha | TTexture::kMipmaps, false).CStr(), "a.png:a:m:tex");
   EXPECT_STREQ(TTexture::FileKey("cursor", 0, true).CStr(), "cursor:s:tex");
   EXPECT_STREQ(TTexture::MaskedKey("a\\b.jpg", "m.jpg", TTexture::kMipmaps).CStr(), "a\\b.jpg:m.jpg:m:tex");
+}
+
+// Every layout the texture code asks for, with bytes worked out by hand from
+// the channel masks: the pixel is blue 0x40, green 0x80, red 0xFF, alpha 0x80,
+// followed by a white one that must come through untouched.
+TEST(SurfacePixels, EveryTextureLayoutWithKnownBytes) {
+  struct Case {
+    gfx::GfxFormat format;
+    bool keepAlpha;
+    std::vector<uint8_t> raw;  // the first pixel as stored
+    uint32_t back;             // the first pixel read back, as 0xAARRGGBB
+    uint32_t white;            // the second one read back
+  };
+  const Case cases[] = {
+      {gfx::GfxFormat::A8R8G8B8, true, {0x40, 0x80, 0xFF, 0x80}, 0x80FF8040, 0xFFFFFFFF},
+      {gfx::GfxFormat::A8R8G8B8, false, {0x40, 0x80, 0xFF, 0xFF}, 0xFFFF8040, 0xFFFFFFFF},
+      {gfx::GfxFormat::X8R8G8B8, false, {0x40, 0x80, 0xFF}, 0xFFFF8040, 0xFFFFFFFF},
+      {gfx::GfxFormat::R8G8B8, false, {0x40, 0x80, 0xFF}, 0xFFFF8040, 0xFFFFFFFF},
+      // 5-6-5: red 31, green 32, blue 8 -> 0xFC08
+      {gfx::GfxFormat::R5G6B5, false, {0x08, 0xFC}, 0xFFF88040, 0xFFF8FCF8},
+      // 1-5-5-5: red 31, green 16, blue 8 -> 0x7E08
+      {gfx::GfxFormat::X1R5G5B5, false, {0x08, 0x7E}, 0xFFF88040, 0xFFF8F8F8},
+      // 4-4-4-4: alpha 8, red 15, green 8, blue 4 -> 0x8F84; without alpha all alpha bits set
+      {gfx::GfxFormat::A4R4G4B4, true, {0x84, 0x8F}, 0x80F08040, 0xF0F0F0F0},
+      {gfx::GfxFormat::A4R4G4B4, false, {0x84, 0xFF}, 0xFFF08040, 0xFFF0F0F0},
+  };
+  const uint8_t bgra[8] = {0x40, 0x80, 0xFF, 0x80, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.format) << (c.keepAlpha ? " alpha" : ""));
+    const gfx::GfxPixelFormat format = gfx::DescribeFormat(c.format);
+    ASSERT_TRUE(CanConvertSurfacePixels(format));
+    const size_t size = format.bitCount / 8;
+    std::vector<uint8_t> stored(2 * size, 0x5A);
+    WriteSurfaceRow(format, bgra, stored.data(), 2, c.keepAlpha);
+    EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.begin() + c.raw.size()), c.raw);
+    uint8_t read[8];
+    ReadSurfaceRow(format, stored.data(), read, 2, c.keepAlpha);
+    EXPECT_EQ(uint32_t(read[3]) << 24 | uint32_t(read[2]) << 16 | uint32_t(read[1]) << 8 | read[0], c.back);
+    EXPECT_EQ(uint32_t(read[7]) << 24 | uint32_t(read[6]) << 16 | uint32_t(read[5]) << 8 | read[4], c.white);
+  }
 }
 
 TEST_F(TextureTest, SameNameSharesWhileHeldAndLoadsAgainAfterwards) {

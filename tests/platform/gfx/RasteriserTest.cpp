@@ -538,6 +538,89 @@ TEST_F(GfxDrawTest, VectorUnitsDrawTheSamePixels) {
                 }
 }
 
+// The span loops of every vector unit against arithmetic written out here:
+// each pixel takes one texel (texel centres, so filtering adds nothing),
+// x * y / 255 and the blend sums are rounded to nearest. Runs on whatever
+// unit the processor picked and on every unit it has, SSE2 at least; bands
+// of 32, 27 and 1 pixels reach the wide loops, the pair loops and the single
+// last pixel.
+TEST_F(GfxDrawTest, SpanLoopsMatchAnExactBlendReference) {
+  auto tex = MakeSurface(32, 32, GfxFormat::A8R8G8B8, DDSCAPS_TEXTURE);
+  std::vector<uint32_t> texels(32 * 32), below(32 * 32);
+  uint32_t state = 7;
+  auto next = [&] { return state = state * 1664525u + 1013904223u; };
+  for (int i = 0; i < 32 * 32; ++i) {
+    const uint32_t r = next();
+    const uint32_t a = i % 7 == 0 ? 0 : i % 7 == 1 ? 255 : r >> 24;
+    texels[size_t(i)] = (a << 24) | (next() >> 8);
+    tex->WriteArgb(i % 32, i / 32, texels[size_t(i)]);
+    below[size_t(i)] = next();
+  }
+  device->SetTexture(0, tex);
+  const auto mul = [](uint32_t x, uint32_t y) { return (2 * x * y + 255) / 510; };
+  const auto channel = [](uint32_t c, int sh) { return (c >> sh) & 255; };
+  struct Band {
+    int y0, y1, x0, x1;
+  };
+  const Band bands[] = {{0, 11, 0, 32}, {11, 22, 3, 30}, {22, 32, 6, 7}};
+  const RasterSimd picked = GetRasterSimd();
+  std::vector<RasterSimd> units{picked};
+  for (RasterSimd unit : {RasterSimd::Sse2, RasterSimd::Avx2, RasterSimd::Avx512})
+    if (SetRasterSimd(unit)) units.push_back(unit);
+  ASSERT_GE(units.size(), 2u);  // SSE2 is always there
+  for (RasterSimd unit : units)
+    for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
+      for (uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+        for (bool modulateAlpha : {false, true})
+          for (auto [src, dst] : {std::pair{0u, 0u},
+                                  {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                  {D3DBLEND_SRCALPHA, D3DBLEND_ONE}})
+            for (uint32_t color : {0xFFFFFFFFu, 0xA0C08040u}) {
+              SCOPED_TRACE(testing::Message() << "unit " << int(unit) << " filter " << filter << " address "
+                                              << address << " alpha " << modulateAlpha << " blend " << src << "/"
+                                              << dst << " colour " << std::hex << color);
+              ASSERT_TRUE(SetRasterSimd(unit));
+              for (int i = 0; i < 32 * 32; ++i) target->WriteArgb(i % 32, i / 32, below[size_t(i)]);
+              Filter(filter);
+              device->SetTextureStageState(0, D3DTSS_ADDRESS, address);
+              Stage(D3DTOP_MODULATE, D3DTA_TEXTURE, modulateAlpha ? D3DTOP_MODULATE : D3DTOP_SELECTARG1,
+                    D3DTA_TEXTURE);
+              if (src) {
+                Blend(src, dst);
+              } else {
+                device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+              }
+              for (const Band& b : bands)
+                Quad(float(b.x0) - 0.5f, float(b.y0) - 0.5f, float(b.x1) - 0.5f, float(b.y1) - 0.5f, color,
+                     float(b.x0) / 32, float(b.y0) / 32, float(b.x1) / 32, float(b.y1) / 32);
+              int wrong = 0;
+              for (const Band& b : bands)
+                for (int y = b.y0; y < b.y1; ++y)
+                  for (int x = 0; x < 32; ++x) {
+                    const uint32_t d = below[size_t(y * 32 + x)], t = texels[size_t(y * 32 + x)];
+                    uint32_t want = d;
+                    if (x >= b.x0 && x < b.x1) {
+                      const uint32_t a = modulateAlpha ? mul(t >> 24, color >> 24) : t >> 24;
+                      uint32_t s = a << 24;
+                      for (int sh = 0; sh < 24; sh += 8) s |= mul(channel(t, sh), channel(color, sh)) << sh;
+                      want = 0;
+                      for (int sh = 0; sh < 32; sh += 8) {
+                        const uint32_t sc = channel(s, sh), dc = channel(d, sh);
+                        const uint32_t out = src == 0                ? sc
+                                             : dst == D3DBLEND_ONE ? std::min(255u, dc + mul(sc, a))
+                                                                   : (2 * (sc * a + dc * (255 - a)) + 255) / 510;
+                        want |= out << sh;
+                      }
+                    }
+                    const uint32_t got = target->ReadArgb(x, y);
+                    if (got != want && ++wrong <= 3)
+                      ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " instead of " << want
+                                    << " (texel " << t << ", below " << d << ")";
+                  }
+              if (wrong) FAIL() << wrong << " pixels differ";
+            }
+}
+
 // A fan of two triangles drawn as one quad gives exactly the pixels of the two
 // triangles drawn apart.
 TEST_F(GfxDrawTest, QuadsDrawWhatTheirTwoTrianglesDraw) {

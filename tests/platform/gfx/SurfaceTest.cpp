@@ -66,6 +66,9 @@ TEST(GfxPixelFormat, ConversionsWidenAndTruncate) {
     uint8_t row[8] = {};
     const uint32_t two[2] = {c.argbIn, 0xFFFFFFFF};
     ConvertRowFromArgb(c.format, two, row, 2);
+    // Stored little-endian; the unused byte of X8R8G8B8 may hold anything.
+    const uint32_t stored = c.format == GfxFormat::X8R8G8B8 ? 3 : BytesPerPixel(c.format);
+    for (uint32_t i = 0; i < stored; ++i) EXPECT_EQ(row[i], uint8_t(c.raw >> (8 * i))) << "stored byte " << i;
     uint32_t back[2];
     ConvertRowToArgb(c.format, row, back, 2);
     EXPECT_EQ(back[0], c.argbOut);

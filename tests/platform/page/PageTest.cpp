@@ -133,3 +133,12 @@ TEST_F(Page, SessionReadyThenStartThenQuit) {
 }
 
 }  // namespace
+
+// A run in which a test skipped (no X display) ends with 77, which CTest
+// reports as a skip rather than a pass.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+  return result == 0 && run.skipped_test_count() > 0 ? 77 : result;
+}

@@ -38,6 +38,11 @@ TEST_F(SecretBoxTest, RoundTripMakesPrivateKeyFile) {
   ASSERT_TRUE(ProtectSecret("pa", &again));
   ASSERT_TRUE(ProtectSecret("pa", &sealed));
   EXPECT_NE(again, sealed);
+  for (const std::string& seal : {again, sealed}) {
+    std::string opened;
+    ASSERT_TRUE(UnprotectSecret(seal, &opened));
+    EXPECT_EQ(opened, "pa");
+  }
 }
 
 TEST_F(SecretBoxTest, ForeignDamagedOrPlainValuesDoNotOpen) {

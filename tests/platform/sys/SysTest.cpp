@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/sys/Sys.h"
@@ -97,10 +99,35 @@ TEST(SysIds, GuidsDifferAndCarryVersionBits) {
   sys::NewGuid(b);
   EXPECT_NE(memcmp(a, b, 16), 0);
   EXPECT_EQ(a[6] >> 4, 4);
-  uint8_t mac[8];
-  if (sys::HardwareAddress(mac)) {
-    EXPECT_EQ(mac[6] | mac[7], 0);
+}
+
+// The address of the first interface by name that is not the loopback and
+// has a non-zero address, as the kernel lists them.
+TEST(SysIds, HardwareAddressIsTheFirstInterfacesByName) {
+  namespace fs = std::filesystem;
+  std::string wantName, want;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/sys/class/net", error)) {
+    const std::string name = entry.path().filename().string();
+    std::ifstream type(entry.path() / "type"), address(entry.path() / "address");
+    int kind = 0;
+    std::string text;
+    if (!(type >> kind) || kind != 1 || !(address >> text) || text == "00:00:00:00:00:00") continue;  // 1: Ethernet
+    if (!wantName.empty() && name > wantName) continue;
+    wantName = name;
+    want = text;
   }
+  uint8_t mac[8];
+  const bool found = sys::HardwareAddress(mac);
+  if (wantName.empty()) {
+    EXPECT_FALSE(found);
+    GTEST_SKIP() << "this machine has no network interface with a hardware address";
+  }
+  ASSERT_TRUE(found);
+  char text[18];
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+  EXPECT_EQ(text, want) << wantName;
+  EXPECT_EQ(mac[6] | mac[7], 0);
 }
 
 TEST(SysLinks, OnlyWebLinksAreOpened) {
@@ -131,10 +158,15 @@ TEST(SysLibrary, LoadsOnlyPlainNamesFromOneFolder) {
   EXPECT_FALSE(lib.Open("../libc.so.6", "/lib/x86_64-linux-gnu"));
   EXPECT_FALSE(lib.Open("libm.so.6", "relative/folder"));
   EXPECT_FALSE(lib.Open("znHarness.so"));  // not beside the test program
-  if (access("/lib/x86_64-linux-gnu/libm.so.6", F_OK) == 0) {
-    ASSERT_TRUE(lib.Open("libm.so.6", "/lib/x86_64-linux-gnu"));
-    EXPECT_NE(lib.Symbol("cos"), nullptr);
-  }
+}
+
+TEST(SysLibrary, LoadsAPlainNameFromAFolder) {
+  const char* folder = "/lib/x86_64-linux-gnu";
+  if (access((std::string(folder) + "/libm.so.6").c_str(), F_OK) != 0)
+    GTEST_SKIP() << "no libm.so.6 in " << folder << " on this machine";
+  sys::Library lib;
+  ASSERT_TRUE(lib.Open("libm.so.6", folder));
+  EXPECT_NE(lib.Symbol("cos"), nullptr);
 }
 
 TEST(SysProgram, PathAndVersion) {

@@ -5,6 +5,7 @@
 // enciphered first, so the reading behind the cipher is reached too.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "engine/crypto/TCipher.h"
@@ -48,7 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                           : std::string(reinterpret_cast<const char*>(data + 1), size - 1);
   TPrefs prefs(false);
   prefs.LoadRecords(bytes.data(), bytes.size(), installFileEmpty);
-  prefs.BuildRecords();
   prefs.GetString(0, "name", "");
+
+  // Write-back: what was read, written and read again keeps the current
+  // install's users, and writing that once more gives the same bytes (an
+  // install without users is not carried over, so the first pass may drop
+  // bytes; later passes may not change any).
+  const std::string written = prefs.BuildRecords();
+  TPrefs reread(false);
+  reread.LoadRecords(written.data(), written.size(), true);
+  if (reread.GetInstallKey() != prefs.GetInstallKey() || reread.GetUserCount() != prefs.GetUserCount()) std::abort();
+  const std::string again = reread.BuildRecords();
+  TPrefs third(false);
+  third.LoadRecords(again.data(), again.size(), true);
+  if (third.BuildRecords() != again) std::abort();
   return 0;
 }
