@@ -164,8 +164,12 @@ TEST(SimpleHttpTest, EachSizeCapHoldsOnItsOwn) {
     const net::Result result = net::Perform(request, count, nullptr, nullptr);
     EXPECT_EQ(result, c.result) << net::ResultName(result);
     EXPECT_LE(delivered, kCap);
-    if (c.result == net::Result::kOk) EXPECT_EQ(delivered, c.size);
-    if (c.nothingDelivered) EXPECT_EQ(delivered, 0u);
+    if (c.result == net::Result::kOk) {
+      EXPECT_EQ(delivered, c.size);
+    }
+    if (c.nothingDelivered) {
+      EXPECT_EQ(delivered, 0u);
+    }
   }
 }
 
