@@ -45,14 +45,20 @@ TRect Intersection(const TRect& a, const TRect& b) {
 }
 
 // A colour as a raw pixel of `format`: each channel is its mask AND the
-// channel's value times the mask.
+// channel's value times the mask (a channel that is not a number counts as 0).
 uint32_t RawColor(GfxFormat format, const TColor& c) {
   const GfxPixelFormat pf = DescribeFormat(format);
   auto part = [](uint32_t mask, float v) {
-    const double clamped = std::clamp(double(v), 0.0, 1.0);
+    const double clamped = v > 0.0f ? std::min(double(v), 1.0) : 0.0;
     return mask & uint32_t(double(mask) * clamped);
   };
   return part(pf.redMask, c.r) | part(pf.greenMask, c.g) | part(pf.blueMask, c.b) | part(pf.alphaMask, c.a);
+}
+
+// A screen rectangle in the pixels of a parent window drawn at `scale`.
+TRect Scaled(const TRect& r, float scale) {
+  auto one = [scale](int v) { return int(float(v) * scale); };
+  return TRect(one(r.left), one(r.top), one(r.right), one(r.bottom));
 }
 
 }  // namespace
@@ -419,10 +425,7 @@ void TPlatformData::FillRect(const TRect& rect, const TColor& colour,
     if (!surface) return;
     TRect r = rect;
     if (!target) r = Intersection(Intersection(r, TRenderer::Instance()->GetClipRect()), d.targetRect);
-    if (!target && d.embedded) {
-      auto scale = [&](int v) { return int(float(v) * d.mouseScale); };
-      r = TRect(scale(r.left), scale(r.top), scale(r.right), scale(r.bottom));
-    }
+    if (!target && d.embedded) r = Scaled(r, d.mouseScale);
     r = Intersection(r, TRect(0, 0, int(surface->Width()), int(surface->Height())));
     if (r.right <= r.left || r.bottom <= r.top) return;
     const GfxRect g{r.left, r.top, r.right, r.bottom};
@@ -431,19 +434,22 @@ void TPlatformData::FillRect(const TRect& rect, const TColor& colour,
     Check(surface->Blt(&g, nullptr, nullptr, DDBLT_COLORFILL, &fx));
     return;
   }
-  // Inside a frame: an untextured quad in viewport coordinates.
+  // Inside a frame: an untextured quad given in target pixels, so that the
+  // projection, the transforms and the texel offset of the moment (whether
+  // or not 2D mode is on) cannot move it; the device's viewport, which holds
+  // the viewport, the target and the clip, cuts it.
   TRenderer* renderer = TRenderer::Instance();
   const std::shared_ptr<TTexture> saved = renderer->GetTexture();
   renderer->SetTexture(nullptr);
   SetBlendMode(0);
-  TLitVertex v[4];
-  TVec2 corners[4] = {TVec2(float(rect.left), float(rect.top)), TVec2(float(rect.right), float(rect.top)),
-                      TVec2(float(rect.right), float(rect.bottom)),
-                      TVec2(float(rect.left), float(rect.bottom))};
-  const TVec2 uv[2] = {TVec2(0, 0), TVec2(1, 1)};
-  FillQuadVertices(TVec2(float(-d.viewport.left), float(-d.viewport.top)), v, corners, uv, TMat3(), colour.a,
-                   colour);
-  DrawVertices(D3DPT_TRIANGLEFAN, TVertexArray(v, 4, TVertexArray::kPreLitQuad));
+  const TRect r = d.embedded ? Scaled(rect, d.mouseScale) : rect;
+  const float l = float(r.left), t = float(r.top), rt = float(r.right), b = float(r.bottom);
+  const uint32_t c = TColor32(colour).Get();
+  TScreenVertex v[4] = {{l, t, 0, 1, c, 0, 0, 0},
+                        {rt, t, 0, 1, c, 0, 1, 0},
+                        {rt, b, 0, 1, c, 0, 1, 1},
+                        {l, b, 0, 1, c, 0, 0, 1}};
+  DrawVertices(D3DPT_TRIANGLEFAN, TVertexArray(v, 4));
   renderer->SetTexture(saved);
 }
 

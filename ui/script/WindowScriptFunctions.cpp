@@ -145,8 +145,8 @@ void TWindowScript::FillRect(TLuaTable* rect, TLuaTable* colour) {
   TRenderer* renderer = TRenderer::Instance();
   TWindow* root = mManager ? mManager->GetMainWindow() : nullptr;
   if (!renderer || !root) return;
-  TRect area(static_cast<int>(rect->GetNumber(1, 0)), static_cast<int>(rect->GetNumber(2, 0)),
-             static_cast<int>(rect->GetNumber(3, 0)), static_cast<int>(rect->GetNumber(4, 0)));
+  TRect area(SaturatingCast<int>(rect->GetNumber(1, 0)), SaturatingCast<int>(rect->GetNumber(2, 0)),
+             SaturatingCast<int>(rect->GetNumber(3, 0)), SaturatingCast<int>(rect->GetNumber(4, 0)));
   area.Intersect(area, root->GetScreenRect());
   if (area.right <= area.left || area.bottom <= area.top) return;
   const TColor fill(static_cast<float>(colour->GetNumber(1, 0)), static_cast<float>(colour->GetNumber(2, 0)),

@@ -107,7 +107,5 @@ void TScreen::Draw() {
   renderer->GetViewport(view);
   if (view.right < view.left) std::swap(view.left, view.right);
   if (view.bottom < view.top) std::swap(view.top, view.bottom);
-  // Inside a frame the fill is a 2D quad: enter 2D mode unless a caller has.
-  TScoped2d mode(!renderer->IsIn2d() && renderer->Begin2d());
   renderer->FillRect(TRect(0, 0, view.right - view.left, view.bottom - view.top), mColor, nullptr);
 }

@@ -314,6 +314,74 @@ TEST_F(RendererTest, FillRectConvertsColoursAndStaysInTheViewport) {
   EXPECT_NEAR(int((Back().ReadArgb(11, 11) >> 16) & 255), 128, 1);
 }
 
+TEST_F(RendererTest, FillRectCoversExactlyItsRectangleInAndOutOfAFrame) {
+  // Inside a frame the fill is drawn, outside it is a colour fill; either way
+  // exactly the pixels of the rectangle under the clip change, whatever the
+  // projection and transforms left by earlier drawing.
+  enum When { kNoFrame, kFrame, kFrame2d, kFrameAfter2d, kFrameWorld };
+  struct Case {
+    const char* name;
+    When when;
+    TRect rect, clip;
+  };
+  const TRect full(0, 0, kWidth, kHeight);
+  const Case cases[] = {
+      {"whole screen, no frame", kNoFrame, full, full},
+      {"whole screen, frame", kFrame, full, full},
+      {"whole screen, 2D", kFrame2d, full, full},
+      {"whole screen, after a 2D block", kFrameAfter2d, full, full},
+      {"whole screen, a world transform set", kFrameWorld, full, full},
+      {"part, no frame", kNoFrame, TRect(5, 7, 21, 30), full},
+      {"part, frame", kFrame, TRect(5, 7, 21, 30), full},
+      {"part, 2D", kFrame2d, TRect(5, 7, 21, 30), full},
+      {"part, after a 2D block", kFrameAfter2d, TRect(5, 7, 21, 30), full},
+      {"clipped, no frame", kNoFrame, TRect(-3, 2, 40, 70), TRect(10, 0, 50, 20)},
+      {"clipped, frame", kFrame, TRect(-3, 2, 40, 70), TRect(10, 0, 50, 20)},
+      {"clipped, 2D", kFrame2d, TRect(-3, 2, 40, 70), TRect(10, 0, 50, 20)},
+  };
+  const uint32_t kFill = 0xFFFF00FFu;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GfxBltFx black;
+    black.fillColor = 0xFF000000u;
+    ASSERT_EQ(Back().Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &black), D3D_OK);
+    bool in2d = false;
+    if (c.when != kNoFrame) {
+      ASSERT_TRUE(renderer->BeginDraw(false));
+      if (c.when == kFrameAfter2d) {
+        // A 2D block in a small viewport leaves its projection on the device.
+        ASSERT_TRUE(renderer->Begin2d());
+        renderer->PushViewport(TRect(8, 8, 24, 24));
+        DrawQuad(renderer, 0, 0, 0.5f, 0.5f);
+        renderer->PopViewport();
+        renderer->End2d();
+      } else if (c.when == kFrameWorld) {
+        TMat4 shift;
+        shift.r3 = TVec4(100, 100, 0, 1);
+        pd->SetWorldTransform(shift);
+      }
+      in2d = c.when == kFrame2d && renderer->Begin2d();
+    }
+    renderer->PushClipRect(c.clip);
+    renderer->FillRect(c.rect, TColor(1, 0, 1, 1), nullptr);
+    renderer->PopClipRect();
+    if (in2d) renderer->End2d();
+    if (c.when != kNoFrame) renderer->EndDraw(false);
+    TRect expected;
+    expected.Intersect(c.rect, c.clip);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const bool inside =
+            x >= expected.left && x < expected.right && y >= expected.top && y < expected.bottom;
+        const uint32_t pixel = Back().ReadArgb(x, y);
+        if (pixel != (inside ? kFill : 0xFF000000u) && wrong++ < 4)
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << pixel;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(RendererTest, FrameRateCountsTheIntervalsItMeasured) {
   uint32_t now = 1000;
   SetEngineTimeSource([&] { return now; });
