@@ -62,6 +62,11 @@ inline int SafeCeil(float f) {
   return t + (float(t) < f);
 }
 
+// A colour channel of 0..255 rounded to its byte; not a number gives 0.
+inline uint32_t ChannelByte(float f) {
+  return f > 0.0f ? uint32_t(std::min(f, 255.0f) + 0.5f) : 0u;
+}
+
 // Texture addressing of one axis: any integer texel index to 0..size-1.
 struct Axis {
   uint32_t mode;
@@ -175,10 +180,7 @@ void InterpolateDiffuse(const Context& cx, const float* at, int n, Planar& d) {
   }
   for (int ch = 0; ch < 4; ++ch) {
     const float c0 = at[kAttrB + ch], dc = cx.dx[kAttrB + ch];
-    for (int i = 0; i < n; ++i) {
-      const float v = std::clamp(c0 + dc * i, 0.0f, 255.0f);
-      d.c[ch][i] = static_cast<uint16_t>(v + 0.5f);
-    }
+    for (int i = 0; i < n; ++i) d.c[ch][i] = static_cast<uint16_t>(ChannelByte(c0 + dc * i));
   }
 }
 
@@ -985,8 +987,7 @@ bool MakeContext(const RasterState& s, Context& cx) {
 }
 
 uint32_t PackColor(const RasterVertex& v) {
-  auto c = [](float f) { return uint32_t(std::clamp(f, 0.0f, 255.0f) + 0.5f); };
-  return (c(v.a) << 24) | (c(v.r) << 16) | (c(v.g) << 8) | c(v.b);
+  return (ChannelByte(v.a) << 24) | (ChannelByte(v.r) << 16) | (ChannelByte(v.g) << 8) | ChannelByte(v.b);
 }
 
 void VertexAttrs(const RasterVertex& v, bool perspective, int tw, int th, float* a) {
@@ -1013,6 +1014,22 @@ struct Triangle {
   int rowStart, rowEnd;  // rows to walk, inside the clip
 };
 
+// Planes the triangle does not read are zeroed, so that coordinates of an
+// untextured triangle or colours of a constant one may be anything; false
+// when a plane it reads is not finite (huge or invalid vertices), which no
+// span could step or convert to pixels.
+bool FinitePlanes(Context& cx, Triangle& t) {
+  bool finite = true;
+  for (int k = 0; k < kAttrCount; ++k) {
+    const bool used = k >= kAttrU ? cx.textured : !cx.constantColor;
+    if (!used)
+      t.a0[k] = cx.dx[k] = t.dy[k] = 0.0f;
+    else
+      finite = finite && std::isfinite(t.a0[k]) && std::isfinite(cx.dx[k]) && std::isfinite(t.dy[k]);
+  }
+  return finite;
+}
+
 // Resolves the state and the vertices; false when nothing can be drawn.
 bool SetUpTriangle(const RasterState& s, const RasterVertex& v0, const RasterVertex& v1,
                    const RasterVertex& v2, Triangle& t) {
@@ -1036,6 +1053,7 @@ bool SetUpTriangle(const RasterState& s, const RasterVertex& v0, const RasterVer
     cx.dx[k] = (d1 * e2y - d2 * e1y) / area;
     t.dy[k] = (d2 * e1x - d1 * e2x) / area;
   }
+  if (!FinitePlanes(cx, t)) return false;
   if (cx.textured) {
     const float scale = std::max(std::max(std::fabs(cx.dx[kAttrU]), std::fabs(t.dy[kAttrU])),
                                  std::max(std::fabs(cx.dx[kAttrV]), std::fabs(t.dy[kAttrV])));

@@ -235,6 +235,16 @@ TEST_F(GfxDrawTest, HugeAndInvalidCoordinatesAreSafe) {
       EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 9, 0), D3D_OK);
       EXPECT_EQ(device->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, v, 8, 0), D3D_OK);
     }
+  // A textured quad whose texture coordinates cannot be stepped is left out;
+  // without a texture the same coordinates do not matter.
+  Fill(0);
+  Quad(4, 4, 12, 12, 0xFF00FF00, 0, 0, inf, 1);
+  Quad(14, 4, 22, 12, 0xFF00FF00, nan, 0, 1, 1);
+  EXPECT_EQ(target->ReadArgb(8, 8), 0u);
+  EXPECT_EQ(target->ReadArgb(18, 8), 0u);
+  device->SetTexture(0, nullptr);
+  Quad(4, 4, 12, 12, 0xFF00FF00, nan, nan, inf, 1);
+  EXPECT_EQ(target->ReadArgb(8, 8), 0xFF00FF00u);
 }
 
 class GfxGoldenTest : public GfxDrawTest {
