@@ -35,6 +35,38 @@ constexpr size_t kMinEntrySize = 9;
 
 }  // namespace
 
+bool IsPlainEntryName(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == ':' || c == '\\') return false;
+  }
+  for (size_t start = 0; start <= name.size();) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (end - start == 2 && name.compare(start, 2, "..") == 0) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string EscapeEntryName(const std::string& name) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E || c == '\\') {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool ParsePackageDirectory(const uint8_t* data, size_t size, std::vector<TPackageEntry>* entries,
                            std::string* error) {
   entries->clear();
@@ -60,6 +92,10 @@ bool ParsePackageDirectory(const uint8_t* data, size_t size, std::vector<TPackag
     pos += 8;
     if (static_cast<uint64_t>(entry.offset) + entry.size > size)
       return fail("entry past the end of the file");
+    if (!IsPlainEntryName(entry.name)) {
+      const std::string why = "entry name not a plain relative path: \"" + EscapeEntryName(entry.name) + "\"";
+      return fail(why.c_str());
+    }
     entries->push_back(std::move(entry));
   }
   return true;
@@ -120,7 +156,7 @@ bool OpenPackage(const TString& name) {
   std::vector<TPackageEntry> entries;
   std::string error;
   if (!ParsePackageDirectory(handler.GetData(), handler.GetSize(), &entries, &error)) {
-    LogMessage("Damaged package %s refused: %s", name.CStr(), error.c_str());
+    LogMessage("Damaged package %s refused: %s", EscapeEntryName(name.CStr()).c_str(), error.c_str());
     return false;
   }
 
@@ -138,7 +174,6 @@ bool OpenPackage(const TString& name) {
       handlers[number] = handler;
   }
   for (const TPackageEntry& entry : entries) {
-    if (entry.name.empty()) continue;
     SetNameEntry(TString(entry.name.c_str()), TResolvedName::Package(number, entry.offset, entry.size));
   }
   return true;

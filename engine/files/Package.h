@@ -8,7 +8,8 @@
 // Offsets count from the start of the file.
 //
 // A package is untrusted input: the whole directory is checked against the file's
-// size before any name is registered, and a damaged package is refused.
+// size and every entry name is checked before any name is registered, and a
+// damaged package is refused.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,15 @@ struct TPackageEntry {
   uint32_t offset = 0;
   uint32_t size = 0;
 };
+
+// True for a name an entry may carry: a plain relative path of printable
+// characters, "/" between folders. Refused: an empty name, a leading "/", a ".."
+// folder, a ':' (no logical prefix such as "user:" or "::" can be posed as),
+// a backslash and control bytes (NUL included).
+bool IsPlainEntryName(const std::string& name);
+// The name fit for a log line or a listing: control bytes, bytes above 126 and
+// backslashes are written as \xNN.
+std::string EscapeEntryName(const std::string& name);
 
 // Reads and checks a package directory held in `data`. On failure `error` says
 // what is wrong and `entries` is left empty.

@@ -20,7 +20,11 @@ bool BuildPackage(const std::vector<TPackageSource>& files, std::string* out, st
   uint64_t directorySize = 8;
   for (const TPackageSource& f : files) {
     if (f.name.empty() || f.name.size() > 255) {
-      *error = "entry name empty or longer than 255 bytes: " + f.name;
+      *error = "entry name empty or longer than 255 bytes: " + EscapeEntryName(f.name);
+      return false;
+    }
+    if (!IsPlainEntryName(f.name)) {
+      *error = "entry name not a plain relative path: \"" + EscapeEntryName(f.name) + "\"";
       return false;
     }
     directorySize += 1 + f.name.size() + 8;

@@ -10,8 +10,8 @@ struct TPackageSource {
   std::string bytes;  // the entry's contents
 };
 
-// Builds a whole package file. False (with `error`) when a name is empty or too
-// long, or the package would pass 4 GiB.
+// Builds a whole package file. False (with `error`) when a name is empty, too
+// long or not a plain relative path (IsPlainEntryName), or the package would pass 4 GiB.
 bool BuildPackage(const std::vector<TPackageSource>& files, std::string* out, std::string* error);
 
 // Collects every regular file below `folder`, with names relative to it, in byte

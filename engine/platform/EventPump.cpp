@@ -1,5 +1,6 @@
 // The event pump, the main window's procedure, window creation, the display-mode
 // call, full screen and the cursor image.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,7 +24,14 @@ namespace {
 
 HWND gHostWindow = 0;
 bool gHostFullScreen = false;
+// Blocking sends to the host window (relayed page messages, full-screen
+// requests): each waits at most kHostSendTimeoutMs for the answer, all of them
+// together at most kHostSendBudgetMs between two moments the message queue is
+// found empty (a frame), and none once the program is asked to quit.
 constexpr uint32_t kHostSendTimeoutMs = 2000;
+constexpr uint32_t kHostSendBudgetMs = 2000;
+uint32_t gHostSendBudget = kHostSendBudgetMs;
+bool gQuitting = false;
 constexpr uint32_t kActivationClickMs = 400;
 constexpr const char* kSystemCursorName = "__systemcursor__.png";
 
@@ -51,6 +59,15 @@ int KeyModifiers(bool extendedBit) {
   return m;
 }
 
+bool SendToHost(uint32_t message, WPARAM wParam, LPARAM lParam) {
+  const uint32_t timeout = gQuitting ? 0 : std::min(kHostSendTimeoutMs, gHostSendBudget);
+  const uint32_t start = sys::Ticks();
+  bool answered = false;
+  SendMessage(gHostWindow, message, wParam, lParam, timeout, &answered);
+  gHostSendBudget -= std::min(gHostSendBudget, sys::Ticks() - start);
+  return answered;
+}
+
 }  // namespace
 
 void SetHostWindow(HWND host) { gHostWindow = host; }
@@ -58,9 +75,7 @@ bool GetHostFullScreen() { return gHostFullScreen; }
 
 void SendHostFullScreen(bool fullScreen) {
   gHostFullScreen = fullScreen;
-  bool answered = false;
-  SendMessage(gHostWindow, WM_USER, fullScreen ? 1 : 0, 0, kHostSendTimeoutMs, &answered);
-  if (!answered) LogMessage("Host window did not answer the full-screen request");
+  if (!SendToHost(WM_USER, fullScreen ? 1 : 0, 0)) LogMessage("Host window did not answer the full-screen request");
 }
 
 int MouseModifiers(WPARAM keyState) {
@@ -199,6 +214,12 @@ int TPlatform::GetEvent(TEvent* e) {
   HostSessionReady();
   Msg msg;
   if (HostIsWaiting()) {
+    // A quit request ends the program from the wait too.
+    if (quitRequested) {
+      quitRequested = false;
+      Fill(e, TEvent::kQuitRequest);
+      return e->type;
+    }
     sys::SleepMs(1);
     if (PeekMessage(&msg, true)) {
       if (msg.message == WM_QUIT) {
@@ -207,6 +228,8 @@ int TPlatform::GetEvent(TEvent* e) {
       }
       win::TranslateMessage(msg);
       DispatchMessage(msg);
+    } else {
+      gHostSendBudget = kHostSendBudgetMs;  // the queue is empty: the wait's idle
     }
     return e->type;
   }
@@ -217,6 +240,11 @@ int TPlatform::GetEvent(TEvent* e) {
     if (PeekMessage(&msg, false) && msg.message == WM_QUIT) {
       PeekMessage(&msg, true);
       Fill(e, TEvent::kQuit);
+      return e->type;
+    }
+    if (quitRequested) {
+      quitRequested = false;
+      Fill(e, TEvent::kQuitRequest);
       return e->type;
     }
     if (windowActive) mDisplay->Restore();
@@ -261,6 +289,7 @@ int TPlatform::GetEvent(TEvent* e) {
     return e->type;
   }
   if (IsDisplayFullScreen() && windowActive && !activeChangePending) BringToFront();
+  gHostSendBudget = kHostSendBudgetMs;
   UpdateSoundManager(soundManager);
   tasks.Run(0);
   Fill(e, TEvent::kIdle);
@@ -272,7 +301,10 @@ LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM
   TPlatform* p = PlatformOf(hwnd);
   if (!p) return DefWindowProc(hwnd, message, wParam, lParam);
   switch (message) {
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_DESTROY:
+      gQuitting = true;
+      PostQuitMessage(0);
+      return 0;
     case WM_SIZE: {
       const bool before = p->windowActive;
       if (wParam == SIZE_MINIMIZED) {
@@ -289,7 +321,10 @@ LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM
     case WM_PAINT:
       if (p->windowManager) p->windowManager->Invalidate();
       return DefWindowProc(hwnd, message, wParam, lParam);
-    case WM_CLOSE: p->quitRequested = true; return 0;
+    case WM_CLOSE:
+      p->quitRequested = true;
+      gQuitting = true;
+      return 0;
     case WM_ERASEBKGND: return 1;
     case WM_ACTIVATEAPP: {
       const bool active = wParam == 1;
@@ -327,11 +362,7 @@ LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM
       p->leaveTracking = false;
       return 0;
     case WM_USER: HostCommand(static_cast<int>(wParam)); return 1;
-    case WM_USER + 2: {
-      bool answered = false;
-      SendMessage(gHostWindow, message, wParam, lParam, kHostSendTimeoutMs, &answered);
-      return 1;
-    }
+    case WM_USER + 2: SendToHost(message, wParam, lParam); return 1;
     case WM_USER + 100: return 1;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
@@ -353,6 +384,8 @@ void TPlatform::CreateAppWindow() {
   }
   if (!parentWindow) SetWindowLong(window, GWL_EXSTYLE, WS_EX_APPWINDOW);
   SetHostWindow(GetParent(window));
+  gQuitting = false;
+  gHostSendBudget = kHostSendBudgetMs;
   if (testMode) {
     SetWindowPos(window, HWND_TOP, 0, 0, 480, 360, SWP_NOMOVE | SWP_NOZORDER);
     ShowWindow(window, true);

@@ -220,14 +220,23 @@ void TPrefs::ImportLegacy(const std::string& text, bool installFileExists, bool 
     SlotList& slots = mInstalls[key];
     TString slotName, attrName, attrValue;
     TXmlNode* slotNode = nullptr;
-    size_t index = 0;
+    size_t index = 0, dropped = 0;
     child->ResetChildIterator();
     while (child->NextChild(&slotName, &slotNode)) {
+      // The records keep slot numbers up to kMaxSlotIndex; more would be lost
+      // on the next save without a word.
+      if (index > kMaxSlotIndex) {
+        ++dropped;
+        continue;
+      }
       slots.resize(index + 1);
       slotNode->ResetAttributeIterator();
       while (slotNode->NextAttribute(&attrName, &attrValue)) slots[index][attrName] = attrValue.CStr();
       ++index;
     }
+    if (dropped > 0)
+      LogMessage("Legacy preferences of install %s: %zu profiles past the %u kept were dropped", key.CStr(),
+                 dropped, kMaxSlotIndex);
   }
   Current();
 }

@@ -1,9 +1,10 @@
 // The online half of the high-score store: requests to the score server (or
 // the local score-server library) and the reading of its XML answers.
 //
-// Answers are untrusted: they are size-capped by the HTTP client, checked for
-// a sane nesting depth before parsing, and anything malformed is a failed
-// request with a text for the user, never more.
+// Answers are untrusted: they are size-capped by the HTTP client, parsed with
+// the parser's own nesting limit, refused when the tree built is deeper than a
+// real answer ever is, and anything malformed is a failed request with a text
+// for the user, never more.
 #include <cstring>
 #include <string>
 
@@ -19,23 +20,20 @@ constexpr const char* kNoConnection = "Unable to connect to server. Please try a
 constexpr const char* kRejectedLogin = "hiscore.error.invalidUsernameOrPassword";
 constexpr int kMaxAnswerDepth = 32;
 
-// Upper bound of the element nesting the parser would build: every "<" that
-// does not start an end tag, declaration or comment opens a level and "</" or
-// "/>" closes one. Deeper answers are refused before they reach the parser.
-bool NestingWithin(const char* text, int limit) {
-  int depth = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '<') {
-      if (p[1] == '/') {
-        depth = depth > 0 ? depth - 1 : 0;
-      } else if (p[1] != '?' && p[1] != '!' && ++depth > limit) {
-        return false;
-      }
-    } else if (*p == '/' && p[1] == '>') {
-      depth = depth > 0 ? depth - 1 : 0;
-    }
+// Depth of the element tree below `node`, counted no further than `limit` + 1.
+// It is measured on what the parser built, so text that only looks like markup
+// (inside attribute values) counts for nothing.
+int TreeDepth(TXmlNode& node, int limit) {
+  if (limit < 0) return 0;
+  int deepest = 0;
+  TXmlNode* child = nullptr;
+  node.ResetChildIterator();
+  while (node.NextChild(nullptr, &child)) {
+    const int depth = 1 + TreeDepth(*child, limit - 1);
+    if (depth > deepest) deepest = depth;
+    if (deepest > limit) break;
   }
-  return true;
+  return deepest;
 }
 
 // Enciphers the text with the store's cipher and encodes it as base64.
@@ -62,14 +60,9 @@ struct Answer {
 // "protocolError". Sets the user message from "message".
 bool EnvelopeCheck(TZnHiscoresData& d, Answer* answer) {
   d.userMessage = TString();
-  const char* text = d.lastAnswer.CStr();
-  if (!NestingWithin(text, kMaxAnswerDepth)) {
-    LogMessage("HiScore XML parsing error!\n");
-    return false;
-  }
-  answer->doc.LoadString(text);
+  answer->doc.LoadString(d.lastAnswer.CStr());
   answer->root = answer->doc.FindChild("hiscore");
-  if (!answer->root) {
+  if (!answer->root || TreeDepth(answer->doc, kMaxAnswerDepth) > kMaxAnswerDepth) {
     LogMessage("HiScore XML parsing error!\n");
     return false;
   }

@@ -3,7 +3,7 @@
 #include "engine/files/TFile.h"
 
 TGetCharFile::TGetCharFile(const TString& name) : mName(name), mFile(std::make_unique<TFile>()) {
-  if (!mFile->Open(mName, kFileReadText)) mFile.reset();
+  if (!mFile->Open(mName, kFileReadBinary)) mFile.reset();
 }
 
 TGetCharFile::~TGetCharFile() = default;

@@ -18,7 +18,10 @@ class TGetChar {
   virtual void Rewind() = 0;
 };
 
-// A file by logical name, opened in text mode (carriage returns dropped).
+// A file by logical name. It is read in binary mode, so that a file gives the
+// parser exactly the bytes that the same text held in memory gives it: carriage
+// returns are blanks to the tokenizer, and stepping back moves over the bytes
+// that were really read.
 class TGetCharFile : public TGetChar {
  public:
   explicit TGetCharFile(const TString& name);
@@ -27,7 +30,7 @@ class TGetCharFile : public TGetChar {
   int Unget(int c) override;
   int Get() override;
   void Rewind() override;
-  // Closes the file and opens the same name again in binary mode.
+  // Closes the file and opens the same name again.
   void Reopen();
   // The open file, or null when opening failed.
   TFile* GetFile() const { return mFile.get(); }

@@ -44,8 +44,8 @@ void TXmlTokenizer::PutBack(const Unit& unit) {
 
 TXmlToken TXmlTokenizer::Next() {
   TXmlToken token;
-  std::string raw;
-  raw.reserve(256);
+  std::string& raw = mRaw;
+  raw.clear();
   Unit unit = ReadUnit();
   while (unit.value >= 0 && IsBlank(unit.value)) unit = ReadUnit();
   if (unit.value < 0) {

@@ -20,7 +20,7 @@ struct TXmlToken {
 
 class TXmlTokenizer {
  public:
-  explicit TXmlTokenizer(TGetChar& source) : mSource(source) {}
+  explicit TXmlTokenizer(TGetChar& source) : mSource(source) { mRaw.reserve(256); }
   TXmlToken Next();
 
  private:
@@ -34,4 +34,5 @@ class TXmlTokenizer {
   void PutBack(const Unit& unit);
 
   TGetChar& mSource;
+  std::string mRaw;  // the token's bytes before decoding; one buffer for every token
 };

@@ -34,7 +34,7 @@ int List(const char* path) {
   uint64_t total = 0;
   for (const TPackageEntry& e : entries) {
     std::printf("%10u %10u  %s\n", static_cast<unsigned>(e.offset), static_cast<unsigned>(e.size),
-                e.name.c_str());
+                EscapeEntryName(e.name).c_str());
     total += e.size;
   }
   std::printf("%zu entries, %llu bytes of entries, %zu bytes in all\n", entries.size(),

@@ -9,6 +9,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
@@ -110,6 +111,11 @@ class SdlBackend final : public WindowBackend {
   }
   // Answers true when the X event was a reply with `serial` (its result in *result).
   bool HandleXEvent(const SDL_SysWMmsg* msg, uint32_t serial = 0, LRESULT* result = nullptr);
+  // A message from another process to an own window: sent ones are answered.
+  void Deliver(HWND target, const xbridge::Packet& p);
+  // True when the program is being asked to end: a termination signal or a
+  // close request has arrived, or waits in the SDL queue.
+  bool QuitPending();
 
   SDL_Window* mHelper = nullptr;  // hidden; gives SDL's X connection and receives replies
   Display* mDisplay = nullptr;
@@ -118,6 +124,12 @@ class SdlBackend final : public WindowBackend {
   std::set<HWND> mEntered;  // windows whose next motion comes from the pointer entering
   HWND mNextId = 0x50000000;
   uint32_t mSerial = 0;
+  // Messages from other processes that arrived while a send waited for its
+  // answer; delivered by the next Pump, never inside the wait (a message
+  // handled there could send and wait again, and the waits would nest).
+  std::deque<std::pair<HWND, xbridge::Packet>> mDeferred;
+  int mSendDepth = 0;
+  bool mQuitSeen = false;
 };
 
 bool SdlBackend::Start() {
@@ -215,7 +227,16 @@ void SdlBackend::DestroyNative(HWND hwnd) {
 
 void SdlBackend::Pump() {
   SDL_Event ev;
-  while (SDL_PollEvent(&ev)) HandleEvent(ev);
+  for (;;) {
+    if (!mDeferred.empty()) {
+      const auto [target, packet] = mDeferred.front();
+      mDeferred.pop_front();
+      if (IsOwnWindow(target)) Deliver(target, packet);
+      continue;
+    }
+    if (!SDL_PollEvent(&ev)) break;
+    HandleEvent(ev);
+  }
 }
 
 // SDL's own wait wakes itself by sending an X event to one of our windows over a
@@ -288,6 +309,7 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
     case SDL_WINDOWEVENT: HandleWindowEvent(ev.window); return;
     case SDL_QUIT: {
       // A termination signal: every window is asked to close, as by its close box.
+      mQuitSeen = true;
       std::vector<HWND> windows;
       for (const auto& entry : mNative) windows.push_back(entry.first);
       for (HWND h : windows) InputClose(h);
@@ -313,7 +335,10 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& ev) {
     case SDL_WINDOWEVENT_RESTORED: InputMinimized(h, false); break;
     case SDL_WINDOWEVENT_LEAVE: InputMouseLeave(h); break;
     case SDL_WINDOWEVENT_EXPOSED: InputExpose(h); break;
-    case SDL_WINDOWEVENT_CLOSE: InputClose(h); break;
+    case SDL_WINDOWEVENT_CLOSE:
+      mQuitSeen = true;
+      InputClose(h);
+      break;
     case SDL_WINDOWEVENT_MOVED:
       InputMoved(h, ev.data1, ev.data2);
       ReportPointerInWindow(h);
@@ -371,6 +396,16 @@ bool SdlBackend::HandleXEvent(const SDL_SysWMmsg* msg, uint32_t serial, LRESULT*
   if (kind != 1) return false;
   const HWND target = xe.xclient.window;
   if (!IsOwnWindow(target)) return false;
+  if (p.message == WM_CLOSE || p.message == WM_QUIT) mQuitSeen = true;
+  if (mSendDepth > 0) {
+    mDeferred.emplace_back(target, p);
+  } else {
+    Deliver(target, p);
+  }
+  return false;
+}
+
+void SdlBackend::Deliver(HWND target, const xbridge::Packet& p) {
   const WPARAM wp = p.wParam;
   const LPARAM lp = static_cast<int32_t>(p.lParam);
   if (p.replyTo) {
@@ -379,9 +414,21 @@ bool SdlBackend::HandleXEvent(const SDL_SysWMmsg* msg, uint32_t serial, LRESULT*
   } else {
     PostMessage(target, p.message, wp, lp);
   }
+}
+
+bool SdlBackend::QuitPending() {
+  if (mQuitSeen) return true;
+  if (SDL_HasEvent(SDL_QUIT)) return true;
+  SDL_Event events[16];
+  const int n = SDL_PeepEvents(events, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+  for (int i = 0; i < n; ++i) {
+    if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+  }
   return false;
 }
 
+// Waits for the answer at most `timeoutMs`, and not at all once the program is
+// asked to end. Messages that arrive meanwhile wait for the next Pump.
 bool SdlBackend::SendForeign(HWND h, uint32_t m, WPARAM wp, LPARAM lp, uint32_t timeoutMs, LRESULT* result) {
   if (!mDisplay || !mHelperX) return false;
   const uint32_t serial = ++mSerial ? mSerial : ++mSerial;
@@ -389,15 +436,17 @@ bool SdlBackend::SendForeign(HWND h, uint32_t m, WPARAM wp, LPARAM lp, uint32_t 
   if (!xbridge::Post(mDisplay, h, p)) return false;
   const uint32_t start = sys::Ticks();
   SDL_Event events[16];
+  ++mSendDepth;
+  bool answered = false;
   for (;;) {
     SDL_PumpEvents();
     const int n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
-    bool answered = false;
     for (int i = 0; i < n; ++i) answered |= HandleXEvent(events[i].syswm.msg, serial, result);
-    if (answered) return true;
-    if (sys::Ticks() - start >= timeoutMs) return false;
+    if (answered || sys::Ticks() - start >= timeoutMs || QuitPending()) break;
     sys::SleepMs(1);
   }
+  --mSendDepth;
+  return answered;
 }
 
 // A caption gives the window a frame; a sizing frame does not make it resizable,

@@ -276,6 +276,36 @@ TEST_F(Pump, HostCommandsArriveThroughTheWindow) {
   EXPECT_EQ(SendMessage(mWindow, WM_USER + 100, 0, 0), 1);
 }
 
+// A close request is reported from every wait of the pump: the page's wait in
+// the first web edition, and a lost display while the window is down.
+TEST_F(Pump, CloseIsReportedFromEveryWait) {
+  for (const bool pageWait : {true, false}) {
+    Start(pageWait ? "-wnd=1a2b -corvex" : "", pageWait);
+    TEvent e;
+    if (pageWait) {
+      SetCorvexEdition();
+      HostSetParentWindow(kHost);
+      mEngine->GetEvent(&e);  // posts SessionReady and opens the wait
+      ASSERT_TRUE(HostIsWaiting());
+    } else {
+      InputMinimized(mWindow, true);
+      EXPECT_EQ(mEngine->GetEvent(&e), TEvent::kActivate);
+      mPlatform->GetDisplay()->Device().lost = true;
+      EXPECT_EQ(mEngine->GetEvent(&e), TEvent::kNothing);
+    }
+    InputClose(mWindow);
+    int type = TEvent::kNothing;
+    for (int i = 0; i < 5 && type != TEvent::kQuitRequest; ++i) type = mEngine->GetEvent(&e);
+    EXPECT_EQ(type, TEvent::kQuitRequest) << pageWait;
+    mEngine->PostQuit(0);
+    EXPECT_EQ(mEngine->GetEvent(&e), TEvent::kQuit) << pageWait;
+    delete mEngine;
+    mEngine = nullptr;
+    win::Shutdown();
+    win::TestClearForeignWindows();
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -250,6 +250,30 @@ TEST_F(ScoreServerTest, FailedAnswersGiveTextsForTheUser) {
   }
 }
 
+// The nesting limit counts the elements the parser built: markup-like text in
+// attribute values neither hides a deep answer nor refuses a shallow one.
+TEST_F(ScoreServerTest, AnswerNestingIsMeasuredOnTheTree) {
+  std::string hidden, shallow;
+  for (int i = 0; i < 40; ++i) hidden += "<t v=\"/>\">";
+  for (int i = 0; i < 40; ++i) shallow += "<a ";
+  const struct {
+    const char* what;
+    std::string body;
+    int tables;  // -1: refused
+  } cases[] = {
+      {"deep, closers in values", "<hiscore><tables>" + hidden + "</tables></hiscore>", -1},
+      {"shallow, openers in values", "<hiscore><tables><table table=\"all\" name=\"" + shallow + "\"/></tables></hiscore>", 1},
+  };
+  for (const auto& c : cases) {
+    server_->SetRawAnswer(c.body);
+    TZnHiscores hs(false);
+    Player(hs, "Ann");
+    hs.RequestTables();
+    EXPECT_EQ(Poll(hs), c.tables < 0 ? TZnHiscores::kPollFailed : TZnHiscores::kPollDone) << c.what;
+    EXPECT_EQ(hs.GetTableCount(), c.tables < 0 ? 0 : c.tables) << c.what;
+  }
+}
+
 TEST_F(ScoreServerTest, ScoreRequestFailureTexts) {
   TZnHiscores hs(false);
   Player(hs, "Ann", "");

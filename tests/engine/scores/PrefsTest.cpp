@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ScoresFixture.h"
+#include "engine/core/Log.h"
 #include "engine/crypto/TCipher.h"
 #include "engine/prefs/CipherBuffer.h"
 #include "engine/prefs/TPrefs.h"
@@ -292,6 +293,28 @@ TEST_F(PrefsTest, UnkeyedLegacyFileIsPlainXml) {
   WriteBytes(UserFile("prefs.dat"), "<><install zninstallkey=\"/opt/game/\"><u lives=\"2\"/></install>");
   TPrefs prefs(false);
   EXPECT_EQ(prefs.GetInt(-1, "lives", 0), 2);
+}
+
+// A legacy file with more profiles than the records can number keeps the first
+// ones, says how many it dropped, and the saved store reads back whole.
+TEST_F(PrefsTest, LegacyImportStopsWhereTheRecordsStop) {
+  SetConfig("encryptionkey", "");
+  const std::string log = (dir_ / "log").string();
+  SetLogFolder(log.c_str());
+  std::string slots = "<u music=\"70\"/>";
+  for (int i = 1; i <= 1099; ++i) slots += "<u name=\"p" + std::to_string(i) + "\"/>";
+  WriteBytes(UserFile("prefs.dat"), "<><install zninstallkey=\"/opt/game/\">" + slots + "</install>");
+  {
+    TPrefs prefs(true);
+    EXPECT_EQ(prefs.GetUserCount(), static_cast<int>(TPrefs::kMaxSlotIndex));
+    EXPECT_STREQ(prefs.GetString(1023, "name", "").CStr(), "p1024");
+  }
+  TPrefs reread(false);
+  EXPECT_EQ(reread.GetUserCount(), static_cast<int>(TPrefs::kMaxSlotIndex));
+  EXPECT_STREQ(reread.GetString(1023, "name", "").CStr(), "p1024");
+  const std::string text = ReadBytes(log + "/logfile.txt");
+  SetLogFolder(nullptr);
+  EXPECT_NE(text.find("75 profiles past the 1024 kept were dropped"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -17,6 +17,13 @@ ScoreProtocolServer::ScoreProtocolServer(const std::string& keyText)
 void ScoreProtocolServer::SetMode(Mode mode) {
   std::lock_guard<std::mutex> guard(mLock);
   mMode = mode;
+  mRaw = false;
+}
+
+void ScoreProtocolServer::SetRawAnswer(const std::string& body) {
+  std::lock_guard<std::mutex> guard(mLock);
+  mRawAnswer = body;
+  mRaw = true;
 }
 
 void ScoreProtocolServer::AddAccount(const std::string& user, const std::string& password) {
@@ -38,6 +45,7 @@ std::map<std::string, std::string> ScoreProtocolServer::LastSubmitted() const {
 
 HttpReply ScoreProtocolServer::Answer(const HttpRequestSeen& req) {
   std::lock_guard<std::mutex> guard(mLock);
+  if (mRaw) return {mRawAnswer};
   switch (mMode) {
     case Mode::kMessage: return {Envelope("<message>The server is resting</message>")};
     case Mode::kProtocolError: return {Envelope("<protocolError>bad version</protocolError>")};

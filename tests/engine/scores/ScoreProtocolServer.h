@@ -24,6 +24,8 @@ class ScoreProtocolServer {
 
   std::string Url() const { return mHttp.Url("/hiscore"); }
   void SetMode(Mode mode);
+  // Every next answer is this body, whatever was asked (until SetMode).
+  void SetRawAnswer(const std::string& body);
   void AddAccount(const std::string& user, const std::string& password);
   void AddRow(const std::string& type, const Row& row);
 
@@ -38,6 +40,8 @@ class ScoreProtocolServer {
   std::string mKeyText;
   mutable std::mutex mLock;
   Mode mMode = Mode::kNormal;
+  std::string mRawAnswer;
+  bool mRaw = false;
   std::map<std::string, std::string> mAccounts;
   std::map<std::string, std::vector<Row>> mRows;
   std::map<std::string, std::string> mLastSubmitted;

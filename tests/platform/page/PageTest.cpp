@@ -2,6 +2,7 @@
 // edition, and checks the channel both ways; also the program's exit codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -130,6 +131,117 @@ TEST_F(Page, SessionReadyThenStartThenQuit) {
   EXPECT_EQ(sys::WaitProcess(pid), 0);
   // Embedded without the host flag, the program writes no log.
   EXPECT_NE(access((env.Root() + "/data/Orvane/Vantorel/logfile.txt").c_str(), F_OK), 0);
+}
+
+// Waits at most `ms` for the process to end; its exit code, or -2 when it
+// still runs (it is then killed).
+int WaitAtMost(int pid, uint32_t ms) {
+  const uint32_t start = sys::Ticks();
+  int status = 0;
+  while (sys::Ticks() - start < ms) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    sys::SleepMs(5);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -2;
+}
+
+// The host window here never answers what the game sends it. Each page message
+// that the game relays with a send would wait for that answer; messages that
+// arrive meanwhile are queued, not handled inside the wait, and all relays of a
+// frame share one time limit.
+class StuckHost : public Page {
+ protected:
+  // Starts the game in the first web edition and lets it open its wait.
+  int StartGame() {
+    char wnd[32];
+    snprintf(wnd, sizeof wnd, "-wnd=%lx", mHost);
+    // A runner may start tests with SIGINT ignored, which the program would inherit.
+    std::signal(SIGINT, SIG_DFL);
+    const int pid = sys::Spawn(VANTOREL_PROGRAM, {wnd, "-corvex"});
+    std::string text;
+    EXPECT_TRUE(NextText(&text, 20000));
+    EXPECT_EQ(text, "SessionReady(\"<data></data>\")");
+    mGame = win::xbridge::FirstChild(mDisplay, mHost);
+    return pid;
+  }
+  // Sends `message` to the game as a send (answered to the host window).
+  void SendToGame(uint32_t message, uint32_t serial) {
+    ASSERT_TRUE(win::xbridge::Post(mDisplay, mGame, {message, serial, 0, mHost, serial}));
+    XFlush(mDisplay);
+  }
+  // Reads the host window's events for `ms`: counts relayed messages and
+  // reports whether the answer with `serial` came.
+  bool Watch(uint32_t ms, uint32_t serial, int* relayed) {
+    const uint32_t start = sys::Ticks();
+    while (sys::Ticks() - start < ms) {
+      while (XPending(mDisplay)) {
+        XEvent ev;
+        XNextEvent(mDisplay, &ev);
+        win::xbridge::Packet p;
+        const int kind = win::xbridge::Decode(mDisplay, &ev, &p);
+        if (kind == 1 && p.message == win::WM_USER + 2) ++*relayed;
+        if (kind == 2 && p.serial == serial) return true;
+      }
+      sys::SleepMs(2);
+    }
+    return false;
+  }
+
+  ProgramEnv mEnv;
+  unsigned long mGame = 0;
+};
+
+TEST_F(StuckHost, RelaysShareOneTimeLimitAndNeverNest) {
+  const int pid = StartGame();
+  ASSERT_NE(mGame, 0u);
+  constexpr int kRelays = 20;
+  for (uint32_t i = 1; i <= kRelays; ++i) SendToGame(win::WM_USER + 2, i);
+  SendToGame(win::WM_USER + 100, 999);  // answered once the relays are through
+  int relayed = 0;
+  const uint32_t start = sys::Ticks();
+  // Nested waits would hold the answer back for 20 x 2 s.
+  EXPECT_TRUE(Watch(15000, 999, &relayed));
+  std::printf("answered after %u ms\n", static_cast<unsigned>(sys::Ticks() - start));
+  Watch(200, 0, &relayed);
+  EXPECT_EQ(relayed, kRelays);
+  PostToGame(win::WM_QUIT, 0);
+  EXPECT_EQ(WaitAtMost(pid, 10000), 0);
+}
+
+// A quit request ends the program from the page's wait and from a relay's
+// wait for the host, queued relays or not.
+TEST_F(StuckHost, QuitEndsEveryWait) {
+  const struct {
+    const char* what;
+    int relays;
+    int signal;  // 0: the host asks the window to close
+  } cases[] = {
+      {"SIGTERM in the page's wait", 0, SIGTERM},
+      {"SIGINT in the page's wait", 0, SIGINT},
+      {"close in the page's wait", 0, 0},
+      {"SIGTERM with relays waiting", 20, SIGTERM},
+      {"close with relays waiting", 20, 0},
+  };
+  for (const auto& c : cases) {
+    const int pid = StartGame();
+    ASSERT_NE(mGame, 0u) << c.what;
+    int relayed = 0;
+    for (int i = 1; i <= c.relays; ++i) SendToGame(win::WM_USER + 2, static_cast<uint32_t>(i));
+    if (c.relays) Watch(300, 0, &relayed);  // the first relay is now waiting for the host
+    const uint32_t start = sys::Ticks();
+    if (c.signal) {
+      kill(pid, c.signal);
+    } else {
+      ASSERT_TRUE(win::xbridge::Post(mDisplay, mGame, {win::WM_CLOSE, 0, 0, 0, 0}));
+      XFlush(mDisplay);
+    }
+    // The goal is well under a second; the bound leaves room for a loaded machine.
+    EXPECT_EQ(WaitAtMost(pid, 5000), 0) << c.what;
+    std::printf("%s: ended after %u ms\n", c.what, static_cast<unsigned>(sys::Ticks() - start));
+  }
 }
 
 }  // namespace

@@ -67,6 +67,31 @@ TEST_F(FileFixture, ToolsRefuseBadArgumentsAndDamagedInput) {
   EXPECT_EQ(RunTool("zxml unpack '" + Path("broken.zxml") + "' '" + Path("out.xml") + "'").status, 1);
 }
 
+// Names a package may not carry stop the packing (nothing is written); names
+// are listed with unprintable bytes escaped.
+TEST_F(FileFixture, ZnpackRefusesAndEscapesNames) {
+  const struct {
+    const char* file;
+    const char* shown;
+  } refused[] = {{"user:hiscore.dat", "user:hiscore.dat"}, {"line\nbreak", "line\\x0abreak"}};
+  for (const auto& c : refused) {
+    const std::string folder = std::string("src-") + std::to_string(&c - refused);
+    WriteFile(folder + "/ok.txt", "ok");
+    WriteFile(folder + "/" + c.file, "x");
+    const ToolRun pack = RunTool("znpack '" + Path("out.znp") + "' '" + Path(folder) + "'");
+    EXPECT_EQ(pack.status, 1) << pack.output;
+    EXPECT_NE(pack.output.find(c.shown), std::string::npos) << pack.output;
+    if (std::string(c.file) != c.shown) {
+      EXPECT_EQ(pack.output.find(c.file), std::string::npos) << pack.output;
+    }
+    EXPECT_EQ(ReadDisk("out.znp"), "");
+  }
+  WriteFile("utf8/caf\xc3\xa9.png", "x");
+  ASSERT_EQ(RunTool("znpack '" + Path("utf8.znp") + "' '" + Path("utf8") + "'").status, 0);
+  const ToolRun list = RunTool("znpack --list '" + Path("utf8.znp") + "'");
+  EXPECT_NE(list.output.find("caf\\xc3\\xa9.png"), std::string::npos) << list.output;
+}
+
 TEST_F(FileFixture, ZxmlPacksAndUnpacks) {
   const std::string text =
       "<?xml version=\"1.0\"?>\n<root><settings><game>vantorel</game></settings></root>\n";
