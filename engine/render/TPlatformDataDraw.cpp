@@ -438,11 +438,13 @@ void TPlatformData::FillRect(const TRect& rect, const TColor& colour,
   // projection, the transforms and the texel offset of the moment (whether
   // or not 2D mode is on) cannot move it; the device's viewport, which holds
   // the viewport, the target and the clip, cuts it.
+  TRect r = Intersection(rect, d.targetRect);
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  if (d.embedded) r = Scaled(r, d.mouseScale);
   TRenderer* renderer = TRenderer::Instance();
   const std::shared_ptr<TTexture> saved = renderer->GetTexture();
   renderer->SetTexture(nullptr);
   SetBlendMode(0);
-  const TRect r = d.embedded ? Scaled(rect, d.mouseScale) : rect;
   const float l = float(r.left), t = float(r.top), rt = float(r.right), b = float(r.bottom);
   const uint32_t c = TColor32(colour).Get();
   TScreenVertex v[4] = {{l, t, 0, 1, c, 0, 0, 0},

@@ -323,6 +323,7 @@ TEST_F(RendererTest, FillRectCoversExactlyItsRectangleInAndOutOfAFrame) {
     const char* name;
     When when;
     TRect rect, clip;
+    float scale = 1.0f;  // inside a parent window drawn at this scale
   };
   const TRect full(0, 0, kWidth, kHeight);
   const Case cases[] = {
@@ -338,6 +339,9 @@ TEST_F(RendererTest, FillRectCoversExactlyItsRectangleInAndOutOfAFrame) {
       {"clipped, no frame", kNoFrame, TRect(-3, 2, 40, 70), TRect(10, 0, 50, 20)},
       {"clipped, frame", kFrame, TRect(-3, 2, 40, 70), TRect(10, 0, 50, 20)},
       {"clipped, 2D", kFrame2d, TRect(-3, 2, 40, 70), TRect(10, 0, 50, 20)},
+      {"parent window, no frame", kNoFrame, TRect(3, 4, 10, 30), TRect(0, 0, 9, 20), 2.0f},
+      {"parent window, frame", kFrame, TRect(3, 4, 10, 30), TRect(0, 0, 9, 20), 2.0f},
+      {"parent window, 2D", kFrame2d, TRect(3, 4, 10, 30), TRect(0, 0, 9, 20), 2.0f},
   };
   const uint32_t kFill = 0xFFFF00FFu;
   for (const Case& c : cases) {
@@ -345,6 +349,8 @@ TEST_F(RendererTest, FillRectCoversExactlyItsRectangleInAndOutOfAFrame) {
     GfxBltFx black;
     black.fillColor = 0xFF000000u;
     ASSERT_EQ(Back().Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &black), D3D_OK);
+    pd->Device().embedded = c.scale != 1.0f;
+    pd->Device().mouseScale = c.scale;
     bool in2d = false;
     if (c.when != kNoFrame) {
       ASSERT_TRUE(renderer->BeginDraw(false));
@@ -367,8 +373,10 @@ TEST_F(RendererTest, FillRectCoversExactlyItsRectangleInAndOutOfAFrame) {
     renderer->PopClipRect();
     if (in2d) renderer->End2d();
     if (c.when != kNoFrame) renderer->EndDraw(false);
-    TRect expected;
-    expected.Intersect(c.rect, c.clip);
+    TRect cut;
+    cut.Intersect(c.rect, c.clip);
+    const int s = int(c.scale);
+    const TRect expected(cut.left * s, cut.top * s, cut.right * s, cut.bottom * s);
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {
