@@ -9,9 +9,9 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 set(VANTOREL_WARNINGS -Wall -Wextra)
-# The sanitizer build (the CI's) stays warning-free; the fuzz builds use another
+# Every gcc build (release, sanitizer, thread sanitizer) stays warning-free; the fuzz builds use another
 # compiler whose warnings are only reported.
-if(VANTOREL_WERROR AND VANTOREL_SANITIZE AND NOT FUZZ)
+if(VANTOREL_WERROR AND NOT FUZZ)
   list(APPEND VANTOREL_WARNINGS -Werror)
 endif()
 # Staging folder of the asset package's entries (see data/CMakeLists.txt).

@@ -13,9 +13,17 @@
 
 namespace {
 
-bool OpenAssets() {
+// Opens the built asset package once and starts the play's random numbers at a fixed seed in
+// the given game mode; false (and the benchmark skipped) when the package is missing.
+bool PreparePlay(benchmark::State& state, int gameMode) {
   static const bool opened = OpenPackage("::" VANTOREL_BINARY_DIR "/bin/assets/assets.znp");
-  return opened;
+  if (!opened) {
+    state.SkipWithError("no asset package");
+    return false;
+  }
+  gGameMode = gameMode;
+  SeedPlayRandom(3);
+  return true;
 }
 
 // Every ball gets a push in its own direction.
@@ -29,12 +37,7 @@ void KickAll(PlayField& field) {
 
 // A simulation copy, as the opponent's trials run it.
 void BM_UpdateSteps(benchmark::State& state) {
-  if (!OpenAssets()) {
-    state.SkipWithError("no asset package");
-    return;
-  }
-  gGameMode = 1;
-  SeedPlayRandom(3);
+  if (!PreparePlay(state, 1)) return;
   const PlayField real(static_cast<int>(state.range(0)));
   PlayField field(real);
   field.CopyForSimulation(real);
@@ -53,12 +56,7 @@ BENCHMARK(BM_UpdateSteps)->Arg(0)->Arg(9);
 
 // The real field, with everything a game frame does in its update.
 void BM_UpdateStepsRealField(benchmark::State& state) {
-  if (!OpenAssets()) {
-    state.SkipWithError("no asset package");
-    return;
-  }
-  gGameMode = 1;
-  SeedPlayRandom(3);
+  if (!PreparePlay(state, 1)) return;
   const PlayField start(static_cast<int>(state.range(0)));
   PlayField field(start);
   KickAll(field);
@@ -76,12 +74,7 @@ BENCHMARK(BM_UpdateStepsRealField)->Arg(0)->Arg(9);
 
 // One whole search of the opponent on level 9 (8 balls, 208 trials).
 void BM_OpponentSearch(benchmark::State& state) {
-  if (!OpenAssets()) {
-    state.SkipWithError("no asset package");
-    return;
-  }
-  gGameMode = 2;
-  SeedPlayRandom(3);
+  if (!PreparePlay(state, 2)) return;
   PlayField field(9);
   field.Update();
   int trials = 0;

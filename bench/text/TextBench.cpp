@@ -45,31 +45,25 @@ void DrawText(TZnMiniVecDraw& draw, const Scene& s, float scale) {
   }
 }
 
-void BM_VecDrawCold(benchmark::State& state) {
+// Draws the text over and over; a cold run empties the glyph cache before each pass, so every
+// glyph is traced again, while a warm run draws from the cache filled by a first pass.
+void RunVecDraw(benchmark::State& state, bool cold) {
   Scene& s = TheScene();
   TZnMiniVecDraw draw;
   draw.SetColor(1, TColor(0, 0, 0, 1), 1.0f);
   const float scale = s.Scale(int(state.range(0)));
   draw.BeginPixels(4, 100, s.pixels.data(), 1024, 256, 1024);
+  if (!cold) DrawText(draw, s, scale);
   for (auto _ : state) {
-    draw.ClearCache();
+    if (cold) draw.ClearCache();
     DrawText(draw, s, scale);
   }
   draw.EndText();
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.glyphs.size()));
 }
 
-void BM_VecDrawWarm(benchmark::State& state) {
-  Scene& s = TheScene();
-  TZnMiniVecDraw draw;
-  draw.SetColor(1, TColor(0, 0, 0, 1), 1.0f);
-  const float scale = s.Scale(int(state.range(0)));
-  draw.BeginPixels(4, 100, s.pixels.data(), 1024, 256, 1024);
-  DrawText(draw, s, scale);
-  for (auto _ : state) DrawText(draw, s, scale);
-  draw.EndText();
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.glyphs.size()));
-}
+void BM_VecDrawCold(benchmark::State& state) { RunVecDraw(state, true); }
+void BM_VecDrawWarm(benchmark::State& state) { RunVecDraw(state, false); }
 
 void BM_FreeTypeRender(benchmark::State& state) {
   Scene& s = TheScene();

@@ -340,8 +340,12 @@ std::string DumpLevelImage(const LevelImage& image) {
     const LevelWallRecord& w = image.walls[i];
     out += "wall style " + std::to_string(w.style) + " motion " + std::to_string(w.motion) + " centre " +
            Num(w.centreX) + " " + Num(w.centreY) + " points";
-    for (int p = 0; p < w.pointCount && p < kLevelMaxWallPoints; ++p)
-      out += " " + Num(w.points[p][0]) + " " + Num(w.points[p][1]);
+    for (int p = 0; p < w.pointCount && p < kLevelMaxWallPoints; ++p) {
+      out += ' ';
+      out += Num(w.points[p][0]);
+      out += ' ';
+      out += Num(w.points[p][1]);
+    }
     out += "\n";
   }
   for (int i = 0; i < h.holeCount && i < kLevelMaxRecords; ++i) {

@@ -28,7 +28,11 @@ inline std::string DumpXml(TXmlNode& node) {
     }
     if (!attributes.empty()) out += "[" + attributes + "]";
     if (child->GetText().Length()) out += std::string("(") + child->GetText().CStr() + ")";
-    if (child->GetChildCount()) out += "{" + DumpXml(*child) + "}";
+    if (child->GetChildCount()) {
+      out += '{';
+      out += DumpXml(*child);
+      out += '}';
+    }
   }
   return out;
 }

@@ -190,10 +190,13 @@ int ScriptTest::Run(const std::string& code, const char* name)
   if (status == 0)
     status = lua_pcall(L, 0, 0, 0);
   if (status != 0) {
-    if (lua_type(L, -1) == LUA_TSTRING)
+    if (lua_type(L, -1) == LUA_TSTRING) {
       error = lua_tostring(L, -1);
-    else
-      error = "(" + ValueText(L, -1) + ")";
+    } else {
+      error.assign(1, '(');
+      error += ValueText(L, -1);
+      error += ')';
+    }
     lua_pop(L, 1);
   }
   return status;

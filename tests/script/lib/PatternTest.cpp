@@ -23,10 +23,14 @@ std::string Find(const std::string& s, const std::string& p) {
       for (int i = 0; i < m.Level(); ++i) {
         const auto& c = m.CaptureAt(i);
         out += " ";
-        if (c.len == PatternMatcher::kPosition)
-          out += "@" + std::to_string(c.init - s.data() + 1);
-        else
-          out += "[" + std::string(c.init, static_cast<size_t>(c.len)) + "]";
+        if (c.len == PatternMatcher::kPosition) {
+          out += '@';
+          out += std::to_string(c.init - s.data() + 1);
+        } else {
+          out += '[';
+          out.append(c.init, static_cast<size_t>(c.len));
+          out += ']';
+        }
       }
       return out;
     }

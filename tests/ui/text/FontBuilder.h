@@ -48,7 +48,11 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 // `glyphs` must be sorted by code.
 inline std::vector<uint8_t> BuildFont(const std::vector<Glyph>& glyphs) {
-  std::vector<uint8_t> out = {'M', 'V', 'C', '4'};
+  size_t programBytes = 0;
+  for (const Glyph& g : glyphs) programBytes += g.program.bytes.size();
+  std::vector<uint8_t> out;
+  out.reserve(12 + 18 * glyphs.size() + programBytes);
+  for (char c : {'M', 'V', 'C', '4'}) out.push_back(uint8_t(c));
   Put16(out, int(glyphs.size()));
   out.insert(out.end(), {9, 9, 9, 9, 9, 9});
   uint32_t offset = uint32_t(12 + 18 * glyphs.size());

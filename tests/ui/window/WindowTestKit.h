@@ -40,7 +40,11 @@ class Probe : public TWindow {
 
  private:
   bool Note(const std::string& op, TPoint p) {
-    return Note(op, " " + std::to_string(p.x) + "," + std::to_string(p.y));
+    std::string where = " ";
+    where += std::to_string(p.x);
+    where += ',';
+    where += std::to_string(p.y);
+    return Note(op, where);
   }
   bool Note(const std::string& op, const std::string& where = "") {
     const std::string name = GetName().CStr();
