@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 // X.h names an input-focus constant like the model's input call.
@@ -122,6 +123,7 @@ class SdlBackend final : public WindowBackend {
   unsigned long mHelperX = 0;
   std::map<HWND, NativeRec> mNative;
   std::set<HWND> mEntered;  // windows whose next motion comes from the pointer entering
+  std::vector<HWND> mLost;   // windows found gone as they were made, not yet reported
   HWND mNextId = 0x50000000;
   uint32_t mSerial = 0;
   // Messages from other processes that arrived while a send waited for its
@@ -179,22 +181,27 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
     // The child is made on SDL's own X connection, so that messages other processes
     // send to it arrive in SDL's event stream; SDL then adopts it.
     if (!mDisplay) return 0;
+    // The host may destroy its window, and this one with it, at any moment: X
+    // errors about either fail quietly from the first request on, SDL's too (it
+    // asks about the parent when it works out where the window is).
+    xbridge::ForgiveWindowErrors(foreignParent);
     rec.embeddedX = XCreateSimpleWindow(mDisplay, foreignParent, x, y, w, h, 0, 0, 0);
+    xbridge::ForgiveWindowErrors(rec.embeddedX);
     XMapWindow(mDisplay, rec.embeddedX);
     XSync(mDisplay, False);
     rec.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(rec.embeddedX));
-    if (!rec.window) {
+    // Its DestroyNotify is asked for on top of what SDL selected. A window gone
+    // before that sends none: it is reported at the next pump instead.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(mDisplay, rec.embeddedX, &attributes))
+      XSelectInput(mDisplay, rec.embeddedX, attributes.your_event_mask | StructureNotifyMask);
+    rec.gone = !xbridge::WindowExists(mDisplay, rec.embeddedX);
+    if (!rec.window && !rec.gone) {
       XDestroyWindow(mDisplay, rec.embeddedX);
       XSync(mDisplay, False);
       return 0;
     }
-    // Destroying the host window destroys this one too: its DestroyNotify is
-    // asked for on top of what SDL selected, and requests that meet it gone
-    // before that arrives fail quietly.
-    xbridge::ForgiveWindowErrors(rec.embeddedX);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(mDisplay, rec.embeddedX, &attributes))
-      XSelectInput(mDisplay, rec.embeddedX, attributes.your_event_mask | StructureNotifyMask);
+    if (rec.gone) mLost.push_back(rec.embeddedX);
     id = rec.embeddedX;
   } else {
     const Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
@@ -226,6 +233,7 @@ void SdlBackend::DestroyNative(HWND hwnd) {
 }
 
 void SdlBackend::Pump() {
+  for (HWND h : std::exchange(mLost, {})) InputDestroyed(h);
   SDL_Event ev;
   for (;;) {
     if (!mDeferred.empty()) {
@@ -244,6 +252,7 @@ void SdlBackend::Pump() {
 // where nothing can catch the error (SDL closes the connection at shutdown with
 // Xlib's default error handler, which ends the program). Polling avoids it.
 void SdlBackend::Wait(uint32_t ms) {
+  if (!mLost.empty()) return;
   const uint32_t start = SDL_GetTicks();
   do {
     SDL_PumpEvents();
@@ -465,6 +474,7 @@ bool SdlBackend::Reparent(HWND h, HWND parent) {
   auto it = mNative.find(h);
   if (it == mNative.end()) return true;
   if (!it->second.embeddedX || !mDisplay) return false;
+  if (parent) xbridge::ForgiveWindowErrors(parent);
   XReparentWindow(mDisplay, it->second.embeddedX, parent ? parent : DefaultRootWindow(mDisplay), 0, 0);
   XSync(mDisplay, False);
   return true;

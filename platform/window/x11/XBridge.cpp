@@ -11,8 +11,11 @@ std::set<unsigned long> gForgiven;
 bool gForgiving = false;
 int (*gBeforeForgiving)(Display*, XErrorEvent*) = nullptr;
 
+// The server's report does not always name the window that was gone (a request
+// naming two windows, such as a translation of coordinates, may report another),
+// so every missing window or drawable is forgiven.
 int Forgive(Display* d, XErrorEvent* e) {
-  if (gForgiven.count(e->resourceid)) return 0;
+  if (gForgiven.count(e->resourceid) || e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
   return gBeforeForgiving ? gBeforeForgiving(d, e) : 0;
 }
 

@@ -43,10 +43,11 @@ class IgnoreErrors {
   int (*mOld)(void*, void*);
 };
 
-// From now on X errors about `window` are ignored, while other errors still go to
-// the handler that was there before. For a window of ours inside a host window:
-// the host may destroy it at any moment, before its DestroyNotify is read, so a
-// request in flight may fail.
+// From now on X errors about `window`, and every error of a missing window or
+// drawable, are ignored, while other errors still go to the handler that was
+// there before. For a window of ours inside a host window: the host may destroy
+// it at any moment, before its DestroyNotify is read, so a request in flight may
+// fail.
 void ForgiveWindowErrors(unsigned long window);
 
 // Window queries that survive a window that has gone away.

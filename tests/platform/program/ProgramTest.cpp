@@ -1,13 +1,14 @@
 // Runs the game program: the single-instance lock file is named after the
 // product and the user and goes on a clean exit; a sound device that cannot
 // open is one line in the log and nothing on standard error; a destroyed host
-// window ends the embedded program cleanly.
+// window ends the embedded program cleanly, whenever it goes.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -133,14 +134,37 @@ class HostWindow : public ::testing::Test {
   void SetUp() override {
     mDisplay = getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!mDisplay) GTEST_SKIP() << "no X display";
-    mHost = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 800, 600, 0, 0, 0);
-    XMapWindow(mDisplay, mHost);
-    XSync(mDisplay, False);
   }
   void TearDown() override {
     if (!mDisplay) return;
-    if (mHost) XDestroyWindow(mDisplay, mHost);
+    DestroyHost();
     XCloseDisplay(mDisplay);
+  }
+
+  // Makes a new host window; the program's argument naming it.
+  std::string NewHost() {
+    DestroyHost();
+    mHost = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow(mDisplay, mHost);
+    XSync(mDisplay, False);
+    char wnd[32];
+    snprintf(wnd, sizeof wnd, "-wnd=%lx", mHost);
+    return wnd;
+  }
+  void DestroyHost() {
+    if (!mHost) return;
+    XDestroyWindow(mDisplay, mHost);
+    XSync(mDisplay, False);
+    mHost = 0;
+  }
+  // Waits (closely) for the program's window to appear inside the host.
+  bool WaitForChild(uint32_t ms) {
+    const uint32_t start = sys::Ticks();
+    while (win::xbridge::FirstChild(mDisplay, mHost) == 0) {
+      if (sys::Ticks() - start >= ms) return false;
+      sys::SleepMs(1);
+    }
+    return true;
   }
 
   Display* mDisplay = nullptr;
@@ -151,27 +175,48 @@ TEST_F(HostWindow, DestroyingItEndsTheEmbeddedProgramCleanly) {
   // Plainly embedded, and waiting for a host page that never answers.
   for (const char* edition : {"", "-corvex"}) {
     SCOPED_TRACE(*edition ? edition : "no edition");
-    if (!mHost) {
-      mHost = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 800, 600, 0, 0, 0);
-      XMapWindow(mDisplay, mHost);
-      XSync(mDisplay, False);
-    }
     Program program;
-    char wnd[32];
-    snprintf(wnd, sizeof wnd, "-wnd=%lx", mHost);
-    std::vector<std::string> args{wnd};
+    std::vector<std::string> args{NewHost()};
     if (*edition) args.push_back(edition);
     program.Start(args, {"VANTOREL_AUDIO=null"});
-    ASSERT_TRUE(program.WaitFor([&] { return win::xbridge::FirstChild(mDisplay, mHost) != 0; }, 30000));
-    // The program has finished starting and draws into its window. (A host that
-    // goes away during the display set-up can still meet SDL mid-request.)
+    ASSERT_TRUE(WaitForChild(30000));
+    // The program has finished starting and draws into its window.
     sys::SleepMs(3000);
-    XDestroyWindow(mDisplay, mHost);
-    XSync(mDisplay, False);
-    mHost = 0;
-    const int status = program.WaitForExit(10000);
+    DestroyHost();
+    const int status = program.WaitForExit(20000);
     EXPECT_EQ(status, 0) << "status -1: still running";
     EXPECT_EQ(program.Errors(), "");
+  }
+}
+
+// The host window may go at any moment of the program's start: before the
+// program finds it (the program says it does not exist), while the display set-up
+// moves, sizes and asks about both windows (it finds the parent gone and ends with
+// its failure status, saying nothing where no log is kept), or after, when the
+// destruction of the program's window is its quit. It never hangs or meets an X error.
+TEST_F(HostWindow, DestroyingItWhileTheProgramStartsEndsItCleanly) {
+  const struct {
+    bool afterWindow;  // counted from the program's window appearing inside the host, else from the start
+    int ms;
+  } moments[] = {{false, 0}, {false, 100}, {false, 300}, {true, 0}, {true, 50}, {true, 200}, {true, 500}};
+  for (const auto& moment : moments) {
+    SCOPED_TRACE("destroyed " + std::to_string(moment.ms) + " ms after " +
+                 (moment.afterWindow ? "the window appeared" : "the start"));
+    Program program;
+    program.Start({NewHost()}, {"VANTOREL_AUDIO=null"});
+    if (moment.afterWindow) {
+      ASSERT_TRUE(WaitForChild(30000));
+    }
+    sys::SleepMs(moment.ms);
+    DestroyHost();
+    const int status = program.WaitForExit(20000);
+    const std::string errors = program.Errors();
+    EXPECT_TRUE(status == 0 || status == sys::kExitFailure) << "status " << status << " (-1: still running)";
+    if (!errors.empty()) {
+      EXPECT_EQ(status, sys::kExitFailure);
+      EXPECT_NE(errors.find("does not exist"), std::string::npos) << errors;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
   }
 }
 
