@@ -1,10 +1,41 @@
 // The game program's entry: hands the game's start-up to the engine.
+#include <cstdio>
+#include <cstring>
+
 #include "engine/core/TString.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/EngineMain.h"
 #include "game/main/StartUp.h"
 
+namespace {
+
+// The switches the engine reads from the command line; any other word is ignored,
+// as a host page may pass its own.
+constexpr char kUsage[] =
+    "usage: vantorel [SWITCH]...\n"
+    "Plays the game in its own window, or inside a host window.\n"
+    "  -wnd=HEX           play inside the X window with this (hexadecimal) id, speaking the page channel\n"
+    "  -corvex            the Corvex edition (inside a host window)\n"
+    "  -halvo             the timed Halvo edition; with -upsell_levels=N and -max_levels=N\n"
+    "  -xk=VALUE          the host window's program sets full screen itself\n"
+    "  -host=PROGRAM      inside a host window, open links with PROGRAM (default xdg-open)\n"
+    "  -wd=FOLDER         change to FOLDER before loading (quote it when it has blanks)\n"
+    "  --multiple         start even while another copy runs\n"
+    "  --axtest           the program's own window stands in for the host window\n"
+    "  --cheat=CODE       a developer code, checked against this computer\n"
+    "  options=K=V&K=V    settings for this run\n"
+    "  -h, --help         print this and exit\n"
+    "SDL_VIDEODRIVER=dummy runs it without a window; VANTOREL_AUDIO=null plays silently.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   const TString line = JoinArguments(argc, argv);
   return EngineMain(line.CStr(), &GameStartUp, false);
 }

@@ -77,7 +77,7 @@ Result RunTool(const Scratch& scratch, const std::string& tool, const std::vecto
 }
 
 // The programs of tools/ (a folder each, named after it) and the commands of the
-// README's table, but the game itself.
+// README's table.
 std::vector<std::string> AllTools() {
   std::set<std::string> names{"mvcfont_convert"};
   for (const auto& entry : fs::directory_iterator(std::string(VANTOREL_SOURCE_DIR) + "/tools")) {
@@ -93,7 +93,7 @@ std::vector<std::string> AllTools() {
     if (!inTable || line.rfind("| `", 0) != 0) continue;
     std::string command = line.substr(3, line.find_first_of(" `", 3) - 3);
     command = command.substr(command.rfind('/') + 1);
-    if (command != "vantorel") names.insert(command);
+    names.insert(command);
   }
   return {names.begin(), names.end()};
 }
@@ -111,6 +111,23 @@ TEST(ToolCli, EveryToolAnswersHelp) {
   }
   // No tool took --help for a file name.
   EXPECT_FALSE(fs::exists(scratch.Path("--help")));
+}
+
+// The game answers before it starts anything: no window system, no file, even
+// with switches that would start it inside a host window.
+TEST(ToolCli, TheGameAnswersHelpWithoutStarting) {
+  Scratch scratch;
+  const std::vector<std::string> env = {"XDG_DATA_HOME=" + scratch.Path("data"),
+                                        "XDG_RUNTIME_DIR=" + scratch.Path("run"), "HOME=" + scratch.Path("home"),
+                                        "SDL_VIDEODRIVER=no-such-driver"};
+  for (const char* help : {"--help", "-h"}) {
+    const Result r = RunTool(scratch, "vantorel", {"-wnd=1", help, "-corvex"}, env);
+    EXPECT_EQ(r.status, 0) << help << ": " << r.err;
+    for (const char* sw : {"-wnd=", "-corvex", "-halvo", "-xk=", "-wd=", "-host=", "--multiple", "--axtest", "options="})
+      EXPECT_NE(r.out.find(sw), std::string::npos) << help << " does not name " << sw;
+    EXPECT_EQ(r.err, "") << help;
+  }
+  for (const char* folder : {"data", "run", "home"}) EXPECT_FALSE(fs::exists(scratch.Path(folder))) << folder;
 }
 
 TEST(ToolCli, BadUsageExitsTwoWithTheUsage) {
