@@ -19,9 +19,12 @@ set(VANTOREL_PACKAGE_ROOT ${CMAKE_BINARY_DIR}/package)
 set(VANTOREL_PRODUCT_NAME "Vantorel" CACHE STRING "Product name of the game program")
 set(VANTOREL_MAKER_NAME "Orvane" CACHE STRING "Maker folder name")
 
+# gcc's `undefined` leaves out float-to-integer conversions that overflow (or
+# convert a NaN); clang's includes them. Both builds check them.
 if(VANTOREL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
   add_compile_definitions(VANTOREL_SANITIZE=1)
 endif()
 
