@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# scripts/fuzz.sh TARGET SECONDS - builds one libFuzzer target with clang (the targets live beside
+# scripts/fuzz.sh TARGET [SECONDS] - builds one libFuzzer target with clang (the targets live beside
 # the tests, so the test folders are configured too) and runs it for SECONDS on a scratch copy of
 # its seed corpus. New crashes land in fuzz-out/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-target=${1:?usage: scripts/fuzz.sh TARGET SECONDS}
+usage() { echo "usage: scripts/fuzz.sh TARGET [SECONDS]   (SECONDS a whole number from 1, default 60)"; }
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  ''|-*) usage >&2; exit 2 ;;
+esac
+[ $# -le 2 ] || { usage >&2; exit 2; }
+target=$1
 seconds=${2:-60}
+# libFuzzer reads a time it cannot parse as no limit at all.
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$((10#$seconds))" -lt 1 ]; then
+  echo "fuzz: SECONDS must be a whole number from 1, not '$seconds'" >&2
+  usage >&2
+  exit 2
+fi
 ./scripts/deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DFUZZ=ON -DVANTOREL_TESTS=ON -DVANTOREL_BENCH=OFF

@@ -1,5 +1,6 @@
 // The game program's entry: hands the game's start-up to the engine.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/TString.h"
@@ -27,6 +28,17 @@ constexpr char kUsage[] =
     "  -h, --help         print this and exit\n"
     "SDL_VIDEODRIVER=dummy runs it without a window; VANTOREL_AUDIO=null plays silently.\n";
 
+// SDL falls back to drawing into memory when there is no display, and the game
+// would run unseen until killed. A driver named in SDL_VIDEODRIVER is the
+// user's choice (dummy runs it headless on purpose).
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +47,11 @@ int main(int argc, char** argv) {
       fputs(kUsage, stdout);
       return 0;
     }
+  }
+  if (!HasDisplay()) {
+    fputs("vantorel: no display to show the game on (DISPLAY is not set); SDL_VIDEODRIVER=dummy runs it without a window\n",
+          stderr);
+    return 1;
   }
   const TString line = JoinArguments(argc, argv);
   return EngineMain(line.CStr(), &GameStartUp, false);

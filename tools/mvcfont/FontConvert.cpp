@@ -356,12 +356,15 @@ bool ConvertFont(const std::string& path, const ConvertOptions& options, std::ve
 
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::string temporary = path + ".tmp";
+  bool written = false;
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!file.flush()) return false;
+    written = static_cast<bool>(file.flush());
   }
-  return std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  std::remove(temporary.c_str());  // nothing is left beside a target that could not be replaced
+  return false;
 }
 
 }  // namespace mvcfont

@@ -31,7 +31,8 @@ bool ParseCodeRanges(const std::string& text, CodeRanges* out);
 bool ConvertFont(const std::string& path, const ConvertOptions& options, std::vector<uint8_t>* out,
                  std::string* error);
 
-// Writes `bytes` to `path` through a temporary file and a rename.
+// Writes `bytes` to `path` through a temporary file and a rename; on failure the
+// temporary file is removed.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace mvcfont

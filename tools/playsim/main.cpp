@@ -18,6 +18,7 @@
 #include "engine/core/TTask.h"
 #include "engine/files/LogicalNames.h"
 #include "engine/files/Package.h"
+#include "engine/files/TFile.h"
 #include "game/play/GameState.h"
 #include "game/play/HintBubble.h"
 #include "game/play/Intellect.h"
@@ -175,6 +176,10 @@ int LoadField(const Options& o, std::unique_ptr<PlayField>* field) {
   if (IsNumber(o.level)) {
     const int level = std::atoi(o.level.c_str());
     if (!OpenAssets(o)) return 1;
+    if (!FileExists(LevelFileName(level))) {
+      std::fprintf(stderr, "playsim: the package has no level %d (%s)\n", level, LevelFileName(level).CStr());
+      return 1;
+    }
     *field = std::make_unique<PlayField>(level);
     if ((*field)->mBalls.empty()) {
       std::fprintf(stderr, "playsim: level %d has no balls\n", level);

@@ -1,8 +1,8 @@
 // vlua: runs one script (source or compiled chunk) in a fresh state with the
 // base, string, table and coroutine libraries. `vlua SCRIPT [ARGS...]`, or
 // the script on standard input when no name (or "-") is given. The
-// arguments reach the script as `...` and in the global table `arg`
-// (arg[0] is the script name). An error prints its message to standard error
+// arguments reach the script in the global table `arg` (arg[0] is the script
+// name); a main chunk of this dialect has no `...`. An error prints its message to standard error
 // and exits with 1; a bad option exits with 2.
 #include <cstdio>
 #include <iostream>
@@ -19,7 +19,8 @@ namespace {
 const char kUsage[] =
     "usage: vlua [SCRIPT [ARGS...]]\n"
     "Runs SCRIPT (a source or a compiled chunk; standard input when it is missing or \"-\")\n"
-    "with the base, string, table and coroutine libraries; ARGS reach it as ... and arg.\n";
+    "with the base, string, table and coroutine libraries; ARGS reach it in the table arg\n"
+    "(arg[1], arg[2], ...; arg[0] is SCRIPT).\n";
 
 bool ReadAll(std::istream& in, std::string& out) {
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -271,6 +271,92 @@ TEST(ToolCli, AnUnreadableInputIsReportedAsSuch) {
   }
 }
 
+// Each tool that writes a file, pointed at a folder that holds something: it says it
+// cannot write, in one line with status 1, and leaves no temporary file beside it.
+TEST(ToolCli, AnOutputThatCannotBeReplacedLeavesNothingBeside) {
+  Scratch scratch;
+  fs::create_directories(scratch.Path("taken/inside"));
+  fs::create_directories(scratch.Path("pack"));
+  WriteText(scratch.Path("pack/a.txt"), "abc");
+  WriteText(scratch.Path("s.lua"), "x = 1\n");
+  WriteText(scratch.Path("t.xml"), "<r/>\n");
+  WriteText(scratch.Path("t.tsv"), "HELLO\tHello\n");
+  WriteText(scratch.Path("r.txt"), "size 1 1\ncolour . ff00ff\npixels\n.\n");
+  WriteText(scratch.Path("l.txt"), "kind normal\nball 0.5 0.3 0.016 colour 0 motion 0\n");
+  const std::string ttf = std::string(VANTOREL_FONT_DIR) + "/DejaVuSans.ttf";
+  const std::string mvec = std::string(VANTOREL_BINARY_DIR) + "/bin/assets/fonts/garava_small_caps.mvec";
+  const std::string out = scratch.Path("taken");
+  const struct {
+    const char* tool;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"vluac", {"-o", out, "s.lua"}},
+      {"chunkc", {"-o", out, "s.lua"}},
+      {"znpack", {out, "pack"}},
+      {"zxml", {"pack", "t.xml", out}},
+      {"strsheet", {"t.tsv", out}},
+      {"levelc", {"l.txt", out}},
+      {"imagegen", {"r.txt", out}},
+      {"sndgen", {out, "seconds=0.1"}},
+      {"artgen", {"--sheet", out, "pack"}},
+      {"mvcfont", {"--codes", "65-70", ttf, out}},
+      {"mvcfont_convert", {"--codes", "65-70", ttf, out}},
+      {"mvcfont", {"render", mvec, "12", "Hi", out}},
+      {"gfxdemo", {"--out", out}},
+      {"playsim", {"l.txt", "--out", out}},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunTool(scratch, c.tool, c.args, kQuiet);
+    EXPECT_EQ(r.status, 1) << c.tool << ": " << r.err;
+    EXPECT_EQ(CountLines(r.err), 1) << c.tool << ": " << r.err;
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << c.tool << ": " << r.err;
+    for (const auto& entry : fs::directory_iterator(scratch.Path("")))
+      EXPECT_EQ(entry.path().filename().string().find("taken."), std::string::npos)
+          << c.tool << " left " << entry.path();
+  }
+}
+
+// Without a display the game says so instead of running unseen; a driver named in
+// SDL_VIDEODRIVER is taken as the user's choice.
+TEST(ToolCli, TheGameNeedsADisplayOrAChosenDriver) {
+  Scratch scratch;
+  const std::vector<std::string> env = {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
+                                        "XDG_DATA_HOME=" + scratch.Path("data"),
+                                        "XDG_RUNTIME_DIR=" + scratch.Path("run"), "HOME=" + scratch.Path("home")};
+  const Result r = RunTool(scratch, "vantorel", {}, env);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(CountLines(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("SDL_VIDEODRIVER=dummy"), std::string::npos) << r.err;
+  for (const char* folder : {"data", "run", "home"}) EXPECT_FALSE(fs::exists(scratch.Path(folder))) << folder;
+}
+
+// The fuzz script checks its arguments before it configures or builds anything:
+// libFuzzer would take a time it cannot read as no limit.
+TEST(ToolCli, TheFuzzScriptChecksItsArguments) {
+  const std::string script = std::string(VANTOREL_SOURCE_DIR) + "/scripts/fuzz.sh";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--help"}, 0}, {{}, 2}, {{"fuzz_xml", "abc"}, 2}, {{"fuzz_xml", "0"}, 2},
+      {{"fuzz_xml", "-3"}, 2}, {{"fuzz_xml", "5", "more"}, 2}, {{"--bogus"}, 2},
+  };
+  Scratch scratch;
+  for (const auto& c : cases) {
+    std::string line = "fuzz.sh";
+    for (const std::string& a : c.args) line += " " + a;
+    testsupport::ChildSpec spec{script, c.args, {}, scratch.Path(".out"), scratch.Path(".err"), scratch.Path(""),
+                                false, 60};
+    const pid_t pid = testsupport::StartChild(spec);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid) << line;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << line << ": " << ReadText(spec.errFile);
+    const std::string usage = ReadText(c.status == 0 ? spec.outFile : spec.errFile);
+    EXPECT_NE(usage.find("usage: scripts/fuzz.sh TARGET [SECONDS]"), std::string::npos) << line << ": " << usage;
+  }
+}
+
 TEST(ToolCli, SndgenNamesItsKeysAndRanges) {
   Scratch scratch;
   const Result r = RunTool(scratch, "sndgen", {"--help"});
