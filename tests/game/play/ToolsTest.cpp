@@ -66,6 +66,10 @@ TEST_F(ToolsTest, LevelcCompilesDumpsAndRefuses) {
   EXPECT_FALSE(std::filesystem::exists(dir / "b.aml"));
   EXPECT_EQ(RunTool("levelc --dump " + (dir / "none.aml").string()).status, 1);
   EXPECT_EQ(RunTool("playsim " + (dir / "none.aml").string()).status, 1);
+  // A level number the package does not hold is named as such.
+  const ToolRun missing = RunTool("playsim 45");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.output, "playsim: the package has no level 45 (levels/045.aml)\n");
 }
 
 TEST_F(ToolsTest, PlaysimIsDeterministic) {
