@@ -73,16 +73,34 @@ TEST_F(TableTest, HugeSizeHints)
 // moves into the node part: none is skipped or lost.
 TEST_F(TableTest, ShrinkingTheArrayPartKeepsEveryEntry)
 {
-  ASSERT_EQ(Run("t = {} for i = 1, 16 do t[i] = i * 10 end for i = 1, 12 do t[i] = nil end "
-                "for i = 1, 4 do t['k' .. i] = i end"),
-            0);
-  lua_pushstring(L, "t");
-  lua_gettable(L, LUA_GLOBALSINDEX);
-  EXPECT_LT(TopTable(L)->sizearray, 13); // the array part did shrink
-  lua_settop(L, 0);
-  EXPECT_EQ(Out("local n, s = 0, 0 for k, v in next, t do n = n + 1 s = s + v end "
-                "out(n, s, t[13], t[14], t[15], t[16], t[12])"),
-            "8 590 130 140 150 160 nil\n");
+  // Each table fills 1..16, clears some of them, then adds string keys so that
+  // the hash part grows and the array part is sized again. In the second one
+  // the first slot past the new array part (key 5) still holds a value, so it
+  // must move to the hash part like the others.
+  struct ShrinkCase {
+    const char* clear;
+    int arrayBelow;
+    const char* look;
+    const char* expected;
+  };
+  const ShrinkCase cases[] = {
+    {"for i = 1, 12 do t[i] = nil end", 13, "t[13], t[14], t[15], t[16], t[12]", "8 590 130 140 150 160 nil\n"},
+    {"t[4] = nil for i = 6, 15 do t[i] = nil end", 5, "t[1], t[5], t[16], t[4]", "9 280 10 50 160 nil\n"},
+  };
+  for (const ShrinkCase& c : cases) {
+    ASSERT_EQ(Run(std::string("t = {} for i = 1, 16 do t[i] = i * 10 end ") + c.clear +
+                  " for i = 1, 4 do t['k' .. i] = i end"),
+              0)
+        << c.clear;
+    lua_pushstring(L, "t");
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    EXPECT_LT(TopTable(L)->sizearray, c.arrayBelow) << c.clear;  // the array part did shrink
+    lua_settop(L, 0);
+    EXPECT_EQ(Out(std::string("local n, s = 0, 0 for k, v in next, t do n = n + 1 s = s + v end out(n, s, ") +
+                  c.look + ")"),
+              c.expected)
+        << c.clear;
+  }
 }
 
 TEST_F(TableTest, MetamethodFallbacks)
