@@ -23,6 +23,10 @@ faults="${1:-$root/scripts/mutations.txt}"
 [ -r "$faults" ] || { echo "mutate: cannot read $faults" >&2; exit 1; }
 faults="$(cd "$(dirname "$faults")" && pwd)/$(basename "$faults")"
 wanted=" $* "
+# A name that no fault has (a typo) would otherwise plant nothing and look like success.
+for name in "$@"; do
+  cut -f1 "$faults" | grep -qxF -- "$name" || { echo "mutate: no fault named $name in $faults" >&2; exit 1; }
+done
 
 scratch="$root/build-mutate"
 mkdir -p "$scratch"

@@ -331,29 +331,40 @@ TEST(ToolCli, TheGameNeedsADisplayOrAChosenDriver) {
   for (const char* folder : {"data", "run", "home"}) EXPECT_FALSE(fs::exists(scratch.Path(folder))) << folder;
 }
 
-// The fuzz script checks its arguments before it configures or builds anything:
-// libFuzzer would take a time it cannot read as no limit.
-TEST(ToolCli, TheFuzzScriptChecksItsArguments) {
-  const std::string script = std::string(VANTOREL_SOURCE_DIR) + "/scripts/fuzz.sh";
+// The fuzz and fault-planting scripts check their arguments before they configure,
+// copy or build anything: libFuzzer would take a time it cannot read as no limit,
+// and a fault name that names nothing would plant nothing.
+TEST(ToolCli, TheScriptsCheckTheirArguments) {
+  const std::string scripts = std::string(VANTOREL_SOURCE_DIR) + "/scripts/";
+  const std::string faults = scripts + "mutations.txt";
   const struct {
+    const char* script;
     std::vector<std::string> args;
     int status;
+    const char* says;
   } cases[] = {
-      {{"--help"}, 0}, {{}, 2}, {{"fuzz_xml", "abc"}, 2}, {{"fuzz_xml", "0"}, 2},
-      {{"fuzz_xml", "-3"}, 2}, {{"fuzz_xml", "5", "more"}, 2}, {{"--bogus"}, 2},
+      {"fuzz.sh", {"--help"}, 0, "usage: scripts/fuzz.sh TARGET [SECONDS]"},
+      {"fuzz.sh", {}, 2, "usage: scripts/fuzz.sh TARGET [SECONDS]"},
+      {"fuzz.sh", {"fuzz_xml", "abc"}, 2, "SECONDS must be a whole number from 1, not 'abc'"},
+      {"fuzz.sh", {"fuzz_xml", "0"}, 2, "not '0'"},
+      {"fuzz.sh", {"fuzz_xml", "-3"}, 2, "not '-3'"},
+      {"fuzz.sh", {"fuzz_xml", "5", "more"}, 2, "usage: "},
+      {"fuzz.sh", {"--bogus"}, 2, "usage: "},
+      {"mutate.sh", {"--bogus"}, 2, "usage: "},
+      {"mutate.sh", {faults, "no-such-fault"}, 1, "no fault named no-such-fault"},
   };
   Scratch scratch;
   for (const auto& c : cases) {
-    std::string line = "fuzz.sh";
+    std::string line = c.script;
     for (const std::string& a : c.args) line += " " + a;
-    testsupport::ChildSpec spec{script, c.args, {}, scratch.Path(".out"), scratch.Path(".err"), scratch.Path(""),
-                                false, 60};
+    testsupport::ChildSpec spec{scripts + c.script, c.args, {}, scratch.Path(".out"), scratch.Path(".err"),
+                                scratch.Path(""), false, 60};
     const pid_t pid = testsupport::StartChild(spec);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid) << line;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << line << ": " << ReadText(spec.errFile);
-    const std::string usage = ReadText(c.status == 0 ? spec.outFile : spec.errFile);
-    EXPECT_NE(usage.find("usage: scripts/fuzz.sh TARGET [SECONDS]"), std::string::npos) << line << ": " << usage;
+    const std::string said = ReadText(c.status == 0 ? spec.outFile : spec.errFile);
+    EXPECT_NE(said.find(c.says), std::string::npos) << line << ": " << said;
   }
 }
 
