@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "pack") == 0) {
     out = ZxmlPack(in);
   } else if (!ZxmlUnpack(in.data(), in.size(), &out)) {
-    std::fprintf(stderr, "zxml: %s is not a sound compressed XML file\n", argv[2]);
+    std::fprintf(stderr, "zxml: %s: not a compressed XML file, or a damaged one\n", argv[2]);
     return 1;
   }
   if (!WriteWhole(argv[3], out)) {
