@@ -5,12 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +21,7 @@
 #include "engine/files/LogicalNames.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/window/Window.h"
+#include "support/ScratchLog.h"
 
 // An asset that notes its release and restore passes.
 class RecordingAsset : public TAsset {
@@ -52,12 +50,8 @@ class DisplayFixture : public ::testing::Test {
  public:
   void SetUp() override {
     gfx::GfxMachine::Get().Reset();
-    folder = std::filesystem::temp_directory_path() /
-             ("vantorel-display-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
+    folder = OpenScratchLog("vantorel-display");
     std::filesystem::create_directories(folder / "common");
-    SetLogFolder(folder.c_str());
     ClearNameMap();
     SetFileFolders(folder.c_str(), (folder / "common").c_str(), folder.c_str());
     ResetDisplayHost();
@@ -86,8 +80,7 @@ class DisplayFixture : public ::testing::Test {
     assets.reset();
     ResetDisplayHost();
     gfx::GfxMachine::Get().Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    RemoveScratchFolder(folder);
   }
 
   void MakeDisplayObject() {
@@ -96,12 +89,7 @@ class DisplayFixture : public ::testing::Test {
     pd->SetWindow(window);
   }
 
-  std::string Log() const {
-    std::ifstream in(folder / "logfile.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Log() const { return ReadScratchLog(folder); }
 
   std::vector<int> MessageRows() {
     std::vector<int> rows;

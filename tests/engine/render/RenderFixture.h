@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -14,6 +12,8 @@
 #include "engine/render/TRenderer.h"
 #include "engine/texture/TTexture.h"
 #include "platform/gfx/Gfx.h"
+#include "support/HeadlessDisplay.h"
+#include "support/ScratchLog.h"
 
 class RenderFixture : public ::testing::Test {
  public:
@@ -21,31 +21,18 @@ class RenderFixture : public ::testing::Test {
 
   void SetUp() override {
     gfx::GfxMachine::Get().Reset();
-    folder = std::filesystem::temp_directory_path() /
-             ("vantorel-render-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    SetLogFolder(folder.c_str());
+    folder = OpenScratchLog("vantorel-render");
     renderer = TRenderer::Instance();
     pd = TPlatformData::Instance();
-    ASSERT_TRUE(pd->SetDisplay(kWidth, kHeight, false, true, true, false));
-    renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    OpenHeadlessDisplay(kWidth, kHeight);
   }
 
   void TearDown() override {
-    TRenderer::Destroy();
-    ResetDisplayHost();
-    gfx::GfxMachine::Get().Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    CloseHeadlessDisplay();
+    RemoveScratchFolder(folder);
   }
 
-  std::string Log() const {
-    std::ifstream in(folder / "logfile.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Log() const { return ReadScratchLog(folder); }
 
   gfx::GfxSurface& Back() { return *pd->Device().renderTarget; }
 

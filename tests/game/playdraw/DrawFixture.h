@@ -4,12 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -22,6 +19,8 @@
 #include "game/playdraw/GameResources.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/SurfacePng.h"
+#include "support/HeadlessDisplay.h"
+#include "support/ScratchLog.h"
 #include "ui/text/TFontTable.h"
 #include "ui/text/TZnMiniVecDraw.h"
 
@@ -43,14 +42,9 @@ class DrawTest : public ::testing::Test {
 
   void SetUp() override {
     gfx::GfxMachine::Get().Reset();
-    folder = std::filesystem::temp_directory_path() /
-             ("vantorel-draw-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    SetLogFolder(folder.c_str());
+    folder = OpenScratchLog("vantorel-draw");
     renderer = TRenderer::Instance();
-    ASSERT_TRUE(TPlatformData::Instance()->SetDisplay(kWidth, kHeight, false, true, true, false));
-    renderer->PushClipRect(TRect(0, 0, kWidth, kHeight));
+    OpenHeadlessDisplay(kWidth, kHeight);
     fonts = std::make_unique<TFontTable>();
     text = std::make_unique<TZnMiniVecDraw>();
     SetFieldGeometry(0);
@@ -60,20 +54,12 @@ class DrawTest : public ::testing::Test {
     ReleaseGameResources();
     text.reset();
     fonts.reset();
-    TRenderer::Destroy();
-    ResetDisplayHost();
-    gfx::GfxMachine::Get().Reset();
+    CloseHeadlessDisplay();
     SetFieldGeometry(0);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    RemoveScratchFolder(folder);
   }
 
-  std::string Log() const {
-    std::ifstream in(folder / "logfile.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Log() const { return ReadScratchLog(folder); }
 
   void LoadResources() {
     ASSERT_TRUE(OpenBuiltPackage());

@@ -5,13 +5,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "FontBuilder.h"
@@ -22,6 +19,8 @@
 #include "engine/texture/TTexture.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/SurfacePng.h"
+#include "support/HeadlessDisplay.h"
+#include "support/ScratchLog.h"
 #include "ui/text/TFontTable.h"
 #include "ui/text/TTextLayout.h"
 #include "ui/text/TVecFont.h"
@@ -35,15 +34,10 @@ class TextFixture : public ::testing::Test {
 
   void SetUp() override {
     gfx::GfxMachine::Get().Reset();
-    folder = std::filesystem::temp_directory_path() /
-             ("vantorel-text-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    SetLogFolder(folder.c_str());
+    folder = OpenScratchLog("vantorel-text");
     renderer = TRenderer::Instance();
     pd = TPlatformData::Instance();
-    ASSERT_TRUE(pd->SetDisplay(DisplayWidth(), DisplayHeight(), false, true, true, false));
-    renderer->PushClipRect(TRect(0, 0, DisplayWidth(), DisplayHeight()));
+    OpenHeadlessDisplay(DisplayWidth(), DisplayHeight());
     table = std::make_unique<TFontTable>();
     draw = std::make_unique<TZnMiniVecDraw>();
     mono = table->Insert("mono", std::make_unique<TVecFont>(fonttest::MonoFont({{32, 126}})));
@@ -54,19 +48,11 @@ class TextFixture : public ::testing::Test {
   void TearDown() override {
     draw.reset();
     table.reset();
-    TRenderer::Destroy();
-    ResetDisplayHost();
-    gfx::GfxMachine::Get().Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    CloseHeadlessDisplay();
+    RemoveScratchFolder(folder);
   }
 
-  std::string Log() const {
-    std::ifstream in(folder / "logfile.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Log() const { return ReadScratchLog(folder); }
 
   std::unique_ptr<TTextLayout> Layout(const char* text, int width = 200, int height = 200, int flags = 0,
                                       const char* face = "mono", int size = 20,
