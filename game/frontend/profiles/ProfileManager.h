@@ -1,0 +1,98 @@
+// ProfileManager: the game's one owner of the preference store (player
+// profiles and preferences) and the high-score store.
+//
+// The preference store's numbered user slots are the players; user -1 holds
+// the installation-wide values; the global "curuser" is the current player.
+// Every write asks the store to save at once, but both stores are built with
+// writing off, so nothing reaches the disk: changes last for the run. The
+// manager also registers the game's script functions and gives the engine the
+// game's data key (the setting "encryptionkey"). It is the play's profile.
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/TString.h"
+#include "game/play/GameState.h"
+
+class TPrefs;
+class TZnHiscores;
+
+class ProfileManager : public PlayProfile {
+ public:
+  ProfileManager();
+  ~ProfileManager() override;
+  ProfileManager(const ProfileManager&) = delete;
+  ProfileManager& operator=(const ProfileManager&) = delete;
+
+  // Volumes as 0..1 (stored as thousandths).
+  float GetMusicLevel();
+  float GetSoundLevel();
+  void SetMusicLevel(float level, bool save);
+  void SetSoundLevel(float level, bool save);
+  bool IsSoundOff();
+
+  int GetOwnMarble() override;
+  int GetLives() override;
+  void SetLives(int lives) override;
+  bool GetShowHint() override;
+  void SetShowHint(bool on);
+  bool GetRememberAccount();
+  void SetRememberAccount(bool on);
+  int GetAdvLevelNum();
+  void SetAdvLevelNum(int level);
+  int GetOpenLevelNum();
+  void SetOpenLevelNum(int level);
+  int GetPrevScore();
+  void SetPrevScore(int score);
+  void SetConquestAnim(bool on);
+  int GetArcadeSingleLevel();
+  void SetArcadeSingleLevel(int level);
+  int GetArcadeChallengeLevel();
+  int GetAdvTime();
+  bool IsHintShown(int id) override;
+  void SetHintShown(int id, bool on);
+  void SetHintShown(int id) override { SetHintShown(id, true); }
+
+  // "" when the user or the name is absent.
+  TString GetUserName(int user);
+  TString GetCurrentUserName() { return GetUserName(GetCurrentUser()); }
+  int GetCurrentUser();
+  // "name (advtime)": the name the score store files this run's local scores under.
+  TString GetPlayerLabel();
+  void UpdatePlayerLabel();
+  int GetPlayerLocalScore() override;
+  void IncrementAdvTime();
+  void ResetAdventure();
+  void StoreFullScreen();
+  void ApplyDisplaySettings();
+  void ApplySoundSettings();
+
+  // The script functions, also called by the game's own code.
+  bool ToggleFullScreen();
+  void ToggleSoundMute();
+  // -1 selects the adventure table, otherwise the arcade table of that level.
+  void SetCurrentGameMode(int mode);
+  int GetCurrentGameMode() const { return mScoreMode; }
+  int GetNumUsers();
+  void CreateNewUser(const TString& name);
+  void SetCurrentUser(int user);
+  void ChangeCurrentUserName(const TString& name);
+  void DeleteUser(int user);
+  bool IsNameInUse(const TString& name);
+  void QuitToMainMenu();
+
+  TPrefs* GetPrefs() { return mStore.get(); }
+  TZnHiscores* GetHiscores() { return mScores.get(); }
+
+ private:
+  std::unique_ptr<TPrefs> mStore;
+  std::unique_ptr<TZnHiscores> mScores;
+  int mScoreMode = -1;
+};
+
+// Destroys any existing manager first. The new one becomes the play's profile.
+ProfileManager* CreateProfileManager();
+// Null before CreateProfileManager and after DestroyProfileManager.
+ProfileManager* GetProfileManager();
+void DestroyProfileManager();
