@@ -19,9 +19,6 @@ std::unique_ptr<CDialog> MakeGameMenuDialog() {
 std::unique_ptr<CDialog> MakeLevelCompleteDialog() {
   return std::make_unique<CDialog>();
 }
-std::unique_ptr<CDialog> MakeSubmitDialog() {
-  return std::make_unique<CDialog>();
-}
 std::unique_ptr<CDialog> MakeMoreInfoDialog() {
   return std::make_unique<CDialog>();
 }

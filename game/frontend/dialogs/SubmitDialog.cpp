@@ -1,8 +1,8 @@
 #include "game/frontend/dialogs/SubmitDialog.h"
 
+#include "engine/core/TRect.h"
 #include "engine/scores/TZnHiscores.h"
 #include "engine/services/Settings.h"
-#include "engine/core/TRect.h"
 #include "game/frontend/dialogs/DialogFactory.h"
 #include "game/frontend/profiles/ProfileManager.h"
 #include "game/frontend/screens/HiscoreScreen.h"
@@ -39,16 +39,18 @@ SubmitDialog::SubmitDialog() : mAnonymous(IsEnabled("hiscoreanon")) {
   const int drop = mAnonymous ? 10 : 0;
   mSubmit = std::make_unique<ImageButton>(70, mHeight - 55 + drop, GlobalTexture(kTexButton), font,
                                           GetText("submit"), 0.7f);
-  mOk = std::make_unique<ImageButton>(155, mHeight - 55, GlobalTexture(kTexButton), font, GetText("ok"), 0.7f);
+  mOk =
+      std::make_unique<ImageButton>(155, mHeight - 55, GlobalTexture(kTexButton), font, GetText("ok"), 0.7f);
   mCancel = std::make_unique<ImageButton>(225, mHeight - 55 + drop, GlobalTexture(kTexButton), font,
                                           GetText("cancel"), 0.7f);
-  for (ImageButton* button : {mSubmit.get(), mOk.get(), mCancel.get()}) button->SetColorSet(kDialogButtonColors);
+  for (ImageButton* button : {mSubmit.get(), mOk.get(), mCancel.get()})
+    button->SetColorSet(kDialogButtonColors);
 
   mUserName = std::make_unique<EditBox>(63, 200, GlobalTexture(kTexEdit), kBrown, left);
   mPassword = std::make_unique<EditBox>(63, 280, GlobalTexture(kTexEdit), kBrown, left);
   mPassword->password = true;
-  mRemember = std::make_unique<CheckBox>(100, 340, GetText("remember my account"), GlobalTexture(kTexCheckBox),
-                                         kBrown, left);
+  mRemember = std::make_unique<CheckBox>(100, 340, GetText("remember my account"),
+                                         GlobalTexture(kTexCheckBox), kBrown, left);
   mRemember->checked = profiles && profiles->GetRememberAccount();
   TZnHiscores* scores = Scores();
   if (mRemember->checked && scores) {
@@ -107,8 +109,8 @@ void SubmitDialog::OnMouseDown(int x, int y) {
     return;
   }
   // A press of Enter or Escape arrives at (0, 0) and must not move the focus.
-  const bool key = (mSubmit->state == ImageButton::kHover || mCancel->state == ImageButton::kHover) && x == 0 &&
-                   y == 0;
+  const bool key =
+      (mSubmit->state == ImageButton::kHover || mCancel->state == ImageButton::kHover) && x == 0 && y == 0;
   if (!key) {
     mPlayerName->OnMouseDown(x, y);
     if (!mAnonymous) {
@@ -167,8 +169,8 @@ void SubmitDialog::OnKeyChar(int key) {
 
 // Tab: player name -> user name -> password -> player name.
 void SubmitDialog::MoveFocus() {
-  EditBox* target = mUserName->active   ? mPassword.get()
-                    : mPassword->active ? mPlayerName.get()
+  EditBox* target = mUserName->active     ? mPassword.get()
+                    : mPassword->active   ? mPlayerName.get()
                     : mPlayerName->active ? mUserName.get()
                                           : nullptr;
   const int x = target ? target->x : 0;
@@ -205,4 +207,6 @@ void SubmitDialog::Draw() {
   mRemember->Draw();
 }
 
-std::unique_ptr<CDialog> MakeSubmitDialog() { return std::make_unique<SubmitDialog>(); }
+std::unique_ptr<CDialog> MakeSubmitDialog() {
+  return std::make_unique<SubmitDialog>();
+}

@@ -28,10 +28,15 @@ const TColor kBrown(115 / 255.0f, 54 / 255.0f, 15 / 255.0f, 1.0f);
 
 // Game texture indexes of the screen's buttons.
 constexpr int kTexButton = 12;
-constexpr int kTexUp = 70, kTexDown = 71, kTexLeft = 72, kTexRight = 73, kTexModeLeft = 75, kTexModeRight = 76;
+constexpr int kTexUp = 70, kTexDown = 71, kTexLeft = 72, kTexRight = 73, kTexModeLeft = 75,
+              kTexModeRight = 76;
 
-bool HiscoreLocal() { return IsEnabled("hiscorelocal"); }
-bool HiscoreAnon() { return IsEnabled("hiscoreanon"); }
+bool HiscoreLocal() {
+  return IsEnabled("hiscorelocal");
+}
+bool HiscoreAnon() {
+  return IsEnabled("hiscoreanon");
+}
 
 // The centred game font laid out in a box and drawn there.
 void DrawBoxText(const TString& text, int x, int y, int w, int h, float scale) {
@@ -54,7 +59,9 @@ int RowTextWidth(const TString& text) {
   return int(float(bounds.right - bounds.left) * kRowScale);
 }
 
-void Show(ImageButton& button, bool shown) { button.visible = shown; }
+void Show(ImageButton& button, bool shown) {
+  button.visible = shown;
+}
 
 }  // namespace
 
@@ -175,9 +182,9 @@ void HiscoreScreen::ToggleList() {
   mPrivacy->visible = false;
 }
 
-TString HiscoreScreen::MakeRankText() const {
-  TString text = GetText("your global rank:") + TString::Format("%d\n", mBestRank);
-  if (mBestRank <= 3) text += GetText("congratulations!");
+TString HiscoreScreen::MakeRankText(int rank) {
+  TString text = GetText("your global rank:") + TString::Format("%d\n", rank);
+  if (rank <= 3) text += GetText("congratulations!");
   return text;
 }
 
@@ -187,8 +194,10 @@ void HiscoreScreen::Update() {
     Show(*mButtons[kSubmit], false);
     ToggleList();
   }
-  if (mServerState == kWaitingTables) PollTables();
-  else if (mServerState == kWaitingScores) PollScores();
+  if (mServerState == kWaitingTables)
+    PollTables();
+  else if (mServerState == kWaitingScores)
+    PollScores();
 }
 
 void HiscoreScreen::PollTables() {
@@ -236,7 +245,7 @@ void HiscoreScreen::PollScores() {
   }
   mStatusText = "";
   FindBestRank();
-  mInfoText = mBestRank > 999 ? TString() : MakeRankText();
+  mInfoText = mBestRank > 999 ? TString() : MakeRankText(mBestRank);
   mServerState = kShown;
   mShowingGlobal = true;
   RefreshList();
@@ -322,7 +331,9 @@ void HiscoreScreen::DrawRows() const {
 
 void HiscoreScreen::DrawTexts() const {
   DrawBoxText(GetText("hall of fame"), -5, 30, 800, 30, 1.1f);
-  const char* heading = !mShowingGlobal ? "local highscores" : mWebMode ? "global web scores" : "global highscores";
+  const char* heading = !mShowingGlobal ? "local highscores"
+                        : mWebMode      ? "global web scores"
+                                        : "global highscores";
   DrawBoxText(GetText(heading), 130, 137, 266, 30, 1.0f);
   DrawBoxText(mInfoText, 486, 280, 190, 100, 1.0f);
   DrawBoxText(AsPlainText(mStatusText), 305, 550, 194, 55, 0.75f);
@@ -332,7 +343,8 @@ void HiscoreScreen::DrawWidgets() const {
   for (int i : {kBack, kGlobalLocal, kSubmit, kMoreInfo}) mButtons[i]->Draw();
   mPrivacy->Draw();
   if (mShowingGlobal) {
-    const bool named = mButtons[kTableLeft]->visible && mSelectedTable >= 0 && mSelectedTable < int(mTableNames.size());
+    const bool named =
+        mButtons[kTableLeft]->visible && mSelectedTable >= 0 && mSelectedTable < int(mTableNames.size());
     if (named) DrawText(AsPlainText(mTableNames[mSelectedTable]), 272, 193, 1.0f, kBrown, 0);
     for (int i : {kTableLeft, kTableRight, kModeLeft, kModeRight}) mButtons[i]->Draw();
   }
@@ -340,4 +352,6 @@ void HiscoreScreen::DrawWidgets() const {
   mButtons[kPageDown]->Draw();
 }
 
-std::unique_ptr<CScreen> MakeHiscoreScreen() { return std::make_unique<HiscoreScreen>(); }
+std::unique_ptr<CScreen> MakeHiscoreScreen() {
+  return std::make_unique<HiscoreScreen>();
+}

@@ -41,7 +41,7 @@ class HiscoreScreen : public CScreen {
   // Local list to global (asks the server) or back.
   void ToggleList();
   // "Your Global Rank: N" with a line break, and the congratulation for 1-3.
-  TString MakeRankText() const;
+  static TString MakeRankText(int rank);
 
   // For tests and the drawing.
   int GetPage() const { return mPage; }

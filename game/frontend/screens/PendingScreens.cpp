@@ -44,9 +44,6 @@ std::unique_ptr<CScreen> MakeGameScreen(int) {
 std::unique_ptr<CScreen> MakeArcadeScreen(int) {
   return std::make_unique<CScreen>();
 }
-std::unique_ptr<CScreen> MakeHiscoreScreen() {
-  return std::make_unique<CScreen>();
-}
 std::unique_ptr<CScreen> MakeHowToPlayScreen(int) {
   return std::make_unique<CScreen>();
 }

@@ -7,10 +7,14 @@ int Utf8CharLength(const char* text, int i, int length) {
   int need = 0;
   unsigned min = 0;
   if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) need = 1, min = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF) need = 2, min = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4) need = 3, min = 0x10000;
-  else return 1;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    need = 1, min = 0x80;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    need = 2, min = 0x800;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    need = 3, min = 0x10000;
+  else
+    return 1;
   if (i + need >= length) return 1;
   unsigned code = lead & (0x3F >> need);
   for (int k = 1; k <= need; ++k) {
