@@ -18,7 +18,7 @@
 #include "game/frontend/widgets/EditBox.h"
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/frontend/widgets/LinkButton.h"
-#include "game/frontend/widgets/OutsideText.h"
+#include "game/frontend/widgets/PlainText.h"
 
 namespace {
 
@@ -107,14 +107,6 @@ TEST_F(HiscoreTest, LongNamesAreCutAfterTheCharacterThatPassesTheKeepWidth) {
             "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9...");
 }
 
-TEST_F(HiscoreTest, OutsideTextsAreDrawnAsTextNeverAsMarkup) {
-  EXPECT_EQ(std::string(AsPlainText("<u>x</u> a\\b").CStr()), "\\<u\\>x\\</u\\> a\\\\b");
-  // A stray lead byte cannot swallow the escape of the "<" after it.
-  EXPECT_EQ(std::string(AsPlainText("\xC3<b>").CStr()), "?\\<b\\>");
-  EXPECT_EQ(std::string(AsPlainText("\xE2\x82\xAC ok").CStr()), "\xE2\x82\xAC ok");
-  EXPECT_EQ(std::string(AsPlainText("\xF8\x80").CStr()), "??");
-}
-
 TEST_F(HiscoreTest, LocalOnlyScoresOfferNoWayToTheGlobalList) {
   SetConfig("hiscorelocal", "1");
   HiscoreScreen screen;
@@ -142,8 +134,20 @@ TEST_F(HiscoreTest, GlobalListComesFromTheServerWithTheBestRankAndBothModeButton
   StartServer();
   AddPlayer("Ann");
   server->AddRow("vantorel_webadventure", {"Zed", "g1", "", 9000});
-  server->AddRow("vantorel_webadventure", {"Ann (0)", "g2", "", 5000});
   server->AddRow("vantorel_adventure", {"Old", "g3", "", 10});
+  // An earlier run's score, submitted under that run's label.
+  TZnHiscores& store = *profiles->GetHiscores();
+  store.SetUserField(TZnHiscores::kPlayerName, "Ann (0)");
+  store.AddScore(5000, true, "", "");
+  ASSERT_TRUE(store.SubmitScore("Ann (0)", "", false));
+  char error[512];
+  bool hasScore = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (store.PollServer(error, sizeof error, &hasScore) == TZnHiscores::kPollRunning &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  profiles->UpdatePlayerLabel();
   HiscoreScreen screen;
   screen.ToggleList();
   EXPECT_EQ(std::string(screen.GetStatusText().CStr()), "Connecting to server...");

@@ -10,7 +10,7 @@
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/frontend/widgets/EditBox.h"
 #include "game/frontend/widgets/ImageButton.h"
-#include "game/frontend/widgets/OutsideText.h"
+#include "game/frontend/widgets/PlainText.h"
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
@@ -188,7 +188,7 @@ void SubmitDialog::Draw() {
     mOk->Draw();
     TTextLayout* layout = gRes.fonts[kFontCentred].get();
     if (!layout) return;
-    layout->SetText(AsPlainText(mStatusText));
+    layout->SetText(PlainTextMarkup(mStatusText));
     layout->SetColor(kBrown);
     layout->SetSize(300, mHeight - 20);
     layout->Draw(TRect(68, 0, 68 + 300, mHeight - 20), 1.0f, 0, 1, nullptr);

@@ -12,7 +12,7 @@
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/frontend/widgets/LinkButton.h"
-#include "game/frontend/widgets/OutsideText.h"
+#include "game/frontend/widgets/PlainText.h"
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
@@ -67,11 +67,13 @@ void Show(ImageButton& button, bool shown) {
 
 TString FitNameToRow(const TString& name, int limit, int keep, int (*measure)(const TString&)) {
   if (measure(name) < limit) return name;
-  const char* s = name.CStr();
-  const int length = name.Length();
+  const TString valid = MakeValidUtf8(name);
+  const char* s = valid.CStr();
+  const int length = valid.Length();
   int end = 0;
   while (end < length) {
-    end += Utf8CharLength(s, end, length);
+    ++end;
+    while (end < length && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
     if (measure(TString(s, unsigned(end))) > keep) break;
   }
   return TString(s, unsigned(end)) + "...";
@@ -324,7 +326,7 @@ void HiscoreScreen::DrawRows() const {
     const float y = float(229 + 27 * (i - first));
     DrawText(TString::Format("%d.", mRanks[i]), 116, y, kRowScale, kBrown, -1);
     if (!mMembers[i]) DrawSpriteRotated(mMemberIcon, 110, y + 9, 1, 1, 0);
-    DrawText(AsPlainText(FitNameToRow(mNames[i], 145, 135, RowTextWidth)), 150, y, kRowScale, kBrown, -1);
+    DrawText(PlainTextMarkup(FitNameToRow(mNames[i], 145, 135, RowTextWidth)), 150, y, kRowScale, kBrown, -1);
     DrawText(FormatNumber(mScoreValues[i]), 409, y, kRowScale, kBrown, 1);
   }
 }
@@ -336,7 +338,7 @@ void HiscoreScreen::DrawTexts() const {
                                         : "global highscores";
   DrawBoxText(GetText(heading), 130, 137, 266, 30, 1.0f);
   DrawBoxText(mInfoText, 486, 280, 190, 100, 1.0f);
-  DrawBoxText(AsPlainText(mStatusText), 305, 550, 194, 55, 0.75f);
+  DrawBoxText(PlainTextMarkup(mStatusText), 305, 550, 194, 55, 0.75f);
 }
 
 void HiscoreScreen::DrawWidgets() const {
@@ -345,7 +347,7 @@ void HiscoreScreen::DrawWidgets() const {
   if (mShowingGlobal) {
     const bool named =
         mButtons[kTableLeft]->visible && mSelectedTable >= 0 && mSelectedTable < int(mTableNames.size());
-    if (named) DrawText(AsPlainText(mTableNames[mSelectedTable]), 272, 193, 1.0f, kBrown, 0);
+    if (named) DrawText(PlainTextMarkup(mTableNames[mSelectedTable]), 272, 193, 1.0f, kBrown, 0);
     for (int i : {kTableLeft, kTableRight, kModeLeft, kModeRight}) mButtons[i]->Draw();
   }
   mButtons[kPageUp]->Draw();
