@@ -41,9 +41,6 @@ std::unique_ptr<CScreen> MakeMenuScreen() {
 std::unique_ptr<CScreen> MakeGameScreen(int) {
   return std::make_unique<CScreen>();
 }
-std::unique_ptr<CScreen> MakeArcadeScreen(int) {
-  return std::make_unique<CScreen>();
-}
 std::unique_ptr<CScreen> MakeHowToPlayScreen(int) {
   return std::make_unique<CScreen>();
 }
