@@ -31,8 +31,7 @@ class LoadScreenTask : public TGlobalResLoadingTask {
 };
 
 TModalWindow* TopModalWindow() {
-  TEngine* engine = TEngine::Instance();
-  TWindowManager* manager = engine ? engine->GetWindowManager() : nullptr;
+  TWindowManager* manager = TWindowManager::Instance();
   TWindow* top = manager ? manager->GetTopModal() : nullptr;
   return top && top->IsKindOf(TModalWindow::ClassId()) ? static_cast<TModalWindow*>(top) : nullptr;
 }
@@ -70,7 +69,7 @@ void LoadScreen::Update() {
       if (mAlpha >= 1) {
         mAlpha = 1;
         mPhase = kHolding;
-        mHoldCounter = kHoldTicks;
+        mHoldCounter = kSplashHoldTicks;
       }
       break;
     case kHolding:

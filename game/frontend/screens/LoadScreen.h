@@ -19,7 +19,7 @@ class LoadScreen : public CScreen {
   enum Phase : int { kFadingIn = 0, kHolding = 1, kFadingOut = 2, kNextPicture = 3 };
 
   static constexpr float kAlphaStep = 0.01f;
-  static constexpr int kHoldTicks = 200;
+  static constexpr int kSplashHoldTicks = 200;
   // The bar's top left corner on the display.
   static constexpr int kBarX = 320, kBarY = 556;
 
