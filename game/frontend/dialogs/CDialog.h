@@ -46,6 +46,12 @@ class CDialog {
   // Width from the centre tile times `across` plus the two side tiles; height
   // from the centre tile times `down`; both at the interface scale.
   void SetSizeInTiles(int across, int down);
+  struct FrameSize {
+    int width = 0, height = 0;
+  };
+  // The same from the frame textures' sizes in texels.
+  static FrameSize FrameSizeOf(int across, int down, int centreWidth, int centreHeight, int leftWidth,
+                               int rightWidth);
 
   // Display point to local coordinates.
   int LocalX(int x) const { return x + mWidth / 2 - mCenterX; }
@@ -90,4 +96,5 @@ class CDialog {
  private:
   void StartClosing();
   void DrawBar(int firstTexture, int y, float alpha) const;
+  void DrawMiddle() const;
 };

@@ -86,10 +86,28 @@ class ProfileManager : public PlayProfile {
   TZnHiscores* GetHiscores() { return mScores.get(); }
 
  private:
+  // A key of the current user, saved at once.
+  int GetInt(const char* key, int defaultValue);
+  void SetInt(const char* key, int value);
+  // "curuser" := user (saved); a real player then gets the label and sound.
+  void MakeCurrent(int user);
+  void ApplyUser();
+
   std::unique_ptr<TPrefs> mStore;
   std::unique_ptr<TZnHiscores> mScores;
   int mScoreMode = -1;
+  // The player name last given to the score store.
+  TString mScoreName;
 };
+
+// The game's data key, which enciphers the preference and score files: the
+// setting "gamedatakey" when it holds 12 characters, else the built-in value
+// (another length is logged and ignored). Files written with one key are read
+// only with the same key.
+inline constexpr char kDataKeySetting[] = "gamedatakey";
+inline constexpr char kDefaultDataKey[] = "Wz5hKq8Nr3Tb";
+inline constexpr int kDataKeyLength = 12;
+TString GameDataKey();
 
 // Destroys any existing manager first. The new one becomes the play's profile.
 ProfileManager* CreateProfileManager();

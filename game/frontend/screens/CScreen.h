@@ -10,9 +10,11 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "engine/core/TString.h"
+#include "engine/core/TVec.h"
 
 class CDialog;
 class ImageButton;
@@ -64,6 +66,21 @@ class CScreen {
 
   // The hold after a fade-out, shared by all screens (only one leaves at a time).
   static constexpr int kHoldTicks = 50;
+  // Starts the shared hold afresh (a test or a tool that drops a screen mid-hold).
+  static void ResetHold();
+
+  // The transition's geometry at a fade value, as DrawTransition draws it.
+  struct SquareGeometry {
+    int left = 0, top = 0, side = 0;
+  };
+  // The darkening square (drawn only while fade > 0.5).
+  static SquareGeometry DarkeningSquare(float fade);
+  // One iris wedge: tip, then the two far corners, in display pixels.
+  struct Wedge {
+    TVec2 points[3];
+  };
+  // The six wedges for a "translation/trans" texture `textureWidth` texels wide.
+  static std::array<Wedge, 6> IrisWedges(float fade, int textureWidth);
 
  protected:
   std::unique_ptr<CDialog> mDialog;
