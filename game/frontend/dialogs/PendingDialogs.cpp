@@ -13,12 +13,6 @@ std::unique_ptr<CDialog> MakeYesNoDialog(int) {
 std::unique_ptr<CDialog> MakeStartDialog() {
   return std::make_unique<CDialog>();
 }
-std::unique_ptr<CDialog> MakeGameMenuDialog() {
-  return std::make_unique<CDialog>();
-}
-std::unique_ptr<CDialog> MakeLevelCompleteDialog() {
-  return std::make_unique<CDialog>();
-}
 std::unique_ptr<CDialog> MakeSubmitDialog() {
   return std::make_unique<CDialog>();
 }

@@ -38,9 +38,6 @@ std::unique_ptr<CScreen> MakeLoadScreen() {
 std::unique_ptr<CScreen> MakeMenuScreen() {
   return std::make_unique<CScreen>();
 }
-std::unique_ptr<CScreen> MakeGameScreen(int) {
-  return std::make_unique<CScreen>();
-}
 std::unique_ptr<CScreen> MakeArcadeScreen(int) {
   return std::make_unique<CScreen>();
 }
