@@ -64,6 +64,8 @@ class TTextEdit : public TText {
   void SetIgnore(const TString& text) { mIgnore = text; }
   int GetCursor() const { return mCursor; }
   int GetMaxLength() const { return mMaxLength; }
+  // The length limit in bytes; typing and pasting stop there.
+  void SetMaxLength(int length) { mMaxLength = length; }
   // The edit fields that Tab passes the focus round (shared by one modal window's fields).
   const std::shared_ptr<std::vector<TTextEdit*>>& GetTabGroup() const { return mTabGroup; }
 

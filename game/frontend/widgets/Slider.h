@@ -23,6 +23,12 @@ class Slider {
   void OnMouseUp() { dragging = false; }
   void Draw() const;
 
+  // The value clamped to 0..1 (not a number gives 0): for values read from
+  // stored preferences, which may hold anything.
+  void SetValue(float v);
+  // (int)(filled-bar width * the interface scale).
+  int BarWidth() const;
+
   int x, y;
   std::shared_ptr<TTexture> filledBar, emptyBar, knob;
   TString label;
