@@ -10,15 +10,6 @@ std::unique_ptr<CDialog> MakeOptionsDialog(int) {
 std::unique_ptr<CDialog> MakeYesNoDialog(int) {
   return std::make_unique<CDialog>();
 }
-std::unique_ptr<CDialog> MakeGameMenuDialog() {
-  return std::make_unique<CDialog>();
-}
-std::unique_ptr<CDialog> MakeLevelCompleteDialog() {
-  return std::make_unique<CDialog>();
-}
-std::unique_ptr<CDialog> MakeMoreInfoDialog() {
-  return std::make_unique<CDialog>();
-}
 std::unique_ptr<CDialog> MakeCreditsDialog(int) {
   return std::make_unique<CDialog>();
 }
