@@ -23,8 +23,8 @@
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr int kTexButton = 12, kTexWhiteLight = 35, kTexCanvas = 36, kTexArrow = 38, kTexCircle = 39;
-constexpr int kTexBonusGlow = 47, kTexPowerBar = 65, kTexPowerBarFull = 66, kTexBonusPlate = 67;
+constexpr int kTexButton = 12, kTexArrow = 38, kTexCircle = 39;
+constexpr int kTexDemoPowerBar = 65, kTexDemoPowerBarFull = 66, kTexBonusPlate = 67;
 
 TColor Brown(float alpha) { return TColor(115 / 255.0f, 54 / 255.0f, 15 / 255.0f, alpha); }
 
@@ -195,8 +195,8 @@ void HowToPlayScreen::DrawSelectDemo(float x, float y, float s) const {
 
 void HowToPlayScreen::DrawPowerDemo(float x, float y) const {
   const float q = mPowerPhase;
-  DrawSprite(GlobalTexture(kTexPowerBar), x, y);
-  const TTextureRef& full = GlobalTexture(kTexPowerBarFull);
+  DrawSprite(GlobalTexture(kTexDemoPowerBar), x, y);
+  const TTextureRef& full = GlobalTexture(kTexDemoPowerBarFull);
   const int h = full ? full->GetHeight() : 0;
   const int g = int(float(h) - std::sin(kPi * q) * float(h));
   const float top = y + 15 + float(int(float(g) * kArtScale));
