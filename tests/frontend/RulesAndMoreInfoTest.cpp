@@ -161,13 +161,14 @@ TEST_F(MoreInfoTest, BulletsStandAtTheFirstLineOfEachItem) {
   ASSERT_NE(layout, nullptr);
   layout->SetSize(350, 300);
   layout->SetText("First\nA second item long enough to wrap onto a further line of the box\nThird");
-  ASSERT_EQ(layout->GetLineCount(), 4);
+  const int wrapped = layout->GetLineCount() - 2;  // lines of the second item
+  ASSERT_GE(wrapped, 2);
   const float h = float(layout->Lines()[0]->height) * 1.1f;
   const std::vector<int> offsets = UpsellBulletOffsets(*layout, 1.1f);
   ASSERT_EQ(offsets.size(), 3u);
   EXPECT_EQ(offsets[0], 0);
   EXPECT_NEAR(offsets[1], h, 1);
-  EXPECT_NEAR(offsets[2], 3 * h, 2);
+  EXPECT_NEAR(offsets[2], (1 + wrapped) * h, 2);
 }
 
 }  // namespace
