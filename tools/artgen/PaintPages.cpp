@@ -85,7 +85,8 @@ RegisterPainter pagePainter("page", [](Frame& f) {
   f.image.Layer(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
     const double d = SdRect(x, y, sheet, 3);
     if (d > 0.5) return Col{0, 0, 0, 0};
-    Col c = Parchment(x, y, f.seed, 200, 200);
+    // The dialogs' parchment, paler, so long texts read easily on a whole page.
+    Col c = Mix(Parchment(x, y, f.seed, 200, 200), Hex("f2e6c8"), 0.4);
     c = Mix(c, Hex("a07a48"), Smooth(-9, 0, d) * 0.45);  // the sheet's edges darken with age
     const double line = std::fabs(d + 5);
     c = Mix(c, Hex("b08a40"), Cover(line - 0.6) * 0.9);  // a gold line inside the edge

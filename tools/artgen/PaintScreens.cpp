@@ -115,7 +115,7 @@ void Pilaster(Frame& f, bool leftSide) {
 void MenuTop(Frame& f) {
   // The entablature over the view: a frieze with the game's name, a band of
   // meander and a row of dentils whose shadow falls on the view below.
-  const double cornice = f.h - 8;
+  const double cornice = f.h - 4;
   f.image.Shade(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
     if (y >= cornice) {
       // Below the dentils: only their shadow on the view.
