@@ -166,9 +166,27 @@ TEST_F(MoreInfoTest, BulletsStandAtTheFirstLineOfEachItem) {
   const float h = float(layout->Lines()[0]->height) * 1.1f;
   const std::vector<int> offsets = UpsellBulletOffsets(*layout, 1.1f);
   ASSERT_EQ(offsets.size(), 3u);
-  EXPECT_EQ(offsets[0], 0);
-  EXPECT_NEAR(offsets[1], h, 1);
-  EXPECT_NEAR(offsets[2], (1 + wrapped) * h, 2);
+  EXPECT_NEAR(offsets[0], h / 2, 1);
+  EXPECT_NEAR(offsets[1], h + h / 2, 1);
+  EXPECT_NEAR(offsets[2], (1 + wrapped) * h + h / 2, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped list wraps four of its items in the game font: the bullets
+// stand at the rows the text layout gives their first lines.
+TEST_F(MoreInfoTest, TheShippedListGetsEightBulletsAtItsItemsFirstLines) {
+  TTextLayout* layout = gRes.fonts[kFontLeft].get();
+  ASSERT_NE(layout, nullptr);
+  layout->SetSize(350, 300);
+  layout->SetText(GetText("upsell text"));
+  std::vector<int> rows;
+  for (int offset : UpsellBulletOffsets(*layout, 1.1f)) rows.push_back(205 + offset);
+  const std::vector<int> expected = {218, 271, 297, 323, 376, 403, 455, 482};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_NEAR(rows[i], expected[i], 1) << i;
 }
 
 }  // namespace

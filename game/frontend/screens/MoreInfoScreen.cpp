@@ -18,8 +18,6 @@ constexpr int kShotX = 176, kShotY = 283;
 constexpr int kTextX = 380, kTextY = 205, kTextWidth = 350, kTextHeight = 300;
 constexpr float kTextScale = 1.1f;
 constexpr int kBulletX = 360;
-// The first bullet sits this far below the top of the text box.
-constexpr int kFirstBulletOffset = 12;
 
 }  // namespace
 
@@ -30,8 +28,9 @@ std::vector<int> UpsellBulletOffsets(const TTextLayout& layout, float scale) {
   for (const auto& line : layout.Lines()) {
     const bool startsItem = offsets.empty() || line->runs.empty() || line->runs.front().first == 0 ||
                             text[line->runs.front().first - 1] == '\n';
-    if (startsItem && !line->runs.empty()) offsets.push_back(int(top));
-    top += float(line->height) * scale;
+    const float height = float(line->height) * scale;
+    if (startsItem && !line->runs.empty()) offsets.push_back(int(top + height / 2));
+    top += height;
   }
   return offsets;
 }
@@ -97,7 +96,7 @@ void MoreInfoScreen::Draw() {
   layout->Draw(TRect(kTextX, kTextY, 800, 600), kTextScale, 0, 1.0f, nullptr);
   const TTextureRef& bullet = gRes.ballTextures[0];
   for (int offset : UpsellBulletOffsets(*layout, kTextScale)) {
-    DrawSpriteRotated(bullet, kBulletX, float(kTextY + kFirstBulletOffset + offset), 1, 0.5f / kArtScale, 0);
+    DrawSpriteRotated(bullet, kBulletX, float(kTextY + offset), 1, 0.5f / kArtScale, 0);
   }
 }
 

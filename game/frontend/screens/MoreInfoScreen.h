@@ -49,6 +49,6 @@ class MoreInfoScreen : public CScreen {
 };
 
 // Where the upsell list's bullets go: the y offset (pixels, from the top of
-// the text box) of the first line of each item, as `layout` lays the text out
+// the text box) of the middle of the first line of each item, as `layout` lays the text out
 // at `scale`. An item is a line of the text; a long one wraps onto more lines.
 std::vector<int> UpsellBulletOffsets(const TTextLayout& layout, float scale);
