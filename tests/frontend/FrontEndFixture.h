@@ -38,6 +38,7 @@
 #include "ui/script/TWindowScript.h"
 #include "ui/text/TFontTable.h"
 #include "ui/text/TZnMiniVecDraw.h"
+#include "ui/widgets/StandardWindowLinks.h"
 #include "ui/window/TModalWindow.h"
 #include "ui/window/TWindowManager.h"
 
@@ -160,6 +161,7 @@ class FrontEndFixture : public ::testing::Test {
     manager->Host().viewport = [] { return TRect(0, 0, kWidth, kHeight); };
     manager->Host().time = [this] { return now; };
     manager->SetMainWindow(new TScreen());
+    InstallStandardWindowLinks();  // text, buttons, pictures, the cross-sell window, as the engine does
     script = new TWindowScript();
     manager->SetWindowScript(script);
   }
