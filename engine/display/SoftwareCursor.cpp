@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/display/TDXContext.h"
 #include "engine/display/TDisplayHost.h"
+#include "engine/platform/CommandLineOptions.h"
 #include "engine/render/OutOfVideoMemory.h"
 #include "engine/texture/TTexture.h"
 #include "platform/gfx/PixelFormat.h"
@@ -184,7 +185,7 @@ bool TDXContext::LeftToFrame(bool poll) {
   const int deskW = mDisplay.IsWindowed() ? mDesktopWidth : mMode.width;
   const int deskH = mDisplay.IsWindowed() ? mDesktopHeight : mMode.height;
   const bool offDesktop = left < 0 || top < 0 || left + mCursorWidth > deskW || top + mCursorHeight > deskH;
-  const bool composed = !poll && (mDisplay.IsWindowed() || DisplayHost().hasArg("-xk="));
+  const bool composed = !poll && (mDisplay.IsWindowed() || DisplayHost().hasArg(cmdline::kHostFullScreen));
   return offDesktop || composed || mSaveFailed;
 }
 
