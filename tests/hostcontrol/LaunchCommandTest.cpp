@@ -106,12 +106,13 @@ TEST(LaunchCommand, AcceptedLinesSetNothingElse) {
       EXPECT_FALSE(HasOption(line.c_str(), never)) << never;
     EXPECT_EQ(ReadHostProgram(line.c_str()).CStr(), get(PageParam::kCorvex).empty() ? host : "");
 
-    // The pair reader goes on past the blank that ends the pairs, so the control's own
-    // options that follow them come back as settings named after those options
-    // ("-host", "-anon 2 -host"): never a name the page chose.
+    // The pair reader goes on past the blank that ends the pairs, so the arguments
+    // that follow them come back as settings whose names start with '-' or hold a
+    // blank ("-host", "-anon 2 -host", "word -max_levels"): never a bare name the
+    // page chose.
     std::string pairs;
     for (const auto& [key, value] : ReadOptionPairs(line.c_str())) {
-      if (key.CStr()[0] == '-') continue;
+      if (key.CStr()[0] == '-' || strchr(key.CStr(), ' ')) continue;
       pairs += std::string(pairs.empty() ? "" : "&") + key.CStr() + "=" + value.CStr();
     }
     EXPECT_EQ(pairs, get(PageParam::kOptions));

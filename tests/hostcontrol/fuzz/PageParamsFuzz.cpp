@@ -35,7 +35,8 @@ void ReadBack(const vctl::PageParameters& page) {
   Check(std::string(ReadHostProgram(line).CStr()) == (page.Get(PageParam::kCorvex).empty() ? host : ""));
   std::string pairs;
   for (const auto& [key, value] : ReadOptionPairs(line)) {
-    if (key.CStr()[0] == '-') continue;  // the control's own options after the pairs
+    // The control's own arguments after the pairs: a name with a blank or a '-' first.
+    if (key.CStr()[0] == '-' || strchr(key.CStr(), ' ')) continue;
     pairs += std::string(pairs.empty() ? "" : "&") + key.CStr() + "=" + value.CStr();
   }
   Check(pairs == page.Get(PageParam::kOptions));
