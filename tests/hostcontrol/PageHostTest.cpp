@@ -229,6 +229,7 @@ TEST_F(PageHost, TwoControlsInOnePage) {
   setenv("XDG_RUNTIME_DIR", (mFolder / "run").c_str(), 1);
   void* library = dlopen(TEST_CONTROL, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_EQ(dlsym(library, "vantorelctl_cabinet_start"), nullptr);  // only the function table is exported
   using ApiFunction = const vantorelctl_api_v1* (*)(int);
   const auto* api = reinterpret_cast<ApiFunction>(dlsym(library, "vantorelctl_api"))(VANTORELCTL_ABI_VERSION);
   ASSERT_NE(api, nullptr);
