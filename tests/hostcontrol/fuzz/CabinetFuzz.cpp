@@ -13,14 +13,17 @@
 
 namespace {
 
-const std::string& Root() {
-  static const std::string root = [] {
-    char pattern[] = "/tmp/vantorelctl-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    atexit([] { rmdir(Root().c_str()); });
-    return std::string(pattern);
+// The scratch root, made once and removed at exit (it is empty by then).
+char gRoot[] = "/tmp/vantorelctl-fuzz-XXXXXX";
+
+const char* Root() {
+  static const bool made = [] {
+    if (!mkdtemp(gRoot)) abort();
+    atexit([] { rmdir(gRoot); });
+    return true;
   }();
-  return root;
+  (void)made;
+  return gRoot;
 }
 
 }  // namespace
