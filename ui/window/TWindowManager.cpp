@@ -5,6 +5,7 @@
 
 #include "engine/core/EngineTime.h"
 #include "engine/display/TDisplayHost.h"
+#include "engine/platform/CommandLineOptions.h"
 #include "engine/render/TRenderer.h"
 #include "engine/services/TEngine.h"
 #include "ui/window/TMessage.h"
@@ -21,7 +22,7 @@ TWindowManagerHost DefaultHost() {
   host.isFlipDone = [] { return !TEngine::Instance() || TEngine::Instance()->IsFlipDone(); };
   host.fastFrames = [] {
     TDisplayHost& display = DisplayHost();
-    return display.isForeground() || display.hasArg("-xk=") || display.isEmbedded();
+    return display.isForeground() || display.hasArg(cmdline::kHostFullScreen) || display.isEmbedded();
   };
   host.postQuit = [](int code) {
     if (TEngine* engine = TEngine::Instance()) engine->PostQuit(code);
