@@ -10,6 +10,8 @@
 // (neither: top). Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,7 +105,14 @@ class TTextLayout {
   void Draw(const TRect& box, float scale, int spacing, float alpha, const std::shared_ptr<TTexture>& target) const;
 
  private:
+  struct LineBuilder;
+
   void Layout();
+  void BuildLine(LineBuilder* b, size_t* pos, bool* missingLogged);
+  bool TakeTag(LineBuilder* b, const TMarkupTag& tag, size_t pos);
+  bool PlaceGlyph(LineBuilder* b, size_t* pos, uint32_t c, size_t len, int glyph);
+  void FinishLine(const LineBuilder& b, int lineAlign);
+  void PlaceLines();
   bool ApplyTag(const TMarkupTag& tag, TTextRun* run, bool* lineEnds, int* pad);
 
   TString mText;
