@@ -187,11 +187,14 @@ TEST_F(TextEditTest, CursorKeysAndDeletionStepOverWholeCharacters) {
   Type("\b");
   EXPECT_EQ(std::string(e->GetText().CStr()), "ab");
   Key(37);
+  messages.clear();
   Key(46);  // Delete
   EXPECT_EQ(std::string(e->GetText().CStr()), "b");
   Key(46);  // the last character
   Key(46);  // at the end: refused
   EXPECT_EQ(std::string(e->GetText().CStr()), "");
+  // Deleting changes the text, so scripts hear of it as of typing; the refusal changes nothing.
+  EXPECT_EQ(messages, (std::vector<std::string>{"7:e", "7:e"}));
   e->kinds.clear();
   Key(37);  // at the start: refused, but taken
   EXPECT_EQ(e->kinds, std::vector<int>{5});
