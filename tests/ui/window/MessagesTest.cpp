@@ -58,6 +58,26 @@ TEST_F(Messages, MessagesQueuedDuringDeliveryArriveInTheSameCall) {
   EXPECT_EQ(log, (Log{"a.msg3:first", "a.msg3:second", "root.msg3:second", "script:3:second"}));
 }
 
+TEST_F(Messages, AnEndingProgramStopsAnEndlessChainOfMessagesBetweenDeliveries) {
+  // Each message answered by a new one: only the program's end stops the chain.
+  Probe* a = Add(root, "a", TRect(0, 0, 10, 10), {"msg3:again"});
+  int delivered = 0;
+  a->hook = [&](const std::string&) {
+    ++delivered;
+    manager->QueueMessage(new TMessage(3, "again", a));
+  };
+  int asked = 0;
+  manager->Host().quitPending = [&] { return ++asked > 50; };
+  manager->QueueMessage(new TMessage(3, "again", a));
+  Deliver();
+  EXPECT_EQ(delivered, 50);
+  EXPECT_EQ(manager->GetQueueLength(), 1u) << "the rest waits in the queue";
+  manager->Host().quitPending = nullptr;
+  a->hook = nullptr;
+  Deliver();
+  EXPECT_EQ(manager->GetQueueLength(), 0u);
+}
+
 TEST_F(Messages, QuitIsActedOnBeforeTheTargetAndMessagesWithoutReceiverAreDeleted) {
   Probe* a = Add(root, "a", TRect(0, 0, 10, 10), {"msg5:"});
   manager->QueueMessage(new TMessage(TMessage::kQuitNow, "", a));
