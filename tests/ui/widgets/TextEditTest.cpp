@@ -116,6 +116,14 @@ TEST_F(TextEditTest, ShownTextEscapesMarkupAndCarriesTheCursorMark) {
   EXPECT_EQ(Shown(e), "a\\<b\\>\\\\c");
   e->SetPassword(true);
   EXPECT_EQ(Shown(e), "******");
+  e->SetPassword(false);
+
+  // Text that is no UTF-8 is shown with U+FFFD, so a stray lead byte cannot
+  // swallow the backslash before a "<" and hide a live link in the field.
+  e->SetText("\xC3<a id='ok'>x</a>");
+  EXPECT_EQ(Shown(e, 100), "\xEF\xBF\xBD\\<a id='ok'\\>x\\</a\\>");
+  for (const auto& line : e->GetLayout()->Lines())
+    for (const TTextRun& run : line->runs) EXPECT_TRUE(run.linkId.IsEmpty());
 }
 
 TEST_F(TextEditTest, TabWrapsRoundTheDialogsFields) {
