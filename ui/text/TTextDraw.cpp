@@ -200,7 +200,7 @@ void TTextLayout::Draw(const TRect& box, float scale, int spacing, float alpha,
   if (!target) PlaceOnScreen(&c);
   r->SetRenderFlag(mRenderFlag);
   r->SetRotation(mCos, mSin);
-  const float boxHeight = float(box.bottom - box.top);
+  const float boxHeight = float(box.bottom) - float(box.top);
   float runningY = scale * mVShift + float(mYOffset);
   const float firstLine = std::max(0.0f, std::isfinite(mFirstLine) ? mFirstLine : 0.0f);
   const size_t first = size_t(std::min(firstLine, 1e9f));
@@ -213,7 +213,7 @@ void TTextLayout::Draw(const TRect& box, float scale, int spacing, float alpha,
     LinePen pen;
     for (const TTextRun& run : line.runs)
       if (!DrawRun(c, line, run, runningY, &pen)) return;
-    runningY += float(line.height + spacing);
+    runningY += float(line.height) + float(spacing);
   }
   r->EndText();
 }

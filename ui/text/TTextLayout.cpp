@@ -27,6 +27,12 @@ bool SameColour(const TColor& a, const TColor& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
+// A box side as the layout keeps it: within +-2^28 pixels, so its quarter
+// pixels and the positions built from it fit an int.
+int HoldBoxSide(int pixels) {
+  return std::clamp(pixels, -TTextLayout::kMaxBoxSide, TTextLayout::kMaxBoxSide);
+}
+
 }  // namespace
 
 TTextLayout* CreateTextLayout(const TString& text, int boxWidth, int boxHeight, int flags, const char* face, int size,
@@ -40,11 +46,12 @@ void DeleteTextLayout(TTextLayout* layout) {
   delete layout;
 }
 
-TTextLayout::TTextLayout(int boxWidth, int boxHeight, int flags, const char* face, int size, const TColor& colour)
-    : mBoxWidth(boxWidth),
-      mBoxHeight(boxHeight),
+TTextLayout::TTextLayout(int boxWidth, int boxHeight, int flags, const char* face, int size,
+                         const TColor& colour)
+    : mBoxWidth(HoldBoxSide(boxWidth)),
+      mBoxHeight(HoldBoxSide(boxHeight)),
       mFace(face && *face ? face : "__DEFAULT"),
-      mFontSize(size),
+      mFontSize(std::clamp(size, 0, kMaxFontSize)),
       mColour(colour),
       mFlags(flags) {}
 
@@ -55,6 +62,8 @@ void TTextLayout::SetText(const TString& text) {
 }
 
 void TTextLayout::SetSize(int width, int height) {
+  width = HoldBoxSide(width);
+  height = HoldBoxSide(height);
   if (width == mBoxWidth && height == mBoxHeight) return;
   mBoxWidth = width;
   mBoxHeight = height;
@@ -317,7 +326,7 @@ void TTextLayout::FinishLine(const LineBuilder& b, int lineAlign) {
     line.xShift = 0.0f;
   }
   line.xShift += b.firstShift / 4.0f + 0.5f;
-  mTotalHeight += line.height;
+  mTotalHeight = int(std::clamp(int64_t(mTotalHeight) + line.height, -kMaxTotalHeight, kMaxTotalHeight));
   mLines.push_back(b.line);
 }
 
@@ -382,7 +391,7 @@ bool TTextLayout::ApplyTag(const TMarkupTag& tag, TTextRun* run, bool* lineEnds,
       if (s.styleIndex + 1 < TTextMarkupState::kDepth) {
         s.styles[s.styleIndex + 1] = s.styles[s.styleIndex];
         TTextStyle& top = s.styles[++s.styleIndex];
-        top.size = AttributeInt(tag, "size", top.size, 0, 10000);
+        top.size = AttributeInt(tag, "size", top.size, 0, kMaxFontSize);
         if (tag.Attribute("color", &value)) top.colour = ParseMarkupColor(value);
         if (tag.Attribute("face", &value)) top.face = TString(value.c_str());
       }
@@ -416,8 +425,12 @@ bool TTextLayout::ApplyTag(const TMarkupTag& tag, TTextRun* run, bool* lineEnds,
 // ---------------------------------------------------------------------------
 // Queries
 
+size_t TTextLayout::FirstLineIndex() const {
+  return size_t(std::clamp(std::isfinite(mFirstLine) ? mFirstLine : 0.0f, 0.0f, 1e9f));
+}
+
 void TTextLayout::GetBounds(TRect* bounds) const {
-  const size_t first = size_t(std::max(0, int(mFirstLine)));
+  const size_t first = FirstLineIndex();
   bool any = false;
   float left = 0, right = 0;
   for (size_t i = first; i < mLines.size(); ++i) {
@@ -438,7 +451,7 @@ void TTextLayout::GetBounds(TRect* bounds) const {
 int TTextLayout::MaxFirstLine(float scale, int spacing) const {
   float sum = 0.0f;
   for (size_t i = mLines.size(); i-- > 0;) {
-    sum += scale * float(spacing + mLines[i]->height);
+    sum += scale * (float(spacing) + float(mLines[i]->height));
     if (sum > float(mBoxHeight)) return int(std::min(i + 1, mLines.size() - 1));
   }
   return 0;
@@ -446,7 +459,7 @@ int TTextLayout::MaxFirstLine(float scale, int spacing) const {
 
 TString TTextLayout::LinkAt(int x, int y, int spacing) const {
   float top = float(mYOffset) + mVShift;
-  for (size_t i = size_t(std::max(0, int(mFirstLine))); i < mLines.size(); ++i) {
+  for (size_t i = FirstLineIndex(); i < mLines.size(); ++i) {
     const TTextLine& line = *mLines[i];
     if (float(y) >= top - float(spacing) && float(y) < top + float(line.height)) {
       for (const TTextRun& run : line.runs) {
@@ -456,7 +469,7 @@ TString TTextLayout::LinkAt(int x, int y, int spacing) const {
       }
       return TString();
     }
-    top += float(line.height + spacing);
+    top += float(line.height) + float(spacing);
   }
   return TString();
 }

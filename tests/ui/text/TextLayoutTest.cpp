@@ -4,7 +4,10 @@
 // first one of a line shifts the pen by one pixel.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "TextFixture.h"
 #include "ui/text/TTextMarkup.h"
@@ -194,6 +197,50 @@ TEST_F(TextLayoutTest, LinksHoverBoundsAndScrolling) {
   EXPECT_EQ(empty->GetLineCount(), 0);
   EXPECT_EQ(bounds.right - bounds.left, 0);
   EXPECT_EQ(bounds.bottom - bounds.top, 0);
+}
+
+// Sizes a layout script may give at the ends of the int range are held where
+// no sum of them overflows (the sanitizer build would stop at the first).
+TEST_F(TextLayoutTest, ExtremeSizesStayInRange) {
+  const struct {
+    const char* text;
+    int width, height, flags, size;
+    int lines, lineHeight, total;
+  } cases[] = {
+      {"A<br>B", INT_MAX, 100, TTextLayout::kRight, 20, 2, 20, 40},
+      {"AB CD", INT_MIN, INT_MIN, TTextLayout::kRight | TTextLayout::kBottom, 20, 3, 20, 60},
+      {"A<br>B", 100, INT_MAX, TTextLayout::kMiddle, INT_MAX, 2, TTextLayout::kMaxFontSize,
+       2 * TTextLayout::kMaxFontSize},
+      {"A<br pad='100000'>B<br pad='-100000'>C", 100, 100, 0, INT_MAX, 3, 10000 + 100000, 10000 * 3},
+      {"A<font size='99999999999'>B</font>", 100000, 100, TTextLayout::kCenter, 20, 1,
+       TTextLayout::kMaxFontSize, TTextLayout::kMaxFontSize},
+      {"A", 100, 100, 0, INT_MIN, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto layout = Layout(c.text, c.width, c.height, c.flags, "mono", c.size);
+    ASSERT_EQ(layout->GetLineCount(), c.lines);
+    EXPECT_EQ(layout->Lines()[0]->height, c.lineHeight);
+    EXPECT_EQ(layout->GetTotalHeight(), c.total);
+    TRect bounds;
+    layout->GetBounds(&bounds);
+    EXPECT_EQ(bounds.bottom - bounds.top, c.total);
+    layout->MaxFirstLine(1.0f, INT_MAX);
+    layout->LinkAt(INT_MAX, INT_MIN, INT_MIN);
+    layout->SetSize(INT_MIN, INT_MAX);
+  }
+  // Many tall lines: the total stops at its limit.
+  std::string tall;
+  for (int i = 0; i < 20000; ++i) tall += "A<br pad='100000'>";
+  auto layout = Layout(tall.c_str(), 100, 100, 0, "mono", INT_MAX);
+  EXPECT_EQ(layout->GetTotalHeight(), int(TTextLayout::kMaxTotalHeight));
+  // A scroll position no line index can hold.
+  for (float first : {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    layout->SetFirstLine(first);
+    TRect bounds;
+    layout->GetBounds(&bounds);
+    layout->LinkAt(5, 5, 0);
+  }
 }
 
 TEST_F(TextLayoutTest, SettersLayOutAgainOnlyOnChange) {
