@@ -2,9 +2,10 @@
 // are made on first use and never replaced; Clear deletes every font.
 //
 // GetFont(face): a face in the table is returned; "__DEFAULT" is the built-in
-// default font; any other face is read as a file by logical name, then
-// "fonts/default.mvec" (not shipped), then the built-in font. Every fallback
-// keeps its own copy of the built-in bytes.
+// default font; any other face is read as a file by logical name, else it gets
+// the fallback font: "fonts/default.mvec" (not shipped), else the built-in
+// font. Every face without a file of its own shares the one fallback object,
+// so a text naming thousands of unknown faces costs one font, not thousands.
 //
 // The platform object owns the one table; while it lives GetFont and
 // ClearFontTable reach it (null and nothing without one). Main thread only.
@@ -41,7 +42,11 @@ class TFontTable {
   size_t Size() const { return mFonts.size(); }
 
  private:
-  std::map<std::string, std::unique_ptr<TVecFont>> mFonts;
+  std::shared_ptr<TVecFont> BuiltIn();
+  std::shared_ptr<TVecFont> Fallback();
+
+  std::map<std::string, std::shared_ptr<TVecFont>> mFonts;
+  std::shared_ptr<TVecFont> mBuiltIn, mFallback;  // made on first use
 };
 
 TVecFont* GetFont(const TString& face);

@@ -106,3 +106,21 @@ TEST(VecFont, ProgramSizeStopsAtTheEndOfTheFile) {
   ASSERT_EQ(font.Count(), 1);
   EXPECT_EQ(font.ProgramSize(0), 5u);
 }
+
+// Faces with no file of their own all share the one fallback font (here the
+// built-in one, which "__DEFAULT" names too); a face with a file keeps its own.
+TEST(FontTable, UnknownFacesShareOneFallback) {
+  TFontTable table;
+  TVecFont* builtIn = table.Get("__DEFAULT");
+  ASSERT_NE(builtIn, nullptr);
+  EXPECT_GT(builtIn->Count(), 100);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(table.Get(TString::Format("fonts/none%d.mvec", i)), builtIn) << i;
+  EXPECT_EQ(table.Get("fonts/default.mvec"), builtIn);
+  EXPECT_EQ(table.Size(), 1002u);
+  TVecFont* own = table.Insert("mono", std::make_unique<TVecFont>(fonttest::MonoFont({{32, 126}})));
+  EXPECT_NE(own, builtIn);
+  EXPECT_EQ(table.Get("mono"), own);
+  table.Clear();
+  EXPECT_EQ(table.Size(), 0u);
+  EXPECT_NE(table.Get("other"), nullptr);
+}
