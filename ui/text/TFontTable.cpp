@@ -1,6 +1,8 @@
 #include "ui/text/TFontTable.h"
 
+#include "engine/core/Log.h"
 #include "engine/files/TFile.h"
+#include "ui/text/GlyphLayers.h"
 #include "ui/text/TVecFont.h"
 #include "ui/text/TZnMiniVecDraw.h"
 
@@ -31,10 +33,19 @@ TFontTable* TFontTable::Instance() {
 
 namespace {
 
+// A font from outside whose glyphs hold too many layers to fill in bounded
+// time becomes an empty font, as a damaged file does.
+std::shared_ptr<TVecFont> Checked(const TString& face, std::shared_ptr<TVecFont> font) {
+  if (!font || MostGlyphLayers(*font) <= kMaxGlyphLayers) return font;
+  LogMessage("Font %s has a glyph of more than %d layers: loaded as an empty font.", face.CStr(),
+             kMaxGlyphLayers);
+  return std::make_shared<TVecFont>(std::vector<uint8_t>());
+}
+
 std::shared_ptr<TVecFont> ReadFont(const TString& name) {
   std::string file;
   if (!FileReadAll(name, kFileReadBinary, &file, TFontTable::kMaxFontFileSize)) return nullptr;
-  return std::make_shared<TVecFont>(std::vector<uint8_t>(file.begin(), file.end()));
+  return Checked(name, std::make_shared<TVecFont>(std::vector<uint8_t>(file.begin(), file.end())));
 }
 
 }  // namespace
@@ -62,8 +73,8 @@ TVecFont* TFontTable::Get(const TString& face) {
 
 TVecFont* TFontTable::Insert(const TString& face, std::unique_ptr<TVecFont> font) {
   const std::string key(face.CStr(), size_t(face.Length()));
-  auto [it, added] = mFonts.emplace(key, std::shared_ptr<TVecFont>(std::move(font)));
-  return it->second.get();
+  if (auto it = mFonts.find(key); it != mFonts.end()) return it->second.get();
+  return mFonts.emplace(key, Checked(face, std::shared_ptr<TVecFont>(std::move(font)))).first->second.get();
 }
 
 void TFontTable::Clear() {

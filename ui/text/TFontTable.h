@@ -6,6 +6,8 @@
 // the fallback font: "fonts/default.mvec" (not shipped), else the built-in
 // font. Every face without a file of its own shares the one fallback object,
 // so a text naming thousands of unknown faces costs one font, not thousands.
+// A font read from a file whose glyphs hold more than kMaxGlyphLayers layers
+// (GlyphLayers.h) is kept as an empty font, as a damaged file is.
 //
 // The platform object owns the one table; while it lives GetFont and
 // ClearFontTable reach it (null and nothing without one). Main thread only.
@@ -37,7 +39,9 @@ class TFontTable {
   TVecFont* Get(const TString& face);
   // Deletes every font (and the renderer's cached glyphs, which point into them).
   void Clear();
-  // Stores `font` under `face` unless the face has an entry; answers the entry.
+  // Stores `font` under `face` unless the face has an entry; answers the
+  // entry. A font whose glyphs hold more than kMaxGlyphLayers layers is
+  // stored as an empty font (logged).
   TVecFont* Insert(const TString& face, std::unique_ptr<TVecFont> font);
   size_t Size() const { return mFonts.size(); }
 
