@@ -384,7 +384,8 @@ RegisterPainter rayPainter("ray", [](Frame& f) {
   f.image.Shade(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
     const double u = x / f.w, v = (y - f.h / 2.0) / (f.h / 2.0);
     const double width = 0.25 + 0.75 * u;
-    const double a = std::exp(-std::pow(v / width, 2) * 3) * Smooth(0.0, 0.12, u) * std::pow(1 - u, 1.3) * strength;
+    const double a =
+        std::exp(-std::pow(v / width, 2) * 3) * Smooth(0.0, 0.12, u) * std::pow(1 - u, 1.3) * strength;
     return WithAlpha(c, a);
   });
 });

@@ -89,8 +89,8 @@ int Usage(FILE* to, int code) {
                "  --assets DIR    asset folder with assets.znp (default: assets beside the program)\n"
                "  --out FILE.png  draws the field after the run (or after step N) and writes it\n"
                "  --frame N       the step after which the picture is taken (0: before the first)\n"
-               "  --geometry M    0 the game screen (default), 1 the small preview of the arcade screen, drawn as\n"
-               "                  the preview draws it (no launcher, HUD or light rays)\n"
+               "  --geometry M    0 the game screen (default), 1 the arcade screen's small preview, drawn\n"
+               "                  as the preview draws it (no launcher, HUD or light rays)\n"
                "In a challenge level the computer takes its own turns.\n");
   return code;
 }

@@ -12,14 +12,20 @@ namespace {
 // The bytes a command takes with its operands, or 0 for a byte that ends the glyph.
 size_t CommandLength(uint8_t command) {
   switch (command) {
-    case 1: return 1;
+    case 1:
+      return 1;
     case 2:
-    case 3: return 2;
+    case 3:
+      return 2;
     case 4:
-    case 5: return 5;
-    case 6: return 9;
-    case 7: return 4;
-    default: return 0;
+    case 5:
+      return 5;
+    case 6:
+      return 9;
+    case 7:
+      return 4;
+    default:
+      return 0;
   }
 }
 
@@ -48,6 +54,7 @@ int MostGlyphLayers(const TVecFont& font) {
   }
   int most = 0;
   for (int i = 0; i < font.Count(); ++i)
-    if (const uint8_t* program = font.Program(i)) most = std::max<int>(most, layersFrom[size_t(program - begin)]);
+    if (const uint8_t* program = font.Program(i))
+      most = std::max<int>(most, layersFrom[size_t(program - begin)]);
   return most;
 }

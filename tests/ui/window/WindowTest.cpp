@@ -175,9 +175,9 @@ TEST(WindowBasics, LookupsAndHitTests) {
     int depth;
     TWindow* found;
   } hits[] = {
-      {TPoint(57, 57), -1, deep},  {TPoint(57, 57), 3, deep},     {TPoint(57, 57), 2, nullptr},
-      {TPoint(57, 57), 1, nullptr}, {TPoint(57, 57), 0, nullptr}, {TPoint(120, 120), 2, front},
-      {TPoint(120, 120), 1, nullptr}, {TPoint(5, 5), 1, &top},    {TPoint(5, 5), 0, nullptr},
+      {TPoint(57, 57), -1, deep},     {TPoint(57, 57), 3, deep},    {TPoint(57, 57), 2, nullptr},
+      {TPoint(57, 57), 1, nullptr},   {TPoint(57, 57), 0, nullptr}, {TPoint(120, 120), 2, front},
+      {TPoint(120, 120), 1, nullptr}, {TPoint(5, 5), 1, &top},      {TPoint(5, 5), 0, nullptr},
   };
   for (const auto& h : hits)
     EXPECT_EQ(top.FindWindowAt(h.at, h.depth), h.found) << h.at.x << "," << h.at.y << " depth " << h.depth;
