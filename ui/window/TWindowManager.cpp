@@ -27,6 +27,7 @@ TWindowManagerHost DefaultHost() {
   host.postQuit = [](int code) {
     if (TEngine* engine = TEngine::Instance()) engine->PostQuit(code);
   };
+  host.quitPending = [] { return TEngine::Instance() && TEngine::Instance()->IsQuitPending(); };
   host.mouseMode = [] { return TEngine::Instance() ? TEngine::Instance()->GetMouseMode() : 0; };
   host.runEngineTasks = [](int phase) {
     if (TEngine* engine = TEngine::Instance()) engine->GetTaskList()->Run(phase);
