@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
   }
   XSetWindowBackground(x, DefaultRootWindow(x), kMagenta);
   XClearWindow(x, DefaultRootWindow(x));
+  // The pointer off the window, so the drawn cursor never stands for a frame.
+  XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 2, 2);
   XSync(x, False);
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
