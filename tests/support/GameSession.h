@@ -122,6 +122,9 @@ class GameSession {
     spec.args.insert(spec.args.end(), options.args.begin(), options.args.end());
     spec.env = {"DISPLAY=" + mDisplayName, "XDG_DATA_HOME=" + (mRoot / "data").string(),
                 "XDG_CONFIG_HOME=" + (mRoot / "config").string(), "VANTOREL_AUDIO=null", "SDL_VIDEODRIVER="};
+    // SDL's D-Bus link keeps a buffer of the system library's until exit.
+    if (!std::getenv("LSAN_OPTIONS"))
+      spec.env.push_back("LSAN_OPTIONS=suppressions=" VANTOREL_SOURCE_DIR "/tests/platform/page/lsan.supp");
     spec.outFile = (mRoot / "stdout.txt").string();
     spec.errFile = (mRoot / "stderr.txt").string();
     spec.folder = options.assetFolder.empty() ? fs::path(VANTOREL_PROGRAM).parent_path().string()
@@ -172,6 +175,11 @@ class GameSession {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(mX, mWindow, False, NoEventMask, &e);
     XFlush(mX);
+  }
+
+  // What a session manager or `kill` sends.
+  void Terminate() {
+    if (mPid > 0) kill(mPid, SIGTERM);
   }
 
   // ---- Output ----------------------------------------------------------------
