@@ -57,7 +57,7 @@ double OneRun(Display* x, const std::string& display, double* windowMs) {
   double result = -1;
   Window window = 0;
   while (pid > 0 && Ms(start) < 20000) {
-    if (!window && (window = xvfb::FindWindowOf(x, DefaultRootWindow(x), pid))) *windowMs = Ms(start);
+    if (!window && (window = xtest::FindWindowOf(x, DefaultRootWindow(x), pid))) *windowMs = Ms(start);
     if (window) {
       XImage* image = XGetImage(x, window, 400, 300, 1, 1, AllPlanes, ZPixmap);
       const bool drawn = image && (XGetPixel(image, 0, 0) & 0xFFFFFF) != kMagenta;

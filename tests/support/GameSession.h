@@ -131,7 +131,7 @@ class GameSession {
                                               : options.assetFolder.string();
     mPid = testsupport::StartChild(spec);
     if (mPid <= 0) return ::testing::AssertionFailure() << "cannot start " << VANTOREL_PROGRAM;
-    if (!WaitUntil([this] { return (mWindow = xvfb::FindWindowOf(mX, DefaultRootWindow(mX), mPid)) != 0; },
+    if (!WaitUntil([this] { return (mWindow = xtest::FindWindowOf(mX, DefaultRootWindow(mX), mPid)) != 0; },
                    30))
       return ::testing::AssertionFailure() << "no window of the program\n" << Log();
     Window child;

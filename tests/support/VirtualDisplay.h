@@ -1,17 +1,16 @@
-// A private virtual X server for one test or bench run, and the window a
-// process shows on it. Include after every other header: Xlib's macros clash
+// A private virtual X server for one test or bench run (the window a process
+// shows on it: xtest::FindWindowOf). Include after every other header: Xlib's macros clash
 // with them.
 #pragma once
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "tests/platform/window/XTestDisplay.h"
 
 namespace xvfb {
 
@@ -48,33 +47,6 @@ inline void Stop(pid_t server) {
   if (server <= 0) return;
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
-}
-
-// The mapped window (wider than a pixel) whose _NET_WM_PID is `pid`, searched
-// from `w` down; 0 when there is none.
-inline Window FindWindowOf(Display* x, Window w, pid_t pid) {
-  Atom type;
-  int format;
-  unsigned long count = 0, after;
-  unsigned char* data = nullptr;
-  const Atom atom = XInternAtom(x, "_NET_WM_PID", True);
-  if (atom != None &&
-      XGetWindowProperty(x, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-          Success &&
-      data) {
-    const bool match =
-        count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-    XFree(data);
-    XWindowAttributes a;
-    if (match && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable && a.width > 1) return w;
-  }
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(x, w, &root, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < n && !found; ++i) found = FindWindowOf(x, children[i], pid);
-  if (children) XFree(children);
-  return found;
 }
 
 }  // namespace xvfb

@@ -12,32 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Shades a raised shape given by its signed distance: the surface colour comes
-// from `surface`, the bevel of `bevel` pixels catches the scene light.
-void Relief(Frame& f, const std::function<double(double, double)>& sd, double bevel,
-            const std::function<Col(double, double)>& surface, double strength = 1.0, bool sunken = false) {
-  f.image.Layer(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
-    const double d = sd(x, y);
-    const double cover = Cover(d);
-    if (cover <= 0) return Col{0, 0, 0, 0};
-    auto height = [&](double px, double py) { return Smooth(0, bevel, -sd(px, py)); };
-    const double gx = (height(x + 0.5, y) - height(x - 0.5, y)) * bevel;
-    const double gy = (height(x, y + 0.5) - height(x, y - 0.5)) * bevel;
-    const double k = sunken ? -strength : strength;
-    const Col c = Scale(surface(x, y), LitSlope(gx * k, gy * k, 1.0));
-    return WithAlpha(c, c.a * cover);
-  });
-}
-
-// A soft shadow under a shape, cast away from the light.
-void DropShadow(Frame& f, const std::function<double(double, double)>& sd, double dx, double dy, double blur,
-                double strength) {
-  f.image.Layer(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
-    const double d = sd(x - dx, y - dy);
-    return Col{0.08, 0.05, 0.03, strength * Smooth(blur, -blur * 0.3, d)};
-  });
-}
-
 struct ButtonStyle {
   Col face, faceHover, facePressed, rim, rimHover;
   std::string material;
@@ -116,17 +90,6 @@ RegisterPainter arrowButtonPainter("arrowbutton", [](Frame& f) {
 
 // --- the parchment dialog ---------------------------------------------------
 
-// The parchment colour at a point of the endless sheet; repeats every
-// `pw` x `ph` pixels so the middle tiles join without seams.
-Col Parchment(double x, double y, uint32_t seed, int pw, int ph) {
-  const double u = x / pw * 4, v = y / ph * 4;
-  const double cloud = Fbm(u, v, seed, 5, 4, 4);
-  const double fibre = Fbm(u * 4, v * 1, seed + 3, 3, 16, 4);
-  Col c = Mix(Hex("efe0bc"), Hex("d9c394"), Smooth(0.3, 0.75, cloud));
-  c = Mix(c, Hex("c8ae7c"), Smooth(0.6, 0.8, fibre) * 0.35);
-  return c;
-}
-
 RegisterPainter parchmentPainter("parchment", [](Frame& f) {
   // One of the nine dialog tiles.  part=tl|t|tr|l|c|r|bl|b|br  centre=WxH of the
   // middle tile (the sheet's repeat)
@@ -187,14 +150,17 @@ RegisterPainter parchmentPainter("parchment", [](Frame& f) {
 
 RegisterPainter papyrusPainter("papyrus", [](Frame& f) {
   // A sheet of papyrus with crossed fibres and ragged edges.
+  // light= dark= the fibres' two tones, stain= its blotches, edge= its burnt rim
+  const Col light = f.p.Colour("light", "eedcae"), dark = f.p.Colour("dark", "cdb07a");
+  const Col stain = f.p.Colour("stain", "a8854e"), edge = f.p.Colour("edge", "9a7040");
   f.image.Shade(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
     const double u = x / f.w, v = y / f.h;
     const double strips = Fbm(u * 2, v * 40, f.seed, 3) * 0.6 + Fbm(u * 50, v * 2, f.seed + 1, 3) * 0.4;
-    Col c = Mix(Hex("eedcae"), Hex("cdb07a"), Smooth(0.35, 0.7, strips));
-    c = Mix(c, Hex("a8854e"), Smooth(0.62, 0.75, Fbm(u * 5, v * 5, f.seed + 5, 3)) * 0.3);
+    Col c = Mix(light, dark, Smooth(0.35, 0.7, strips));
+    c = Mix(c, stain, Smooth(0.62, 0.75, Fbm(u * 5, v * 5, f.seed + 5, 3)) * 0.3);
     const double ragged = (Fbm(u * 12 + v * 12, 3, f.seed + 9, 3) - 0.5) * 3;
     const double d = SdRoundRect(x, y, f.w / 2.0, f.h / 2.0, f.w / 2.0 - 3, f.h / 2.0 - 3, 4) + ragged;
-    c = Mix(c, Hex("9a7040"), Smooth(-6, 0, d) * 0.6);
+    c = Mix(c, edge, Smooth(-6, 0, d) * 0.6);
     return WithAlpha(c, Cover(d));
   });
 });

@@ -21,8 +21,6 @@
 #include "tests/platform/window/XTestDisplay.h"
 #include <X11/extensions/XTest.h>
 
-#include "support/VirtualDisplay.h"
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,7 +102,7 @@ TEST_F(DialogOnScreenTest, ClickingOkClosesTheDialog) {
 
   Window window = 0;
   for (int i = 0; i < 100 && !window; ++i) {
-    window = xvfb::FindWindowOf(mDisplay, DefaultRootWindow(mDisplay), mPid);
+    window = xtest::FindWindowOf(mDisplay, DefaultRootWindow(mDisplay), mPid);
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(window, 0u) << "no window of the program";
