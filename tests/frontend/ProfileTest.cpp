@@ -3,6 +3,8 @@
 // score tables, the data key, the script functions called from a script, and
 // that nothing it does reaches the disk.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "FrontEndFixture.h"
 #include "engine/prefs/TPrefs.h"
@@ -181,6 +183,14 @@ TEST_F(ProfileTest, DataKeyComesFromTheSettingWhenItHasTwelveCharacters) {
   EXPECT_NE(Log().find("gamedatakey"), std::string::npos);
   SetConfig(kDataKeySetting, "");
   EXPECT_EQ(GameDataKey(), TString(kDefaultDataKey));
+}
+
+// The settings file carries the built-in key, so a player's files stay readable
+// whichever of the two the program finds.
+TEST_F(ProfileTest, SettingsFileCarriesTheBuiltInDataKey) {
+  std::ifstream in(VANTOREL_BINARY_DIR "/bin/assets/settings.xml");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(std::string("<gamedatakey>") + kDefaultDataKey + "</gamedatakey>"), std::string::npos);
 }
 
 // Profiles, preferences and scores last for the run only.

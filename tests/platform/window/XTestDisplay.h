@@ -21,7 +21,8 @@ inline Display* OpenDisplay() {
   return nullptr;
 }
 
-// The mapped window whose _NET_WM_PID is `pid`, searched from `w` down; 0 when none.
+// The mapped window whose _NET_WM_PID is `pid`, searched from `w` down; 0 when
+// none. Windows a pixel wide (a toolkit's helper windows) do not count.
 inline Window FindWindowOf(Display* x, Window w, pid_t pid) {
   Atom type;
   int format;
@@ -36,7 +37,9 @@ inline Window FindWindowOf(Display* x, Window w, pid_t pid) {
         count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
     XFree(data);
     XWindowAttributes attributes;
-    if (match && XGetWindowAttributes(x, w, &attributes) && attributes.map_state == IsViewable) return w;
+    if (match && XGetWindowAttributes(x, w, &attributes) && attributes.map_state == IsViewable &&
+        attributes.width > 1)
+      return w;
   }
   Window root, parent, *children = nullptr;
   unsigned n = 0;

@@ -20,9 +20,7 @@
 #include "support/ChildProcess.h"
 #include "support/WindowedPreference.h"
 // Xlib last: its macros clash with other headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -38,54 +36,6 @@ constexpr unsigned long kMagenta = 0xFF00FF;
 
 double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
-}
-
-pid_t StartXvfb(std::string* display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(devnull, 0), dup2(devnull, 1), dup2(devnull, 2);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) return -1;
-  *display = ":" + number;
-  return pid;
-}
-
-Window FindWindowOf(Display* x, Window w, pid_t pid) {
-  Atom type;
-  int format;
-  unsigned long count = 0, after;
-  unsigned char* data = nullptr;
-  const Atom atom = XInternAtom(x, "_NET_WM_PID", True);
-  if (atom != None &&
-      XGetWindowProperty(x, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-          Success &&
-      data) {
-    const bool match =
-        count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-    XFree(data);
-    XWindowAttributes a;
-    if (match && XGetWindowAttributes(x, w, &a) && a.map_state == IsViewable && a.width > 1) return w;
-  }
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(x, w, &root, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < n && !found; ++i) found = FindWindowOf(x, children[i], pid);
-  if (children) XFree(children);
-  return found;
 }
 
 // One start: milliseconds to the first frame, or a negative number on
@@ -107,7 +57,7 @@ double OneRun(Display* x, const std::string& display, double* windowMs) {
   double result = -1;
   Window window = 0;
   while (pid > 0 && Ms(start) < 20000) {
-    if (!window && (window = FindWindowOf(x, DefaultRootWindow(x), pid))) *windowMs = Ms(start);
+    if (!window && (window = xtest::FindWindowOf(x, DefaultRootWindow(x), pid))) *windowMs = Ms(start);
     if (window) {
       XImage* image = XGetImage(x, window, 400, 300, 1, 1, AllPlanes, ZPixmap);
       const bool drawn = image && (XGetPixel(image, 0, 0) & 0xFFFFFF) != kMagenta;
@@ -144,15 +94,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string display;
-  const pid_t server = StartXvfb(&display);
+  const pid_t server = xvfb::Start(&display);
   Display* x = server > 0 ? XOpenDisplay(display.c_str()) : nullptr;
   if (!x) {
     fputs("bench_startup: cannot start a virtual X server (is Xvfb installed?)\n", stderr);
-    if (server > 0) kill(server, SIGTERM), waitpid(server, nullptr, 0);
+    xvfb::Stop(server);
     return 1;
   }
   XSetWindowBackground(x, DefaultRootWindow(x), kMagenta);
   XClearWindow(x, DefaultRootWindow(x));
+  // The pointer off the window, so the drawn cursor never stands for a frame.
+  XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 2, 2);
   XSync(x, False);
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
@@ -166,8 +118,7 @@ int main(int argc, char** argv) {
     times.push_back(ms);
   }
   XCloseDisplay(x);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  xvfb::Stop(server);
   if (times.size() != static_cast<size_t>(runs)) return 1;
   std::sort(times.begin(), times.end());
   printf("start to first frame: median %.0f ms over %d runs (goal: under 500 ms)\n", times[times.size() / 2],
