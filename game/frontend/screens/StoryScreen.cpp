@@ -9,6 +9,7 @@
 #include "game/frontend/screens/ScreenFactory.h"
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/frontend/widgets/ImageButton.h"
+#include "game/frontend/widgets/InterfaceScale.h"
 #include "game/play/GameHelpers.h"
 #include "game/play/GameState.h"
 #include "game/playdraw/GameDrawing.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kButtonTexture = 12;
 
 int ArtHeight(const std::shared_ptr<TTexture>& texture) {
-  return texture ? static_cast<int>(static_cast<float>(texture->GetHeight()) * kArtScale) : 0;
+  return ScaledPixels(static_cast<float>(TextureHeight(texture)));
 }
 
 }  // namespace
