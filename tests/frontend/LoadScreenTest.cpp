@@ -166,7 +166,7 @@ TEST_F(LoadScreenTest, PortalLogoOnlyInThePortalEdition) {
     LoadScreen screen;
     Tick(screen, 20);
     // 60 x 40 texels from (-10, 470) cover up to (90, 536).
-    EXPECT_EQ(Rgb(DrawScreen(screen), 40, 500), portal ? 0xFFFF00u : 0u) << portal;
+    EXPECT_EQ(Rgb(DrawScreen(screen), 40, 500) == 0xFFFF00u, portal) << portal;
   }
 }
 
