@@ -4,9 +4,6 @@
 #include "game/frontend/dialogs/CDialog.h"
 #include "game/frontend/dialogs/DialogFactory.h"
 
-std::unique_ptr<CDialog> MakeStartDialog() {
-  return std::make_unique<CDialog>();
-}
 std::unique_ptr<CDialog> MakeGameMenuDialog() {
   return std::make_unique<CDialog>();
 }
