@@ -10,9 +10,6 @@ std::unique_ptr<CDialog> MakeOptionsDialog(int) {
 std::unique_ptr<CDialog> MakeYesNoDialog(int) {
   return std::make_unique<CDialog>();
 }
-std::unique_ptr<CDialog> MakeStartDialog() {
-  return std::make_unique<CDialog>();
-}
 std::unique_ptr<CDialog> MakeSubmitDialog() {
   return std::make_unique<CDialog>();
 }

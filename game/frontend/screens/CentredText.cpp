@@ -1,0 +1,15 @@
+#include "game/frontend/screens/CentredText.h"
+
+#include "engine/core/TRect.h"
+#include "game/playdraw/GameResources.h"
+#include "ui/text/TTextLayout.h"
+
+void DrawCentredText(const TString& text, int x, int y, int width, int height, float scale, int spacing,
+                     const TColor& colour) {
+  TTextLayout* layout = gRes.fonts[kFontCentred].get();
+  if (!layout) return;
+  layout->SetText(text);
+  layout->SetColor(colour);
+  layout->SetSize(width, height);
+  layout->Draw(TRect(x, y, x + width, y + height), scale, spacing, 1, nullptr);
+}
