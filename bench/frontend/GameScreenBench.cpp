@@ -5,9 +5,7 @@
 // steps at 100 Hz, so a frame must stay well inside 10 ms (goal: under 5 ms).
 #include <benchmark/benchmark.h>
 
-#include "engine/display/TPlatformData.h"
-#include "engine/files/LogicalNames.h"
-#include "engine/files/Package.h"
+#include "bench/support/DrawnPlay.h"
 #include "engine/render/TRenderer.h"
 #include "engine/text/TStringTable.h"
 #include "game/frontend/screens/GameScreen.h"
@@ -18,58 +16,25 @@
 #include "game/play/PlayField.h"
 #include "game/play/PlayRandom.h"
 #include "game/playdraw/GameDrawing.h"
-#include "game/playdraw/GameResources.h"
-#include "ui/text/TFontTable.h"
-#include "ui/text/TZnMiniVecDraw.h"
 
 namespace {
 
-#define ASSETS VANTOREL_BINARY_DIR "/bin/assets/"
-
-bool OpenAssets(TStringTable& strings) {
-  if (!OpenPackage("::" ASSETS "assets.znp")) return false;
-  SetNameEntry(kGameFontFile, TResolvedName::Disk(ASSETS "fonts/garava_small_caps.mvec"));
-  SetNameEntry("strings.xml", TResolvedName::Disk(ASSETS "strings.xml"));
-  if (strings.Load("strings.xml")) SetGameStringTable(&strings);
-  return true;
-}
-
-// Opens the screen and plays a shot: the first marble fired up into the balls.
-void PlayAShot(GameScreen& screen) {
-  PlayField& field = *GetPlayField();
-  for (size_t i = 0; i < field.mBalls.size(); ++i)
-    if (field.mBalls[i].mOwner) {
-      field.FireShot(static_cast<int>(i), TVec2(0.002f, -0.02f));
-      break;
-    }
-  for (int i = 0; i < 110; ++i) screen.UpdateDialogs();
-  field.AddFloatingText(TVec2(0.5f, 0.5f), "+1,000");
-  gPlayState.pointerX = 400, gPlayState.pointerY = 420;
-}
-
 void BM_GameScreenFrame(benchmark::State& state) {
+  DrawnPlay play(state);
+  if (!play.ok) return;
   TStringTable strings;
-  if (!OpenAssets(strings)) {
-    state.SkipWithError("no asset package");
-    return;
-  }
+  SetNameEntry("strings.xml", TResolvedName::Disk(VANTOREL_BINARY_DIR "/bin/assets/strings.xml"));
+  if (strings.Load("strings.xml")) SetGameStringTable(&strings);
+  InitColorTable();
   TRenderer* renderer = TRenderer::Instance();
-  if (!TPlatformData::Instance()->SetDisplay(800, 600, false, true, true, false)) {
-    state.SkipWithError("no display");
-    return;
-  }
-  renderer->PushClipRect(TRect(0, 0, 800, 600));
+  gGameMode = 1;
+  SeedPlayRandom(3);
   {
-    TFontTable fonts;
-    TZnMiniVecDraw text;
-    TGlobalResLoadingTask task;
-    while (task.Run()) {
-    }
-    InitColorTable();
-    gGameMode = 1;
-    SeedPlayRandom(3);
     GameScreen screen(0);
-    PlayAShot(screen);
+    FireFirstMarble(*GetPlayField());
+    for (int i = 0; i < 110; ++i) screen.UpdateDialogs();  // open, the shot under way
+    GetPlayField()->AddFloatingText(TVec2(0.5f, 0.5f), "+1,000");
+    gPlayState.pointerX = 400, gPlayState.pointerY = 420;
     if (state.range(0) == 1) screen.KeyChar('P');
     for (auto _ : state) {
       renderer->BeginDraw(false);
@@ -81,11 +46,9 @@ void BM_GameScreenFrame(benchmark::State& state) {
       renderer->EndDraw(false);
     }
     state.counters["effects"] = static_cast<double>(GetPlayField()->mEffects.size());
-    DropPlayField();
-    ReleaseGameResources();
+    screen.RequestScreen("MenuScreen", 0);
   }
   SetGameStringTable(nullptr);
-  TRenderer::Destroy();
 }
 BENCHMARK(BM_GameScreenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
