@@ -248,6 +248,10 @@ void HostSetUserMute(bool muted) {
   UpdateMute();
 }
 
+bool HostIsUserMuted() {
+  return gHost.userMuted;
+}
+
 bool HostTakeMenuRequest() {
   const bool request = AnyEdition() && gHost.menuRequest;
   gHost.menuRequest = false;

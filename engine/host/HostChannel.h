@@ -46,6 +46,8 @@ void HostGamePause(bool paused);
 
 void HostSetLevel(int level, int sublevel);
 void HostSetUserMute(bool muted);
+// The player's own mute choice as last given to the channel.
+bool HostIsUserMuted();
 bool HostTakeMenuRequest();
 bool HostTakeRestartRequest();
 bool HostIsWaiting();

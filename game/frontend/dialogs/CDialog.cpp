@@ -154,7 +154,9 @@ void CDialog::DrawFrame() {
       title->SetText(mTitle);
       title->SetColor(GetColor(kBodyTextColor));
       title->SetSize(mWidth, kTitleHeight);
-      title->Draw(TRect(0, 0, mWidth, kTitleHeight), kTitleScale, 0, 1, nullptr);
+      // Drawn down to the display foot: the 30-pixel box alone is lower than
+      // the title at its scale, and the layout leaves out a line it cannot fit.
+      title->Draw(TRect(0, 0, 800, 600), kTitleScale, 0, 1, nullptr);
     }
   }
   Draw();

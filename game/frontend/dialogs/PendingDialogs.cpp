@@ -4,21 +4,9 @@
 #include "game/frontend/dialogs/CDialog.h"
 #include "game/frontend/dialogs/DialogFactory.h"
 
-std::unique_ptr<CDialog> MakeOptionsDialog(int) {
-  return std::make_unique<CDialog>();
-}
-std::unique_ptr<CDialog> MakeYesNoDialog(int) {
-  return std::make_unique<CDialog>();
-}
 std::unique_ptr<CDialog> MakeSubmitDialog() {
   return std::make_unique<CDialog>();
 }
 std::unique_ptr<CDialog> MakeMoreInfoDialog() {
-  return std::make_unique<CDialog>();
-}
-std::unique_ptr<CDialog> MakeCreditsDialog(int) {
-  return std::make_unique<CDialog>();
-}
-std::unique_ptr<CDialog> MakePolicyDialog(int) {
   return std::make_unique<CDialog>();
 }

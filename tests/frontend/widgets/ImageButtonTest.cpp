@@ -89,7 +89,7 @@ TEST_F(ImageButtonTest, DisabledOrHiddenButtonsIgnoreThePointer) {
 class ImageButtonLabel : public ImageButtonTest {
  protected:
   gfx::ArgbImage Draw(int state, bool enabled = true, bool shadow = true) {
-    ImageButton b(300, 300, Solid(252, 24, 0), gRes.fonts[kFontCentred].get(), "MMMM", 1.0f);
+    ImageButton b(300, 300, FilledTexture(252, 24, 0), gRes.fonts[kFontCentred].get(), "MMMM", 1.0f);
     b.SetColors(TColor(1, 0, 0, 1), TColor(0, 1, 0, 1), TColor(0, 0, 1, shadow ? 1.0f : 0.0f));
     b.state = state;
     b.enabled = enabled;

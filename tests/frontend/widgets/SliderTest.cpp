@@ -84,8 +84,8 @@ TEST_F(SliderTest, StoredValuesAreClampedIntoRange) {
 // (int)(14 * 1.66667 / 2) = 11 pixels left of it and 3 above the bar; the
 // filled part left of the knob, the empty part right of it.
 TEST_F(SliderTest, BarsSplitAtTheKnob) {
-  Slider s(100, 100, "", Solid(156, 12, 0xFFFF0000u), Solid(156, 12, 0xFF00FF00u), Solid(14, 16, 0xFF0000FFu),
-           GetColor(13), nullptr);
+  Slider s(100, 100, "", FilledTexture(156, 12, 0xFFFF0000u), FilledTexture(156, 12, 0xFF00FF00u),
+           FilledTexture(14, 16, 0xFF0000FFu), GetColor(13), nullptr);
   struct Case {
     float value;
     int knobLeft;

@@ -14,6 +14,7 @@
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/playdraw/DrawFixture.h"
 #include "platform/audio/Audio.h"
+#include "support/FilledTexture.h"
 
 class WidgetDrawTest : public DrawTest {
  protected:
@@ -42,17 +43,6 @@ class WidgetDrawTest : public DrawTest {
     const int n = static_cast<int>(gRes.soundPlayLists[effect].size());
     gRes.soundPlayLists[effect].clear();
     return n;
-  }
-
-  // A texture of one ARGB value.
-  static std::shared_ptr<TTexture> Solid(int width, int height, uint32_t argb) {
-    std::shared_ptr<TTexture> t = TTexture::Create(width, height, true);
-    uint32_t* pixels = nullptr;
-    int pitch = 0;
-    if (!t || !t->Lock(&pixels, &pitch)) return nullptr;
-    for (int y = 0; y < height; ++y) std::fill_n(pixels + size_t(y) * size_t(pitch), size_t(width), argb);
-    t->Unlock();
-    return t;
   }
 
   std::shared_ptr<audio::SoundDevice> device;

@@ -19,6 +19,7 @@
 #include "engine/texture/TTexture.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/SurfacePng.h"
+#include "support/FilledTexture.h"
 #include "support/HeadlessDisplay.h"
 #include "support/ScratchLog.h"
 #include "ui/text/TFontTable.h"
@@ -62,13 +63,7 @@ class TextFixture : public ::testing::Test {
 
   // A texture filled with one ARGB value.
   std::shared_ptr<TTexture> Canvas(int width, int height, uint32_t argb = 0xFFFFFFFFu) {
-    std::shared_ptr<TTexture> t = TTexture::Create(width, height, true);
-    uint32_t* pixels = nullptr;
-    int pitch = 0;
-    if (!t || !t->Lock(&pixels, &pitch)) return nullptr;
-    for (int y = 0; y < height; ++y) std::fill_n(pixels + size_t(y) * size_t(pitch), size_t(width), argb);
-    t->Unlock();
-    return t;
+    return FilledTexture(width, height, argb);
   }
 
   static gfx::ArgbImage Image(const std::shared_ptr<TTexture>& t) {

@@ -1,0 +1,95 @@
+#include "game/frontend/dialogs/CreditsDialog.h"
+
+#include "engine/services/Settings.h"
+#include "engine/texture/TTexture.h"
+#include "game/frontend/dialogs/DialogButtons.h"
+#include "game/frontend/dialogs/DialogFactory.h"
+#include "game/frontend/widgets/ColorTable.h"
+#include "game/play/GameHelpers.h"
+#include "game/playdraw/GameDrawing.h"
+#include "game/playdraw/GameResources.h"
+#include "ui/text/TTextLayout.h"
+
+namespace {
+
+constexpr float kScrollStep = 0.0002f;
+constexpr float kScrollLinesPerLine = 1.3f;
+constexpr int kTextLeft = 50, kTextTop = 62;
+constexpr int kVersionX = 50;
+constexpr float kVersionScale = 0.7f;
+
+// The decoration with its last texel column left out, as the frame art wants.
+void DrawDecoration(const std::shared_ptr<TTexture>& texture, int x, int y) {
+  if (!texture) return;
+  DrawSpriteRect(texture, static_cast<float>(x), static_cast<float>(y), 0, 0, texture->GetWidth() - 1,
+                 texture->GetHeight(), 1);
+}
+
+}  // namespace
+
+TString CreditsDialog::ScrollTextOf(const TString& credits, int lines) {
+  TString text;
+  for (int i = 0; i < lines; ++i) text += "\n";
+  return text + credits;
+}
+
+int CreditsDialog::ScrollLinesOf(int lines) {
+  return static_cast<int>(static_cast<float>(lines) * kScrollLinesPerLine);
+}
+
+CreditsDialog::CreditsDialog(int argument) : mOk(MakeDialogButton(150, 270, GetText("ok"))) {
+  mArgument = argument;
+  SetSizeInTiles(2, 2);
+  mTitle = GetText("credits");
+  mTop = TTexture::Get("creditsdialog/top", 0);
+  mBottom = TTexture::Get("creditsdialog/bottom", 0);
+  mDefaultButton = &mOk;
+  mCancelButton = &mOk;
+  const TString credits = GetText("credits text");
+  int lines = 0;
+  if (TTextLayout* layout = gRes.fonts[kFontCentred].get()) {
+    layout->SetText(credits);
+    layout->SetColor(GetColor(kBodyTextColor));
+    layout->SetSize(mWidth - 100, mHeight - 80);
+    lines = layout->GetLineCount();
+  }
+  mScrollText = ScrollTextOf(credits, lines);
+  mScrollLines = ScrollLinesOf(lines);
+  mVersionText = TString("v") + GetConfig("version");
+}
+
+void CreditsDialog::OnUpdate() {
+  mScroll += kScrollStep;
+  if (mScroll > 1) mScroll = 0;
+}
+
+void CreditsDialog::Draw() {
+  if (TTextLayout* layout = gRes.fonts[kFontCentred].get()) {
+    layout->SetText(mScrollText);
+    layout->SetColor(GetColor(kBodyTextColor));
+    layout->SetSize(mWidth - 100, mHeight);
+    layout->SetFirstLine(static_cast<float>(mScrollLines) * mScroll);
+    layout->Draw(TRect(kTextLeft, kTextTop, 800, mHeight - 3), 1.0f, 0, 1, nullptr);
+    layout->SetFirstLine(0);
+  }
+  // The decorations stand where they would on a full display with the dialog
+  // centred, and cover the text where it comes in and goes out.
+  const int left = 231 - (800 - mWidth) / 2;
+  DrawDecoration(mTop, left, 169 - (600 - mHeight) / 2);
+  DrawDecoration(mBottom, left, 378 - (600 - mHeight) / 2);
+  DrawText(mVersionText, kVersionX, static_cast<float>(mHeight - 20), kVersionScale, GetColor(kBodyTextColor),
+           -1);
+  mOk.Draw();
+}
+
+void CreditsDialog::OnMouseDown(int, int) {
+  if (mOk.OnMouseDown()) CloseToDialog("OptionsDialog", mArgument);
+}
+
+void CreditsDialog::OnMouseMove(int x, int y) {
+  mOk.OnMouseMove(x, y);
+}
+
+std::unique_ptr<CDialog> MakeCreditsDialog(int argument) {
+  return std::make_unique<CreditsDialog>(argument);
+}

@@ -1,0 +1,43 @@
+// CreditsDialog: the credits scrolling slowly upwards between two
+// decorations, the game's version in a corner, and "ok" (also Enter and
+// Escape), which returns to the options dialog with the argument it was
+// opened with. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "game/frontend/dialogs/CDialog.h"
+#include "game/frontend/widgets/ImageButton.h"
+
+class TTexture;
+
+class CreditsDialog : public CDialog {
+ public:
+  explicit CreditsDialog(int argument);
+
+  void Draw() override;
+  // One pass of the scroll takes 5000 ticks, then it starts again.
+  void OnUpdate() override;
+  void OnMouseDown(int x, int y) override;
+  void OnMouseMove(int x, int y) override;
+
+  const ImageButton& OkButton() const { return mOk; }
+  float GetScroll() const { return mScroll; }
+  const TString& GetScrollText() const { return mScrollText; }
+  int GetScrollLines() const { return mScrollLines; }
+  const TString& GetVersionText() const { return mVersionText; }
+
+  // The scroll text for credits laid out in `lines` lines: that many line
+  // breaks first, so the credits start below the box; and the scroll length.
+  static TString ScrollTextOf(const TString& credits, int lines);
+  static int ScrollLinesOf(int lines);
+
+ private:
+  ImageButton mOk;
+  float mScroll = 0;
+  TString mScrollText;
+  int mScrollLines = 0;
+  std::shared_ptr<TTexture> mTop;
+  std::shared_ptr<TTexture> mBottom;
+  TString mVersionText;
+};

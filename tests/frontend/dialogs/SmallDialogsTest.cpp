@@ -1,0 +1,171 @@
+// The credits, privacy-policy and new-game dialogs: their construction, the
+// credits' scroll, where each button leads (by click, Enter and Escape), and
+// the profile after "yes" and "no".
+#include "DialogFixture.h"
+#include "engine/services/Settings.h"
+#include "game/frontend/dialogs/CreditsDialog.h"
+#include "game/frontend/dialogs/PolicyDialog.h"
+#include "game/frontend/dialogs/YesNoDialog.h"
+#include "ui/text/TTextLayout.h"
+
+namespace {
+
+using CreditsDialogTest = DialogFixture;
+
+TEST_F(CreditsDialogTest, ScrollTextStartsOneBoxBelowAndRunsThirtyPercentLonger) {
+  EXPECT_STREQ(CreditsDialog::ScrollTextOf("A\nB", 3).CStr(), "\n\n\nA\nB");
+  EXPECT_STREQ(CreditsDialog::ScrollTextOf("A", 0).CStr(), "A");
+  EXPECT_EQ(CreditsDialog::ScrollLinesOf(20), 26);
+  EXPECT_EQ(CreditsDialog::ScrollLinesOf(7), 9);  // 9.1, truncated
+  EXPECT_EQ(CreditsDialog::ScrollLinesOf(0), 0);
+}
+
+TEST_F(CreditsDialogTest, BuiltFromTheCreditsTextAndTheVersion) {
+  SetConfig("version", "1.4.2");
+  auto* d = Open<CreditsDialog>("CreditsDialog", 1);
+  ASSERT_TRUE(d);
+  EXPECT_STREQ(d->GetVersionText().CStr(), "v1.4.2");
+  EXPECT_EQ(d->GetWidth(), 440);
+  EXPECT_EQ(d->GetHeight(), 310);
+  EXPECT_EQ(std::make_pair(d->OkButton().x, d->OkButton().y), std::make_pair(150, 270));
+  // As many line breaks as the credits take lines in the centred game font
+  // in a box of (440 - 100) x (310 - 80).
+  const TColor ink(0, 0, 0, 1);
+  std::unique_ptr<TTextLayout> probe(CreateTextLayout(GetText("credits text"), 340, 230,
+                                                      TTextLayout::kCenter | TTextLayout::kMiddle,
+                                                      kGameFontFile, kGameFontSize, &ink));
+  const std::string text = d->GetScrollText().CStr();
+  const size_t lines = text.find_first_not_of('\n');
+  ASSERT_NE(lines, std::string::npos);
+  EXPECT_EQ(lines, size_t(probe->GetLineCount()));
+  EXPECT_EQ(text.substr(lines), GetText("credits text").CStr());
+  EXPECT_EQ(d->GetScrollLines(), static_cast<int>(static_cast<float>(lines) * 1.3f));
+}
+
+TEST_F(CreditsDialogTest, ScrollWrapsAfterFiveThousandTicks) {
+  auto* d = Open<CreditsDialog>("CreditsDialog", 0);
+  const float opened = d->GetScroll();
+  EXPECT_NEAR(opened, (kOpenTicks - 1) * 0.0002f, 1e-4);  // one step per update
+  Tick(*screen, 4990 - kOpenTicks);
+  EXPECT_GT(d->GetScroll(), 0.99f);
+  int more = 0;
+  while (d->GetScroll() > 0.5f && more < 100) Tick(*screen, 1), ++more;
+  EXPECT_GE(4990 + more, 5000);
+  EXPECT_LE(4990 + more, 5002);
+  EXPECT_LT(d->GetScroll(), 0.001f);
+}
+
+TEST_F(CreditsDialogTest, OkEnterAndEscapeReturnToTheOptionsWithTheArgument) {
+  for (int how : {0, 13, 27})
+    for (int argument : {0, 1}) {
+      screen = std::make_unique<PlainScreen>();
+      auto* d = Open<CreditsDialog>("CreditsDialog", argument);
+      if (how) {
+        Key(how);
+      } else {
+        Click(MidX(d->OkButton()), MidY(d->OkButton()));
+      }
+      EXPECT_FALSE(d->IsOpen());
+      EXPECT_EQ(NextDialog(), "OptionsDialog");
+      EXPECT_EQ(Dialog()->GetNextDialogArgument(), argument);
+    }
+}
+
+using PolicyDialogTest = DialogFixture;
+
+TEST_F(PolicyDialogTest, OkClosesOrGoesBackToTheMoreInfoDialog) {
+  struct Case {
+    int argument, how;
+    const char* next;
+  } cases[] = {{0, 0, ""},
+               {0, 27, ""},
+               {1, 0, "MoreInfoDialog"},
+               {1, 13, "MoreInfoDialog"},
+               {1, 27, "MoreInfoDialog"}};
+  for (const Case& c : cases) {
+    screen = std::make_unique<PlainScreen>();
+    auto* d = Open<PolicyDialog>("PolicyDialog", c.argument);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(std::make_pair(d->OkButton().x, d->OkButton().y), std::make_pair(155, 260));
+    if (c.how) {
+      Key(c.how);
+    } else {
+      Click(MidX(d->OkButton()), MidY(d->OkButton()));
+    }
+    EXPECT_FALSE(d->IsOpen());
+    EXPECT_EQ(NextDialog(), c.next);
+    EXPECT_EQ(NextScreen(), "");
+  }
+}
+
+class YesNoDialogTest : public DialogFixture {
+ protected:
+  void SetUp() override {
+    DialogFixture::SetUp();
+    profiles->CreateNewUser("Ann");
+    profiles->SetLives(1);
+    profiles->SetAdvLevelNum(12);
+  }
+  struct Progress {
+    int lives, level, run;
+    bool operator==(const Progress&) const = default;
+  };
+  Progress Now() { return {profiles->GetLives(), profiles->GetAdvLevelNum(), profiles->GetAdvTime()}; }
+};
+
+TEST_F(YesNoDialogTest, YesResetsTheAdventureAndGoesToTheStory) {
+  for (int how : {0, 13}) {
+    screen = std::make_unique<PlainScreen>();
+    const int run = profiles->GetAdvTime();
+    auto* d = Open<YesNoDialog>("YesNoDialog", 1);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->GetHeight(), 155);
+    if (how) {
+      Key(how);
+    } else {
+      Click(MidX(d->YesButton()), MidY(d->YesButton()));
+    }
+    EXPECT_EQ(Now(), (Progress{3, -1, run + 1}));
+    EXPECT_EQ(NextScreen(), "StoryScreen");
+    EXPECT_EQ(NextDialog(), "");
+    profiles->SetLives(1);
+  }
+}
+
+TEST_F(YesNoDialogTest, NoChangesNothingAndGoesBackToTheStartDialog) {
+  for (int how : {0, 27}) {
+    screen = std::make_unique<PlainScreen>();
+    const Progress before = Now();
+    auto* d = Open<YesNoDialog>("YesNoDialog", 1);
+    if (how) {
+      Key(how);
+    } else {
+      Click(MidX(d->NoButton()), MidY(d->NoButton()));
+    }
+    EXPECT_EQ(Now(), before);
+    EXPECT_EQ(NextDialog(), "StartDialog");
+    EXPECT_EQ(NextScreen(), "");
+  }
+}
+
+// A key stands for its own button only: Escape with the pointer on "yes"
+// must not start a new game, Enter with it on "no" must not also go back.
+TEST_F(YesNoDialogTest, KeyPressFiresOnlyItsOwnButton) {
+  const Progress before = Now();
+  auto* d = Open<YesNoDialog>("YesNoDialog", 1);
+  MoveTo(MidX(d->YesButton()), MidY(d->YesButton()));
+  ASSERT_EQ(d->YesButton().state, ImageButton::kHover);
+  Key(27);
+  EXPECT_EQ(Now(), before);
+  EXPECT_EQ(NextDialog(), "StartDialog");
+  EXPECT_EQ(NextScreen(), "");
+
+  screen = std::make_unique<PlainScreen>();
+  d = Open<YesNoDialog>("YesNoDialog", 1);
+  MoveTo(MidX(d->NoButton()), MidY(d->NoButton()));
+  Key(13);
+  EXPECT_EQ(NextScreen(), "StoryScreen");
+  EXPECT_EQ(NextDialog(), "") << "the no button did not fire as well";
+}
+
+}  // namespace
