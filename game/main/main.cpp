@@ -6,7 +6,7 @@
 #include "engine/core/TString.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/platform/EngineMain.h"
-#include "game/main/StartUp.h"
+#include "game/frontend/app/GameMain.h"
 
 namespace {
 
@@ -17,6 +17,10 @@ constexpr char kUsage[] =
     "Plays the game in its own window, or inside a host window.\n"
     "  -wnd=HEX           play inside the X window with this (hexadecimal) id, speaking the page channel\n"
     "  -corvex            the Corvex edition (inside a host window)\n"
+    "  -url=ADDRESS       the address the download button opens\n"
+    "  -anon N            scores: 0 named, 1 anonymous, 2 anonymous and kept on this computer\n"
+    "  -cheat             typed cheat words take effect\n"
+    "  -nimbo             the portal edition's splash on the load screen\n"
     "  -halvo             the timed Halvo edition; with -upsell_levels=N and -max_levels=N\n"
     "  -xk=VALUE          the host window's program sets full screen itself\n"
     "  -host=PROGRAM      inside a host window, open links with PROGRAM (default xdg-open)\n"
@@ -49,10 +53,13 @@ int main(int argc, char** argv) {
     }
   }
   if (!HasDisplay()) {
-    fputs("vantorel: no display to show the game on (DISPLAY is not set); SDL_VIDEODRIVER=dummy runs it without a window\n",
-          stderr);
+    fputs(
+        "vantorel: no display to show the game on (DISPLAY is not set); SDL_VIDEODRIVER=dummy runs it "
+        "without a window\n",
+        stderr);
     return 1;
   }
   const TString line = JoinArguments(argc, argv);
-  return EngineMain(line.CStr(), &GameStartUp, false);
+  return EngineMain(
+      line.CStr(), [](TEngine* engine, const char* commandLine) { GameMain(engine, commandLine); }, false);
 }

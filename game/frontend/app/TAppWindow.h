@@ -33,10 +33,16 @@ class TAppWindow : public TWindow {
   bool OnKeyDown(int key, int flags) override;
 
   CScreen* GetScreen() const { return mScreen.get(); }
+  // Puts a screen in place of the current one (tests and tools).
+  void SetScreen(std::unique_ptr<CScreen> screen);
   // Replaces the screen by the one the current screen asked for.
   void ChangeScreen();
+  // Whether the host page's menu and restart requests are honoured.
+  bool IsHostMode() const { return mHostMode; }
 
  private:
+  void TakeHostRequest();
+
   std::unique_ptr<CScreen> mScreen;
   bool mHostMode = false;
 };
