@@ -246,6 +246,132 @@ TEST_F(Assets, PiecesThatJoinAgree) {
   EXPECT_LT(joinR / 93, 12);
 }
 
+// The screens' and dialogs' own pictures, loaded by name. Full screens are
+// 480 x 360 (5/3 of them fill the display); the rest as the screens place them.
+const Expected kScreens[] = {
+    {"splashscreens/splash1", 480, 360, 1, 1, false},
+    {"splashscreens/splash2", 480, 360, 1, 1, false},
+    {"splashscreens/nimbo", 150, 78},
+    {"loadscreen/background", 480, 360, 1, 1, false},
+    {"loadscreen/loadingbar", 96, 16},
+    {"menuscreen/back", 397, 180, 1, 1, false},
+    {"menuscreen/clouds", 256, 128},
+    {"menuscreen/top", 480, 144},
+    {"menuscreen/left", 80, 221, 1, 1, false},
+    {"menuscreen/right", 77, 221, 1, 1, false},
+    {"menuscreen/left_part", 328, 137},
+    {"menuscreen/right_part", 84, 140},
+    {"storyscreen/top", 480, 30, 1, 1, false},
+    {"storyscreen/back00", 480, 250, 1, 1, false},
+    {"storyscreen/bottom", 480, 84, 1, 1, false},
+    {"arcadescreen/back", 480, 360, 1, 1, false},
+    {"arcadescreen/trans", 196, 150, 1, 1, false},
+    {"howtoplayscreen/back", 480, 360, 1, 1, false},
+    {"moreinfoscreen/back", 480, 360, 1, 1, false},
+    {"moreinfoscreen/shot01", 192, 144, 1, 1, false},
+    {"moreinfoscreen/shot02", 192, 144, 1, 1, false},
+    {"moreinfoscreen/shot03", 192, 144, 1, 1, false},
+    {"moreinfoscreen/shot04", 192, 144, 1, 1, false},
+    {"creditsdialog/top", 205, 24},
+    {"creditsdialog/bottom", 205, 46},
+    {"highscorescreen/back", 480, 360, 1, 1, false},
+    {"highscorescreen/o1icon", 10, 10},
+};
+
+const Expected& Screen(const char* name) {
+  for (const Expected& e : kScreens)
+    if (std::strcmp(e.name, name) == 0) return e;
+  ADD_FAILURE() << name << " is not in the table";
+  return kScreens[0];
+}
+
+int Pixels(int texels) {
+  return static_cast<int>(texels * 1.66667f);
+}
+
+TEST_F(Assets, EveryScreenPicture) {
+  for (const Expected& e : kScreens) CheckPicture(e.name, e);
+  // The load screen shows splashes until a number is missing.
+  Picture none;
+  EXPECT_FALSE(LoadPicture("splashscreens/splash3", &none));
+}
+
+// Where the screens put their pictures, the pictures meet: no gap opens
+// between the layers of the menu or the bands of the story page, and the
+// pieces stay inside the places the screens give them.
+TEST_F(Assets, ScreenPiecesMeetWhereTheScreensPutThem) {
+  Picture back, clouds, top, left, right, leftPart, rightPart;
+  CheckPicture("menuscreen/back", Screen("menuscreen/back"), &back);
+  CheckPicture("menuscreen/top", Screen("menuscreen/top"), &top);
+  CheckPicture("menuscreen/left", Screen("menuscreen/left"), &left);
+  CheckPicture("menuscreen/right", Screen("menuscreen/right"), &right);
+  CheckPicture("menuscreen/left_part", Screen("menuscreen/left_part"), &leftPart);
+  CheckPicture("menuscreen/right_part", Screen("menuscreen/right_part"), &rightPart);
+  // The view at (71, 228), framed by the top above, the pilasters at (0, 233)
+  // and (672, 233) down to the screen's bottom, the balustrade at (126, 372).
+  EXPECT_GE(Pixels(top.height), 228);
+  for (int y = 0; y < 228 * 3 / 5; ++y)
+    for (int x = 0; x < top.width; x += 7)
+      ASSERT_EQ(top.A(x, y), 255) << "the top lets the black through at " << x << "," << y;
+  EXPECT_GE(Pixels(left.width), 71 + 2);
+  EXPECT_LE(672, 71 + Pixels(back.width) - 2);
+  EXPECT_GE(672 + Pixels(right.width), 800);
+  EXPECT_GE(233 + Pixels(left.height), 600);
+  EXPECT_GE(233 + Pixels(right.height), 600);
+  EXPECT_GE(372 + Pixels(leftPart.height), 600);
+  EXPECT_GE(126 + Pixels(leftPart.width), 672);
+  // The balustrade's rail covers the lower edge of the view.
+  int rail = 0;
+  while (rail < leftPart.height && leftPart.A(leftPart.width / 2, rail) < 255) ++rail;
+  EXPECT_LT(372 + Pixels(rail), 228 + Pixels(back.height));
+  EXPECT_LE(532 + Pixels(rightPart.width), 672 + Pixels(right.width) / 2);
+  // The clouds are laid with texture coordinates 0 to 1, so their texture is a
+  // power of two each way, and they wrap from the bottom edge to the top.
+  CheckPicture("menuscreen/clouds", Screen("menuscreen/clouds"), &clouds);
+  EXPECT_EQ(clouds.width & (clouds.width - 1), 0);
+  EXPECT_EQ(clouds.height & (clouds.height - 1), 0);
+  double wrap = 0;
+  for (int x = 0; x < clouds.width; ++x) wrap += std::abs(clouds.A(x, 0) - clouds.A(x, clouds.height - 1));
+  EXPECT_LT(wrap / clouds.width, 12);
+
+  // The story page: the view hangs 2 pixels under the top band, the bottom
+  // band reaches over its lower edge; the place's name (y 11 to 41) fits the
+  // top band and the story box (y 475 on) and the play button (330, 550) the bottom one.
+  Picture storyTop, storyBack, storyBottom;
+  CheckPicture("storyscreen/top", Screen("storyscreen/top"), &storyTop);
+  CheckPicture("storyscreen/back00", Screen("storyscreen/back00"), &storyBack);
+  CheckPicture("storyscreen/bottom", Screen("storyscreen/bottom"), &storyBottom);
+  for (const Picture* p : {&storyTop, &storyBack, &storyBottom}) EXPECT_EQ(p->width, 480);
+  EXPECT_GE(Pixels(storyTop.height), 41);
+  EXPECT_GE(Pixels(storyTop.height) - 2 + Pixels(storyBack.height), 600 - Pixels(storyBottom.height));
+  EXPECT_LE(600 - Pixels(storyBottom.height), 475 - 5);
+
+  // The credits' pieces cover the 340-pixel text box where the text enters and
+  // leaves: at (51, 24) down to y 62, and from (51, 233) to the box's bottom (307).
+  Picture creditsTop, creditsBottom;
+  CheckPicture("creditsdialog/top", Screen("creditsdialog/top"), &creditsTop);
+  CheckPicture("creditsdialog/bottom", Screen("creditsdialog/bottom"), &creditsBottom);
+  EXPECT_GE(creditsTop.height, 23);
+  EXPECT_GE(creditsBottom.height, 45);
+  EXPECT_GE(51 + Pixels(creditsTop.width), 390);
+  EXPECT_EQ(creditsTop.width, creditsBottom.width);
+
+  // Small pieces: the portal's badge at (-10, 470) stays on the screen, the
+  // member's mark fits a row of the list, the curtain covers the preview board
+  // (238, 143)-(553, 380) from (232, 137), the loading bar fits (320, 556).
+  Picture badge, mark, curtain, bar;
+  CheckPicture("splashscreens/nimbo", Screen("splashscreens/nimbo"), &badge);
+  CheckPicture("highscorescreen/o1icon", Screen("highscorescreen/o1icon"), &mark);
+  CheckPicture("arcadescreen/trans", Screen("arcadescreen/trans"), &curtain);
+  CheckPicture("loadscreen/loadingbar", Screen("loadscreen/loadingbar"), &bar);
+  EXPECT_LE(badge.height, 78);
+  EXPECT_LE(mark.height, 12);
+  EXPECT_GE(232 + Pixels(curtain.width), 553);
+  EXPECT_GE(137 + Pixels(curtain.height), 380);
+  EXPECT_LE(556 + Pixels(bar.height), 600);
+  EXPECT_LE(320 + Pixels(bar.width), 800);
+}
+
 // Decodes a sound through the game's sound data: in memory, decoded at load
 // when short, read through its decoder when long. Samples of all channels.
 ::testing::AssertionResult LoadSound(const std::string& name, std::vector<int16_t>* pcm, int* channels,

@@ -252,4 +252,30 @@ std::map<std::string, Painter>& Painters() {
   return painters;
 }
 
+// Shades a raised shape given by its signed distance: the surface colour comes
+// from `surface`, the bevel of `bevel` pixels catches the scene light.
+void Relief(Frame& f, const std::function<double(double, double)>& sd, double bevel,
+            const std::function<Col(double, double)>& surface, double strength, bool sunken) {
+  f.image.Layer(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
+    const double d = sd(x, y);
+    const double cover = Cover(d);
+    if (cover <= 0) return Col{0, 0, 0, 0};
+    auto height = [&](double px, double py) { return Smooth(0, bevel, -sd(px, py)); };
+    const double gx = (height(x + 0.5, y) - height(x - 0.5, y)) * bevel;
+    const double gy = (height(x, y + 0.5) - height(x, y - 0.5)) * bevel;
+    const double k = sunken ? -strength : strength;
+    const Col c = Scale(surface(x, y), LitSlope(gx * k, gy * k, 1.0));
+    return WithAlpha(c, c.a * cover);
+  });
+}
+
+// A soft shadow under a shape, cast away from the light.
+void DropShadow(Frame& f, const std::function<double(double, double)>& sd, double dx, double dy, double blur,
+                double strength) {
+  f.image.Layer(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
+    const double d = sd(x - dx, y - dy);
+    return Col{0.08, 0.05, 0.03, strength * Smooth(blur, -blur * 0.3, d)};
+  });
+}
+
 }  // namespace art

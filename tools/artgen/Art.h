@@ -107,4 +107,13 @@ struct RegisterPainter {
   RegisterPainter(const char* name, Painter painter) { Painters()[name] = std::move(painter); }
 };
 
+// Shades a raised shape given by its signed distance: the surface colour comes
+// from `surface`, the bevel of `bevel` pixels catches the scene light; `sunken`
+// lights it as a hollow instead.
+void Relief(Frame& f, const std::function<double(double, double)>& sd, double bevel,
+            const std::function<Col(double, double)>& surface, double strength = 1.0, bool sunken = false);
+// A soft shadow under a shape, cast away from the light.
+void DropShadow(Frame& f, const std::function<double(double, double)>& sd, double dx, double dy, double blur,
+                double strength);
+
 }  // namespace art

@@ -162,4 +162,15 @@ double MaterialHeight(const std::string& kind, double lx, double ly, uint32_t se
   return 1.0;
 }
 
+// The parchment colour at a point of the endless sheet; repeats every
+// `pw` x `ph` pixels so the middle tiles join without seams.
+Col Parchment(double x, double y, uint32_t seed, int pw, int ph) {
+  const double u = x / pw * 4, v = y / ph * 4;
+  const double cloud = Fbm(u, v, seed, 5, 4, 4);
+  const double fibre = Fbm(u * 4, v * 1, seed + 3, 3, 16, 4);
+  Col c = Mix(Hex("efe0bc"), Hex("d9c394"), Smooth(0.3, 0.75, cloud));
+  c = Mix(c, Hex("c8ae7c"), Smooth(0.6, 0.8, fibre) * 0.35);
+  return c;
+}
+
 }  // namespace art

@@ -22,4 +22,8 @@ Col MaterialColour(const std::string& kind, double x, double y, uint32_t seed, c
 // planks, joints of blocks and tesserae. Flat materials answer 1.
 double MaterialHeight(const std::string& kind, double lx, double ly, uint32_t seed, int px = 0, int py = 0);
 
+// The parchment of the dialogs at pixel (x, y) of an endless sheet that repeats
+// every pw x ph pixels, so tiles cut from it join without seams.
+Col Parchment(double x, double y, uint32_t seed, int pw, int ph);
+
 }  // namespace art

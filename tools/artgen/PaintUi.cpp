@@ -12,32 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Shades a raised shape given by its signed distance: the surface colour comes
-// from `surface`, the bevel of `bevel` pixels catches the scene light.
-void Relief(Frame& f, const std::function<double(double, double)>& sd, double bevel,
-            const std::function<Col(double, double)>& surface, double strength = 1.0, bool sunken = false) {
-  f.image.Layer(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
-    const double d = sd(x, y);
-    const double cover = Cover(d);
-    if (cover <= 0) return Col{0, 0, 0, 0};
-    auto height = [&](double px, double py) { return Smooth(0, bevel, -sd(px, py)); };
-    const double gx = (height(x + 0.5, y) - height(x - 0.5, y)) * bevel;
-    const double gy = (height(x, y + 0.5) - height(x, y - 0.5)) * bevel;
-    const double k = sunken ? -strength : strength;
-    const Col c = Scale(surface(x, y), LitSlope(gx * k, gy * k, 1.0));
-    return WithAlpha(c, c.a * cover);
-  });
-}
-
-// A soft shadow under a shape, cast away from the light.
-void DropShadow(Frame& f, const std::function<double(double, double)>& sd, double dx, double dy, double blur,
-                double strength) {
-  f.image.Layer(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
-    const double d = sd(x - dx, y - dy);
-    return Col{0.08, 0.05, 0.03, strength * Smooth(blur, -blur * 0.3, d)};
-  });
-}
-
 struct ButtonStyle {
   Col face, faceHover, facePressed, rim, rimHover;
   std::string material;
@@ -115,17 +89,6 @@ RegisterPainter arrowButtonPainter("arrowbutton", [](Frame& f) {
 });
 
 // --- the parchment dialog ---------------------------------------------------
-
-// The parchment colour at a point of the endless sheet; repeats every
-// `pw` x `ph` pixels so the middle tiles join without seams.
-Col Parchment(double x, double y, uint32_t seed, int pw, int ph) {
-  const double u = x / pw * 4, v = y / ph * 4;
-  const double cloud = Fbm(u, v, seed, 5, 4, 4);
-  const double fibre = Fbm(u * 4, v * 1, seed + 3, 3, 16, 4);
-  Col c = Mix(Hex("efe0bc"), Hex("d9c394"), Smooth(0.3, 0.75, cloud));
-  c = Mix(c, Hex("c8ae7c"), Smooth(0.6, 0.8, fibre) * 0.35);
-  return c;
-}
 
 RegisterPainter parchmentPainter("parchment", [](Frame& f) {
   // One of the nine dialog tiles.  part=tl|t|tr|l|c|r|bl|b|br  centre=WxH of the

@@ -1,7 +1,9 @@
 // artgen: paints the game's pictures from their recipes.
 //
-//   artgen RECIPE OUTDIR [STAMP]   paints every picture of RECIPE below OUTDIR
-//                                  (and touches STAMP when all are written)
+//   artgen [--fonts DIR] RECIPE OUTDIR [STAMP]
+//                                  paints every picture of RECIPE below OUTDIR
+//                                  (and touches STAMP when all are written);
+//                                  lettering reads its fonts from DIR
 //   artgen --sheet OUT.png DIR [ZOOM]  writes a contact sheet of every picture below DIR
 //   artgen --painters              lists the painters
 //
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Lettering.h"
 #include "Output.h"
 #include "Recipe.h"
 #include "tools/common/ToolFile.h"
@@ -20,7 +23,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: artgen RECIPE OUTDIR [STAMP]\n"
+    "usage: artgen [--fonts DIR] RECIPE OUTDIR [STAMP]\n"
     "       artgen --sheet OUT.png DIR [ZOOM]\n"
     "       artgen --painters\n";
 
@@ -110,6 +113,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--painters") == 0) {
     for (const auto& [name, painter] : art::Painters()) std::puts(name.c_str());
     return 0;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "--fonts") == 0) {
+    art::SetFontFolder(argv[2]);
+    argv += 2;
+    argc -= 2;
+    if (argc < 2) return Usage();
   }
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--sheet") == 0) {
     const int zoom = argc == 5 ? std::atoi(argv[4]) : 1;

@@ -19,6 +19,8 @@
 #include "engine/files/LogicalNames.h"
 #include "engine/files/Package.h"
 #include "engine/files/TFile.h"
+#include "engine/text/TStringTable.h"
+#include "game/play/GameHelpers.h"
 #include "game/play/GameState.h"
 #include "game/play/HintBubble.h"
 #include "game/play/Intellect.h"
@@ -52,9 +54,10 @@ struct Options {
   bool hints = false;
   int autoShots = 0;
   std::string assets;
-  std::string out;   // picture to write
-  int frame = -1;    // the step to draw it after; -1: at the end
-  int geometry = 0;  // 0 the game screen, 1 the small preview
+  std::string strings;  // the string table the field's texts come from
+  std::string out;      // picture to write
+  int frame = -1;       // the step to draw it after; -1: at the end
+  int geometry = 0;     // 0 the game screen, 1 the small preview
 };
 
 // Where and when the picture is taken, and the computer whose panel shows.
@@ -75,7 +78,8 @@ const char* const kBonusNames[kBonusKinds] = {"border", "fire", "aim", "extra ma
 int Usage(FILE* to, int code) {
   std::fprintf(to,
                "usage: playsim LEVEL [--shot BALL ANGLE SPEED]... [--steps N] [--seed S] [--hints]\n"
-               "               [--auto N] [--assets DIR] [--out FILE.png [--frame N]] [--geometry M]\n"
+               "               [--auto N] [--assets DIR] [--strings FILE.xml] [--out FILE.png [--frame N]]\n"
+               "               [--geometry M]\n"
                "  LEVEL           a level number (read from the asset package) or a level file (.aml or .txt)\n"
                "  --shot B A S    fires ball index B at A degrees (0 right, 90 down, 270 up) with speed S\n"
                "                  (board units per step; 0.02 is full power), once every ball rests\n"
@@ -84,6 +88,8 @@ int Usage(FILE* to, int code) {
                "  --hints         also prints the hints the field offers\n"
                "  --auto N        after the given shots, searches and fires up to N more shots of the player\n"
                "  --assets DIR    asset folder with assets.znp (default: assets beside the program)\n"
+               "  --strings FILE  the string table for the field's texts (title, score, lives); without it\n"
+               "                  the labels themselves are shown\n"
                "  --out FILE.png  draws the field after the run (or after step N) and writes it\n"
                "  --frame N       the step after which the picture is taken (0: before the first)\n"
                "  --geometry M    0 the game screen (default), 1 the small preview of the arcade screen\n"
@@ -126,6 +132,8 @@ int ParseArgs(int argc, char** argv, Options* o) {
       if (!ParseInt(argv[++i], &o->autoShots)) return 2;
     } else if (!std::strcmp(a, "--assets") && need(1)) {
       o->assets = argv[++i];
+    } else if (!std::strcmp(a, "--strings") && need(1)) {
+      o->strings = argv[++i];
     } else if (!std::strcmp(a, "--out") && need(1)) {
       o->out = argv[++i];
     } else if (!std::strcmp(a, "--frame") && need(1)) {
@@ -367,6 +375,20 @@ int main(int argc, char** argv) {
   SeedPlayRandom(o.seed);
   gGameMode = 1;  // arcade: no lives, the score starts at 0
   SetFieldGeometry(o.geometry);
+  static TStringTable texts;  // the field reads its title when it is built
+  if (!o.strings.empty()) {
+    std::string bytes, error;
+    if (!tool::ReadFile(o.strings, &bytes, &error)) {
+      std::fprintf(stderr, "playsim: %s\n", error.c_str());
+      return 1;
+    }
+    texts.AddRows(bytes.data(), bytes.size());
+    if (texts.GetCount() == 0) {
+      std::fprintf(stderr, "playsim: %s holds no texts\n", o.strings.c_str());
+      return 1;
+    }
+    SetGameStringTable(&texts);
+  }
   std::unique_ptr<PlayField> field;
   if (const int failed = LoadField(o, &field)) return failed;
   PlayField& f = *field;

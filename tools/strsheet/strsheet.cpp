@@ -1,7 +1,11 @@
 // strsheet IN.tsv OUT.xml
 // Each line of the input is "label<TAB>text"; empty lines and lines starting with '#'
 // are skipped. The output is a spreadsheet workbook in XML, one row per text, with
-// the label in the first cell and the text in the second.
+// the label in the first cell and the text in the second. A text line cannot hold a
+// line break, so a numeric character reference ("&#10;") is written to the cell as
+// it stands, and the string table's unescaping turns it into the character; every
+// other "&", "<", ">" and '"' is escaped, so markup is written plainly ("<u>").
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -15,11 +19,32 @@ namespace {
 const char kUsage[] =
     "usage: strsheet IN.tsv OUT.xml\n"
     "Each line of IN.tsv is LABEL<TAB>TEXT (empty lines and lines starting with # are skipped);\n"
-    "OUT.xml is the spreadsheet workbook the string table reads.\n";
+    "OUT.xml is the spreadsheet workbook the string table reads. A numeric character reference\n"
+    "such as &#10; (a line break) is kept as it stands; other markup characters are escaped.\n";
+
+// The length of a numeric character reference ("&#10;", "&#x2014;") at `at`, or 0.
+size_t CharacterReference(const std::string& text, size_t at) {
+  if (text.compare(at, 2, "&#") != 0) return 0;
+  size_t i = at + 2;
+  const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+  if (hex) ++i;
+  const size_t digits = i;
+  while (i < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[i]))
+                                 : std::isdigit(static_cast<unsigned char>(text[i]))))
+    ++i;
+  if (i == digits || i - digits > 6 || i >= text.size() || text[i] != ';') return 0;
+  return i + 1 - at;
+}
 
 std::string Escape(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (const size_t n = CharacterReference(text, i)) {
+      out.append(text, i, n);
+      i += n - 1;
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

@@ -1,4 +1,4 @@
-// The znpack and zxml command-line tools, run as the build runs them.
+// The znpack, zxml and strsheet command-line tools, run as the build runs them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -7,6 +7,7 @@
 
 #include "engine/files/FileFixture.h"
 #include "engine/files/TFile.h"
+#include "engine/text/TStringTable.h"
 #include "engine/xml/Zxml.h"
 
 namespace {
@@ -101,6 +102,34 @@ TEST_F(FileFixture, ZxmlPacksAndUnpacks) {
   EXPECT_TRUE(IsZxml(packed.data(), packed.size()));
   ASSERT_EQ(RunTool("zxml unpack '" + Path("packed.xml") + "' '" + Path("plain.xml") + "'").status, 0);
   EXPECT_EQ(ReadDisk("plain.xml"), text);
+}
+
+// A table line cannot hold a line break, so a numeric character reference
+// passes through to the cell; every other markup character is escaped, and
+// the string table reads the texts back as written.
+TEST_F(FileFixture, StrsheetWritesCellsTheStringTableReadsBack) {
+  WriteFile("t.tsv",
+            "# a comment\n"
+            "\n"
+            "two lines\tFirst&#10;Second\n"
+            "markup\tA <u>b</u> & \"c\" > d\n"
+            "not a reference\t&#; &#x; &#12345678; &amp\n"
+            "blank at end\tScore: \r\n");
+  const ToolRun run = RunTool("strsheet '" + Path("t.tsv") + "' '" + Path("assets/strings.xml") + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string xml = ReadDisk("assets/strings.xml");
+  EXPECT_NE(xml.find(">First&#10;Second</Data>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find(">A &lt;u&gt;b&lt;/u&gt; &amp; &quot;c&quot; &gt; d</Data>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find(">&amp;#; &amp;#x; &amp;#12345678; &amp;amp</Data>"), std::string::npos) << xml;
+
+  BuildNameMap();
+  TStringTable table;
+  ASSERT_TRUE(table.Load("strings.xml"));
+  EXPECT_EQ(table.GetCount(), 4u);
+  EXPECT_STREQ(table.GetString("two lines").CStr(), "First\nSecond");
+  EXPECT_STREQ(table.GetString("markup").CStr(), "A <u>b</u> & \"c\" > d");
+  EXPECT_STREQ(table.GetString("not a reference").CStr(), "&#; &#x; &#12345678; &amp");
+  EXPECT_STREQ(table.GetString("blank at end").CStr(), "Score: ");
 }
 
 }  // namespace
