@@ -4,6 +4,7 @@
 
 #include "engine/host/HostChannel.h"
 #include "engine/texture/TTexture.h"
+#include "game/frontend/dialogs/DialogButtons.h"
 #include "game/frontend/dialogs/DialogFactory.h"
 #include "game/frontend/profiles/ProfileManager.h"
 #include "game/frontend/screens/CentredText.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-constexpr int kButtonTexture = 12;
 constexpr int kBorderTop = 21, kBorderBottom = 22, kBorderLeft = 23, kBorderRight = 24;
-constexpr float kButtonScale = 0.7f;
 
 struct ButtonSpec {
   const char* label;
@@ -47,12 +46,9 @@ StartDialog::StartDialog() {
   if (profiles && profiles->GetAdvLevelNum() > 99) profiles->ResetAdventure();
   SetSizeInTiles(2, 2);
   mTitle = GetText("start");
-  TTextLayout* layout = gRes.fonts[kFontCentred].get();
   for (int i = 0; i < kButtonCount; ++i) {
     const ButtonSpec& spec = kButtonSpecs[i];
-    mButtons[i] = std::make_unique<ImageButton>(spec.x, spec.y, GlobalTexture(kButtonTexture), layout,
-                                                GetText(spec.label), kButtonScale);
-    mButtons[i]->SetColorSet(kDialogButtonColors);
+    mButtons[i] = std::make_unique<ImageButton>(MakeDialogButton(spec.x, spec.y, GetText(spec.label)));
   }
   const bool underWay = AdvLevelNum() != -1;
   mButtons[kContinue]->enabled = underWay;
@@ -65,12 +61,9 @@ StartDialog::~StartDialog() = default;
 // Enter and Escape stand for a click on their own button only: a button the
 // pointer left hovered must not fire with it.
 void StartDialog::KeyChar(int key) {
-  const int code = key & 0xFF;
-  const ImageButton* target = code == 13 ? mDefaultButton : code == 27 ? mCancelButton : nullptr;
-  if (target && IsOpen()) {
-    for (const auto& button : mButtons)
-      if (button.get() != target) button->state = ImageButton::kNormal;
-  }
+  KeepOnlyKeyButton(key, mDefaultButton, mCancelButton,
+                    {mButtons[kNewGame].get(), mButtons[kContinue].get(), mButtons[kSingleGame].get(),
+                     mButtons[kChallenge].get(), mButtons[kBack].get()});
   CDialog::KeyChar(key);
 }
 

@@ -4,22 +4,21 @@
 
 #include "engine/host/HostChannel.h"
 #include "engine/texture/TTexture.h"
+#include "game/frontend/dialogs/DialogButtons.h"
 #include "game/frontend/profiles/ProfileManager.h"
 #include "game/frontend/screens/CentredText.h"
 #include "game/frontend/screens/ScreenFactory.h"
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/frontend/widgets/ImageButton.h"
+#include "game/frontend/widgets/InterfaceScale.h"
 #include "game/play/GameHelpers.h"
 #include "game/play/GameState.h"
 #include "game/playdraw/GameDrawing.h"
-#include "game/playdraw/GameResources.h"
 
 namespace {
 
-constexpr int kButtonTexture = 12;
-
 int ArtHeight(const std::shared_ptr<TTexture>& texture) {
-  return texture ? static_cast<int>(static_cast<float>(texture->GetHeight()) * kArtScale) : 0;
+  return ScaledPixels(static_cast<float>(TextureHeight(texture)));
 }
 
 }  // namespace
@@ -32,9 +31,7 @@ StoryScreen::StoryScreen()
     : mBack(TTexture::Get("storyscreen/back00")),
       mTop(TTexture::Get("storyscreen/top")),
       mBottom(TTexture::Get("storyscreen/bottom")) {
-  mPlay = std::make_unique<ImageButton>(330, 550, GlobalTexture(kButtonTexture),
-                                        gRes.fonts[kFontCentred].get(), GetText("play"), 0.7f);
-  mPlay->SetColorSet(kDialogButtonColors);
+  mPlay = std::make_unique<ImageButton>(MakeDialogButton(330, 550, GetText("play")));
   mDefaultButton = mCancelButton = mPlay.get();
   ProfileManager* profiles = GetProfileManager();
   const int level = profiles ? profiles->GetAdvLevelNum() : -1;

@@ -1,0 +1,149 @@
+// The first screens on the software display: the CPU time of the 106 steps
+// of the resource loading (in all, and the longest single step, which must
+// stay under a frame so the bar moves every frame), and the time of one frame
+// of the load screen with its bar and of the menu.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+#include "engine/display/TPlatformData.h"
+#include "engine/files/LogicalNames.h"
+#include "engine/files/Package.h"
+#include "engine/render/TRenderer.h"
+#include "engine/sound/TSoundManager.h"
+#include "engine/text/TStringTable.h"
+#include "game/frontend/screens/LoadScreen.h"
+#include "game/frontend/screens/MenuScreen.h"
+#include "game/frontend/widgets/ColorTable.h"
+#include "game/play/GameHelpers.h"
+#include "game/playdraw/GameResources.h"
+#include "platform/audio/Audio.h"
+#include "ui/text/TFontTable.h"
+#include "ui/text/TZnMiniVecDraw.h"
+
+namespace {
+
+constexpr char kAssets[] = VANTOREL_BINARY_DIR "/bin/assets/";
+
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The package, the game font, the string table, a display, fonts and a silent
+// sound device: what the game has up when its load screen runs.
+class World {
+ public:
+  bool Open() {
+    const std::string assets = kAssets;
+    if (!OpenPackage(TString(("::" + assets + "assets.znp").c_str()))) return false;
+    SetNameEntry(kGameFontFile, TResolvedName::Disk((assets + "fonts/garava_small_caps.mvec").c_str()));
+    SetNameEntry("strings.xml", TResolvedName::Disk((assets + "strings.xml").c_str()));
+    if (!strings.Load("strings.xml")) return false;
+    SetGameStringTable(&strings);
+    TRenderer::Instance();  // makes the display object
+    if (!TPlatformData::Instance()->SetDisplay(800, 600, false, true, true, false)) return false;
+    TRenderer::Instance()->PushClipRect(TRect(0, 0, 800, 600));
+    fonts = std::make_unique<TFontTable>();
+    text = std::make_unique<TZnMiniVecDraw>();
+    if (audio::SoundDevice::Create(audio::DeviceKind::Manual, &device) != audio::kOk) return false;
+    audio::OverrideDefaultDevice(device);
+    sound = std::make_unique<TSoundManager>();
+    TSoundManager::SetCurrent(sound.get());
+    InitColorTable();
+    return sound->InitDevice();
+  }
+  ~World() {
+    ReleaseGameResources();
+    TSoundManager::SetCurrent(nullptr);
+    sound.reset();
+    audio::OverrideDefaultDevice(nullptr);
+    text.reset();
+    fonts.reset();
+    SetGameStringTable(nullptr);
+    TRenderer::Destroy();
+  }
+
+ private:
+  TStringTable strings;
+  std::unique_ptr<TFontTable> fonts;
+  std::unique_ptr<TZnMiniVecDraw> text;
+  std::shared_ptr<audio::SoundDevice> device;
+  std::unique_ptr<TSoundManager> sound;
+};
+
+void DrawFrame(CScreen& screen) {
+  TRenderer* renderer = TRenderer::Instance();
+  renderer->BeginDraw(false);
+  {
+    TScoped2d scope(renderer->Begin2d());
+    screen.DrawTransition();
+  }
+  renderer->EndDraw(false);
+}
+
+// Every iteration loads all 106 items afresh (the tables emptied between).
+void BM_LoadingSteps(benchmark::State& state) {
+  World world;
+  if (!world.Open()) {
+    state.SkipWithError("no package, display or sound device");
+    return;
+  }
+  double longest = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ReleaseGameResources();
+    state.ResumeTiming();
+    TGlobalResLoadingTask task;
+    bool more = true;
+    while (more) {
+      const double before = CpuMs();
+      more = task.Run();
+      longest = std::max(longest, CpuMs() - before);
+    }
+  }
+  state.counters["longest_step_ms"] = longest;
+}
+BENCHMARK(BM_LoadingSteps)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The loading background at full opacity with the bar half grown.
+void BM_LoadScreenFrame(benchmark::State& state) {
+  World world;
+  if (!world.Open()) {
+    state.SkipWithError("no package, display or sound device");
+    return;
+  }
+  {
+    LoadScreen screen;
+    while (!(screen.IsLoading() && screen.GetPhase() == LoadScreen::kHolding)) screen.UpdateDialogs();
+    gRes.loadProgress = 0.5f;
+    for (auto _ : state) DrawFrame(screen);
+  }
+}
+BENCHMARK(BM_LoadScreenFrame)->Unit(benchmark::kMillisecond);
+
+// The menu with its clouds, a bird and every button.
+void BM_MenuFrame(benchmark::State& state) {
+  World world;
+  if (!world.Open()) {
+    state.SkipWithError("no package, display or sound device");
+    return;
+  }
+  TGlobalResLoadingTask task;
+  while (task.Run()) {
+  }
+  {
+    srand(5);
+    MenuScreen menu;
+    menu.SetFade(0);
+    while (menu.GetSprites().empty()) menu.UpdateDialogs();
+    for (int i = 0; i < 200; ++i) menu.UpdateDialogs();
+    for (auto _ : state) DrawFrame(menu);
+  }
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
