@@ -3,6 +3,7 @@
 #include "FrontEndFixture.h"
 #include "HostPage.h"
 #include "engine/scores/TZnHiscores.h"
+#include "game/frontend/app/TAppWindow.h"
 #include "game/frontend/dialogs/GameMenuDialog.h"
 #include "game/frontend/dialogs/LevelCompleteDialog.h"
 #include "game/frontend/screens/GameScreen.h"
@@ -84,6 +85,22 @@ TEST_F(GameScreenTest, BuildsItsFieldOnceAndKeepsItOnlyForTheHelpPages) {
     KeepPlayFieldOnlyFor(r.next);
     EXPECT_EQ(GetPlayField() != nullptr, r.kept) << r.next;
   }
+}
+
+// A field kept for the help pages is dropped when they lead anywhere but back
+// to the game (the page's menu request, say), whichever screen is leaving.
+TEST_F(GameScreenTest, AScreenChangeKeepsTheFieldOnlyForTheGameOrTheHelpPages) {
+  for (const char* next : {"MenuScreen", "HowToPlayScreen", "GameScreen"}) {
+    TAppWindow window;
+    PlayField* field = &BuildPlayField(2);
+    auto helpPages = std::make_unique<CScreen>();
+    helpPages->RequestScreen(next, 0);
+    window.SetScreen(std::move(helpPages));
+    window.ChangeScreen();
+    EXPECT_EQ(GetPlayField() == field, std::string(next) != "MenuScreen") << next;
+    EXPECT_EQ(dynamic_cast<GameScreen*>(window.GetScreen()) != nullptr, std::string(next) == "GameScreen");
+  }
+  EXPECT_EQ(GetPlayField(), nullptr);  // and the window takes it along when it goes
 }
 
 TEST_F(GameScreenTest, TheAdventureRecordsIntoTheAdventureTable) {
