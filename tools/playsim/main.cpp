@@ -76,24 +76,25 @@ const char* const kBonusNames[kBonusKinds] = {"border", "fire", "aim", "extra ma
                                               "flash"};
 
 int Usage(FILE* to, int code) {
-  std::fprintf(to,
-               "usage: playsim LEVEL [--shot BALL ANGLE SPEED]... [--steps N] [--seed S] [--hints]\n"
-               "               [--auto N] [--assets DIR] [--strings FILE.xml] [--out FILE.png [--frame N]]\n"
-               "               [--geometry M]\n"
-               "  LEVEL           a level number (read from the asset package) or a level file (.aml or .txt)\n"
-               "  --shot B A S    fires ball index B at A degrees (0 right, 90 down, 270 up) with speed S\n"
-               "                  (board units per step; 0.02 is full power), once every ball rests\n"
-               "  --steps N       the most steps to wait for the balls to rest after a shot (20000)\n"
-               "  --seed S        seed of the play's random source (1)\n"
-               "  --hints         also prints the hints the field offers\n"
-               "  --auto N        after the given shots, searches and fires up to N more shots of the player\n"
-               "  --assets DIR    asset folder with assets.znp (default: assets beside the program)\n"
-               "  --strings FILE  the string table for the field's texts (title, score, lives); without it\n"
-               "                  the labels themselves are shown\n"
-               "  --out FILE.png  draws the field after the run (or after step N) and writes it\n"
-               "  --frame N       the step after which the picture is taken (0: before the first)\n"
-               "  --geometry M    0 the game screen (default), 1 the small preview of the arcade screen\n"
-               "In a challenge level the computer takes its own turns.\n");
+  std::fprintf(
+      to,
+      "usage: playsim LEVEL [--shot BALL ANGLE SPEED]... [--steps N] [--seed S] [--hints]\n"
+      "               [--auto N] [--assets DIR] [--strings FILE.xml]\n"
+      "               [--out FILE.png [--frame N]] [--geometry M]\n"
+      "  LEVEL           a level number (read from the asset package) or a level file (.aml or .txt)\n"
+      "  --shot B A S    fires ball index B at A degrees (0 right, 90 down, 270 up) with speed S\n"
+      "                  (board units per step; 0.02 is full power), once every ball rests\n"
+      "  --steps N       the most steps to wait for the balls to rest after a shot (20000)\n"
+      "  --seed S        seed of the play's random source (1)\n"
+      "  --hints         also prints the hints the field offers\n"
+      "  --auto N        after the given shots, searches and fires up to N more shots of the player\n"
+      "  --assets DIR    asset folder with assets.znp (default: assets beside the program)\n"
+      "  --strings FILE  the string table for the field's texts (title, score, lives); without it\n"
+      "                  the labels themselves are shown\n"
+      "  --out FILE.png  draws the field after the run (or after step N) and writes it\n"
+      "  --frame N       the step after which the picture is taken (0: before the first)\n"
+      "  --geometry M    0 the game screen (default), 1 the small preview of the arcade screen\n"
+      "In a challenge level the computer takes its own turns.\n");
   return code;
 }
 
