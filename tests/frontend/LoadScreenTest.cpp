@@ -39,7 +39,7 @@ class LoadScreenTest : public FrontEndFixture {
     }
     return ticks;
   }
-  // One run of the top modal window's tasks, as a drawn frame makes it.
+  // One run of the top modal window's tasks as a drawn frame makes it (phase 1).
   void RunWindowTasks(int times) {
     auto* top = static_cast<TModalWindow*>(manager->GetTopModal());
     for (int i = 0; i < times; ++i) top->RunTasks(1);
@@ -89,6 +89,9 @@ TEST_F(LoadScreenTest, WithoutSplashesLoadingStartsAtTheFirstUpdate) {
   EXPECT_TRUE(screen.IsLoading());
   EXPECT_EQ(gRes.loadProgress, 0.0f);
   RunWindowTasks(53);
+  EXPECT_EQ(gRes.loadProgress, 0.5f);
+  // One item a drawn frame: the idle passes between frames load nothing.
+  static_cast<TModalWindow*>(manager->GetTopModal())->RunTasks(0);
   EXPECT_EQ(gRes.loadProgress, 0.5f);
 }
 

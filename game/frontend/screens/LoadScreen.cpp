@@ -19,11 +19,16 @@ namespace {
 // True from the start of the run until the menu is first asked for.
 bool gMenuNotYetRequested = true;
 
-// The resource-loading task of one load screen: it ends early when the
-// screen has gone, so nothing loads on while the program shuts down.
+// The resource-loading task of one load screen. It loads one item a drawn
+// frame (not on the idle passes in between), so the bar grows frame by frame
+// over the loading background; and it ends early when the screen has gone, so
+// nothing loads on while the program shuts down.
 class LoadScreenTask : public TGlobalResLoadingTask {
  public:
+  static constexpr int kFramePhase = 1;
+
   explicit LoadScreenTask(std::weak_ptr<bool> screen) : mScreen(std::move(screen)) {}
+  bool IsReady(int phase) override { return phase == kFramePhase; }
   bool Run() override { return !mScreen.expired() && TGlobalResLoadingTask::Run(); }
 
  private:

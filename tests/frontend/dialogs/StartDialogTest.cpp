@@ -3,7 +3,7 @@
 // their own button.
 #include <string>
 
-#include "FrontEndFixture.h"
+#include "frontend/FrontEndFixture.h"
 #include "game/frontend/dialogs/StartDialog.h"
 #include "game/frontend/widgets/ImageButton.h"
 
