@@ -46,7 +46,8 @@ inline pid_t StartChild(const ChildSpec& spec) {
       setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
   }
   constexpr uid_t kNobody = 65534;
-  if (spec.asNobody && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(kChildCannotStart);
+  if (spec.asNobody && geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0))
+    _exit(kChildCannotStart);
   if (spec.timeoutSeconds) alarm(spec.timeoutSeconds);  // survives exec
   std::vector<char*> argv{const_cast<char*>(spec.program.c_str())};
   for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -14,10 +14,9 @@
 // Makes PREFIX-PID-TEST in the temporary folder (emptied first) and sends the
 // log there.
 inline std::filesystem::path OpenScratchLog(const char* prefix) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   std::filesystem::create_directories(folder);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "DialogArt.h"
+#include "support/WindowedPreference.h"
 // Xlib last: its macros clash with other headers.
 #include "tests/platform/window/XTestDisplay.h"
 #include <X11/Xatom.h>
@@ -110,6 +111,7 @@ TEST_F(DialogOnScreenTest, ClickingOkClosesTheDialog) {
   fs::copy_file(kData / "mainloop.lua", assets / "scripts" / "mainloop.lua");
   ASSERT_TRUE(dialogart::WriteDialogArt(assets));
   const fs::path log = mDir / "user" / "Orvane" / "Vantorel" / "logfile.txt";
+  WriteWindowedPreference(log.parent_path(), VANTOREL_PROGRAM);
 
   mPid = fork();
   ASSERT_GE(mPid, 0);

@@ -1,0 +1,94 @@
+// The first steps of the play-through: the program starts in its titled
+// window, the pointer sprite follows the pointer, the first screen hands over
+// to the next by name behind the iris, closing the window ends the program at
+// once with status 0, and the run leaves no preference or score file.
+#include <fstream>
+#include <string>
+
+#include "support/GameSession.h"
+
+namespace {
+
+using e2e::GameSession;
+using e2e::Shot;
+
+#define SKIP_WITHOUT_DISPLAY(session)                                  \
+  if (const std::string why = (session).Unavailable(); !why.empty()) { \
+    GTEST_SKIP() << why;                                               \
+  }
+
+// The text of a label in the string table's source.
+std::string Label(const std::string& label) {
+  std::ifstream in(VANTOREL_SOURCE_DIR "/data/base/strings.tsv");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(label + "\t", 0) == 0) return line.substr(label.size() + 1);
+  return {};
+}
+
+// The iris's seal: the deep red that covers the middle of the display while a
+// screen hands over to the next.
+// Eight points 15 pixels around the middle (the very middle is where the
+// wedges' tips meet, and may stay uncovered).
+bool SealShown(const Shot& shot) {
+  int red = 0;
+  for (const auto& [dx, dy] :
+       {std::pair{15, 0}, {11, 11}, {0, 15}, {-11, 11}, {-15, 0}, {-11, -11}, {0, -15}, {11, -11}}) {
+    const e2e::Rgb c = shot.At(400 + dx, 300 + dy);
+    red += c.r > 50 && c.r > 2 * c.g && c.r > 2 * c.b;
+  }
+  return red >= 6;
+}
+
+// Moves the pointer between two points until the picture under it follows:
+// the region at each point differs between the two captures.
+bool PointerSpriteFollows(GameSession& game, int ax, int ay, int bx, int by, double seconds) {
+  return game.WaitUntil(
+      [&] {
+        game.MovePointer(ax, ay);
+        GameSession::Pause(60);
+        const Shot atA = game.Capture();
+        game.MovePointer(bx, by);
+        GameSession::Pause(60);
+        const Shot atB = game.Capture();
+        // The arrow's body lies right of and below its hot spot.
+        return atA.Differences(atB, ax + 6, ay + 8, 5) > 10 && atB.Differences(atA, bx + 6, by + 8, 5) > 10;
+      },
+      seconds);
+}
+
+TEST(PlayThrough, StartsTitledAndThePointerSpriteFollowsThePointer) {
+  GameSession game;
+  SKIP_WITHOUT_DISPLAY(game);
+  ASSERT_TRUE(game.Start());
+  EXPECT_EQ(game.Title(), Label("windowtitle"));
+  EXPECT_EQ(game.WindowWidth(), 800);
+  EXPECT_TRUE(PointerSpriteFollows(game, 200, 200, 520, 380, 30)) << game.Log();
+  EXPECT_EQ(game.MissingAssetReport(), "");
+}
+
+// The first screen asks for the next by name: the iris closes over it (its
+// seal in the middle), and opens again on the new screen.
+TEST(PlayThrough, FirstScreenHandsOverByNameBehindTheIris) {
+  GameSession game;
+  SKIP_WITHOUT_DISPLAY(game);
+  ASSERT_TRUE(game.Start());
+  ASSERT_EQ(game.WindowWidth(), 800);
+  game.MovePointer(60, 60);  // the pointer sprite away from the middle
+  ASSERT_TRUE(game.WaitUntil([&] { return SealShown(game.Capture()); }, 30)) << game.Log();
+  EXPECT_TRUE(game.WaitUntil([&] { return !SealShown(game.Capture()); }, 10));
+  EXPECT_EQ(game.MissingAssetReport(), "");
+}
+
+TEST(PlayThrough, ClosingTheWindowEndsTheProgramWithinASecond) {
+  GameSession game;
+  SKIP_WITHOUT_DISPLAY(game);
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(PointerSpriteFollows(game, 300, 300, 450, 250, 30)) << game.Log();
+  game.CloseWindow();
+  EXPECT_EQ(game.WaitForExit(1.0), 0) << game.Log();
+  EXPECT_EQ(game.MissingAssetReport(), "");
+  // Profiles, preferences and scores last only for the run.
+  EXPECT_EQ(game.ChangedUserFiles(), std::vector<std::string>());
+}
+
+}  // namespace

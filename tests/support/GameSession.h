@@ -1,0 +1,373 @@
+// The game program as a player meets it, for the play-through tests: starts
+// a virtual X server of its own (Xvfb) and `vantorel` on it with fresh
+// per-user folders, silent audio and a windowed preference; moves and
+// clicks the real pointer and types keys through XTest; reads the window's
+// pixels (XGetImage), its title and the log; closes the window or ends the
+// program and reports its exit status.
+//
+// Waits are bounded: a log line or a pixel condition polled every 20 ms up to
+// a time limit. Points are in the game's 800 x 600 coordinates. One session
+// per test; the destructor ends the program and removes its folders.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/WindowedPreference.h"
+// Xlib last: its macros clash with other headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The log lines that mean an asset, a text or a script is missing, or a screen
+// or dialog name is wrong: a play-through shows none of them.
+inline const std::vector<std::string>& MissingAssetLines() {
+  static const std::vector<std::string> lines = {"Texture not found",
+                                                 "Sound not found",
+                                                 "Music not found",
+                                                 "Some font not found",
+                                                 "Missing string for label",
+                                                 "Failed to run script",
+                                                 "Undefined change screen name:",
+                                                 "Undefined dialog name:"};
+  return lines;
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// One capture of the game window, 800 x 600 (or what the window holds).
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB
+  Rgb At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+    return {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)};
+  }
+  // Pixels of the square of side 2r + 1 around (x, y) that differ from `other`'s.
+  int Differences(const Shot& other, int x, int y, int r) const {
+    int n = 0;
+    for (int dy = -r; dy <= r; ++dy)
+      for (int dx = -r; dx <= r; ++dx) {
+        const Rgb a = At(x + dx, y + dy), b = other.At(x + dx, y + dy);
+        n += a.r != b.r || a.g != b.g || a.b != b.b;
+      }
+    return n;
+  }
+};
+
+struct SessionOptions {
+  std::vector<std::string> args;  // after "--multiple"
+  fs::path assetFolder;           // empty: the build's asset folder
+  bool windowed = true;           // a stored "fullscreen" 0, as a player who chose the window
+};
+
+class GameSession {
+ public:
+  using Options = SessionOptions;
+
+  GameSession() = default;
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+  ~GameSession() { Stop(); }
+
+  // Why the session cannot run here (no Xvfb, no XTest), or empty. Starts
+  // the session's X server.
+  std::string Unavailable() {
+    if (!StartServer()) return "no virtual X server (Xvfb is missing or does not start)";
+    if (!Connect()) return "cannot open the virtual X display";
+    int event, error, major, minor;
+    if (!XTestQueryExtension(mX, &event, &error, &major, &minor)) return "the X server has no XTest";
+    return {};
+  }
+
+  // Starts the program and waits until its window is mapped.
+  ::testing::AssertionResult Start(const Options& options = Options()) {
+    if (!Connect()) return ::testing::AssertionFailure() << "no X display";
+    std::string folder = (fs::temp_directory_path() / "vantorel-e2e-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return ::testing::AssertionFailure() << "no scratch folder";
+    mRoot = folder;
+    mUserFolder = mRoot / "data" / "Orvane" / "Vantorel";
+    fs::create_directories(mUserFolder);
+    if (options.windowed) WriteWindowedPreference(mUserFolder, VANTOREL_PROGRAM);
+    mUserFilesAtStart = UserFileContents();
+    mStarted = Clock::now();
+    testsupport::ChildSpec spec;
+    spec.program = VANTOREL_PROGRAM;
+    spec.args = {"--multiple"};
+    if (!options.assetFolder.empty()) spec.args.push_back("-wd=" + options.assetFolder.string());
+    spec.args.insert(spec.args.end(), options.args.begin(), options.args.end());
+    spec.env = {"DISPLAY=" + mDisplayName, "XDG_DATA_HOME=" + (mRoot / "data").string(),
+                "XDG_CONFIG_HOME=" + (mRoot / "config").string(), "VANTOREL_AUDIO=null", "SDL_VIDEODRIVER="};
+    spec.outFile = (mRoot / "stdout.txt").string();
+    spec.errFile = (mRoot / "stderr.txt").string();
+    spec.folder = options.assetFolder.empty() ? fs::path(VANTOREL_PROGRAM).parent_path().string()
+                                              : options.assetFolder.string();
+    mPid = testsupport::StartChild(spec);
+    if (mPid <= 0) return ::testing::AssertionFailure() << "cannot start " << VANTOREL_PROGRAM;
+    if (!WaitUntil([this] { return (mWindow = FindWindowOf(DefaultRootWindow(mX))) != 0; }, 30))
+      return ::testing::AssertionFailure() << "no window of the program\n" << Log();
+    Window child;
+    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
+    return ::testing::AssertionSuccess();
+  }
+
+  // ---- Input -----------------------------------------------------------------
+  void MovePointer(int x, int y) {
+    XTestFakeMotionEvent(mX, -1, mLeft + x, mTop + y, CurrentTime);
+    XFlush(mX);
+    Pause(30);
+  }
+  void Click(int x, int y) {
+    MovePointer(x, y);
+    XTestFakeButtonEvent(mX, 1, True, CurrentTime);
+    XFlush(mX);
+    Pause(80);
+    XTestFakeButtonEvent(mX, 1, False, CurrentTime);
+    XFlush(mX);
+    Pause(30);
+  }
+  // A key by its X keysym (XK_Return, XK_Escape, 'a', ...).
+  void PressKey(unsigned long keysym) {
+    const KeyCode code = XKeysymToKeycode(mX, keysym);
+    XTestFakeKeyEvent(mX, code, True, CurrentTime);
+    XFlush(mX);
+    Pause(40);
+    XTestFakeKeyEvent(mX, code, False, CurrentTime);
+    XFlush(mX);
+    Pause(30);
+  }
+  // What the window manager's close button does.
+  void CloseWindow() {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = mWindow;
+    e.xclient.message_type = XInternAtom(mX, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(mX, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(mX, mWindow, False, NoEventMask, &e);
+    XFlush(mX);
+  }
+
+  // ---- Output ----------------------------------------------------------------
+  Shot Capture() {
+    Shot shot;
+    XWindowAttributes a;
+    if (!mWindow || !XGetWindowAttributes(mX, mWindow, &a)) return shot;
+    XImage* image = XGetImage(mX, mWindow, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return shot;
+    shot.width = a.width;
+    shot.height = a.height;
+    shot.pixels.resize(static_cast<size_t>(a.width) * a.height);
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        shot.pixels[static_cast<size_t>(y) * a.width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+    XDestroyImage(image);
+    return shot;
+  }
+  std::string Title() {
+    char* name = nullptr;
+    std::string title;
+    if (mWindow && XFetchName(mX, mWindow, &name) && name) title = name;
+    if (name) XFree(name);
+    return title;
+  }
+  int WindowWidth() {
+    XWindowAttributes a;
+    return mWindow && XGetWindowAttributes(mX, mWindow, &a) ? a.width : 0;
+  }
+  std::string Log() const { return ReadAll(mUserFolder / "logfile.txt"); }
+  // The missing-asset lines the log holds, one per line.
+  std::string MissingAssetReport() const {
+    std::string found;
+    const std::string log = Log();
+    for (const std::string& line : MissingAssetLines())
+      if (log.find(line) != std::string::npos) found += line + "\n";
+    return found;
+  }
+  // Files of the per-user data folder that the program made or changed, the
+  // log and the single-instance lock aside.
+  std::vector<std::string> ChangedUserFiles() const {
+    std::vector<std::string> changed;
+    for (const auto& [path, bytes] : UserFileContents()) {
+      const auto before = mUserFilesAtStart.find(path);
+      if (before == mUserFilesAtStart.end() || before->second != bytes) changed.push_back(path);
+    }
+    return changed;
+  }
+  const fs::path& UserFolder() const { return mUserFolder; }
+  std::chrono::milliseconds SinceStart() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - mStarted);
+  }
+
+  // ---- Waits -------------------------------------------------------------------
+  bool WaitUntil(const std::function<bool()>& condition, double seconds) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+    do {
+      if (condition()) return true;
+      Pause(20);
+    } while (Clock::now() < end);
+    return false;
+  }
+  bool WaitForLog(const std::string& text, double seconds) {
+    return WaitUntil([&] { return Log().find(text) != std::string::npos; }, seconds);
+  }
+  // The exit status, 128 + signal when killed, or -1 while it still runs after `seconds`.
+  int WaitForExit(double seconds) {
+    int result = -1;
+    WaitUntil(
+        [&] {
+          int status = 0;
+          if (mPid <= 0 || waitpid(mPid, &status, WNOHANG) != mPid) return false;
+          mPid = -1;
+          result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          return true;
+        },
+        seconds);
+    return result;
+  }
+
+  // Ends the program (SIGTERM, then SIGKILL) and removes the folders.
+  void Stop() {
+    if (mPid > 0) {
+      kill(mPid, SIGTERM);
+      if (WaitForExit(5) < 0 && mPid > 0) {
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+      }
+      mPid = -1;
+    }
+    if (mX) XCloseDisplay(mX);
+    mX = nullptr;
+    if (mServer > 0) {
+      kill(mServer, SIGTERM);
+      waitpid(mServer, nullptr, 0);
+      mServer = -1;
+    }
+    std::error_code ec;
+    if (!mRoot.empty() && !std::getenv("VANTOREL_E2E_KEEP")) fs::remove_all(mRoot, ec);
+    mRoot.clear();
+  }
+
+  static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+ private:
+  // Xvfb on the first free display number, which it writes to a pipe once it
+  // accepts clients.
+  bool StartServer() {
+    if (mServer > 0) return true;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    mServer = fork();
+    if (mServer == 0) {
+      close(fds[0]);
+      const int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 0), dup2(devnull, 1), dup2(devnull, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (mServer > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      if (mServer > 0) waitpid(mServer, nullptr, 0);
+      mServer = -1;
+      return false;
+    }
+    mDisplayName = ":" + number;
+    return true;
+  }
+
+  bool Connect() {
+    for (int i = 0; !mX && i < 10; ++i) {
+      mX = XOpenDisplay(mDisplayName.c_str());
+      if (!mX) Pause(20);
+    }
+    return mX != nullptr;
+  }
+
+  std::map<std::string, std::string> UserFileContents() const {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(mRoot / "data", ec)) {
+      const std::string name = e.path().filename().string();
+      if (e.is_regular_file() && name != "logfile.txt" && name.find(".lock") == std::string::npos)
+        files[e.path().string()] = ReadAll(e.path());
+    }
+    return files;
+  }
+
+  static std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // The mapped window whose _NET_WM_PID is the program's, searched from `w` down.
+  Window FindWindowOf(Window w) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    const Atom atom = XInternAtom(mX, "_NET_WM_PID", True);
+    if (atom != None &&
+        XGetWindowProperty(mX, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      const bool match =
+          count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == mPid;
+      XFree(data);
+      XWindowAttributes attributes;
+      if (match && XGetWindowAttributes(mX, w, &attributes) && attributes.map_state == IsViewable &&
+          attributes.width > 1)
+        return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(mX, w, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i) found = FindWindowOf(children[i]);
+    if (children) XFree(children);
+    return found;
+  }
+
+  pid_t mServer = -1;
+  std::string mDisplayName;
+  Display* mX = nullptr;
+  Window mWindow = 0;
+  int mLeft = 0, mTop = 0;
+  pid_t mPid = -1;
+  fs::path mRoot, mUserFolder;
+  Clock::time_point mStarted;
+  std::map<std::string, std::string> mUserFilesAtStart;
+};
+
+}  // namespace e2e
