@@ -1,7 +1,9 @@
 // The game screen and the game menu: the field in its slot, pause, the game
 // menu, the computer's turn, lives and game over, and where each path leads.
 #include "FrontEndFixture.h"
+#include "HostPage.h"
 #include "engine/scores/TZnHiscores.h"
+#include "game/frontend/app/TAppWindow.h"
 #include "game/frontend/dialogs/GameMenuDialog.h"
 #include "game/frontend/dialogs/LevelCompleteDialog.h"
 #include "game/frontend/screens/GameScreen.h"
@@ -83,6 +85,22 @@ TEST_F(GameScreenTest, BuildsItsFieldOnceAndKeepsItOnlyForTheHelpPages) {
     KeepPlayFieldOnlyFor(r.next);
     EXPECT_EQ(GetPlayField() != nullptr, r.kept) << r.next;
   }
+}
+
+// A field kept for the help pages is dropped when they lead anywhere but back
+// to the game (the page's menu request, say), whichever screen is leaving.
+TEST_F(GameScreenTest, AScreenChangeKeepsTheFieldOnlyForTheGameOrTheHelpPages) {
+  for (const char* next : {"MenuScreen", "HowToPlayScreen", "GameScreen"}) {
+    TAppWindow window;
+    PlayField* field = &BuildPlayField(2);
+    auto helpPages = std::make_unique<CScreen>();
+    helpPages->RequestScreen(next, 0);
+    window.SetScreen(std::move(helpPages));
+    window.ChangeScreen();
+    EXPECT_EQ(GetPlayField() == field, std::string(next) != "MenuScreen") << next;
+    EXPECT_EQ(dynamic_cast<GameScreen*>(window.GetScreen()) != nullptr, std::string(next) == "GameScreen");
+  }
+  EXPECT_EQ(GetPlayField(), nullptr);  // and the window takes it along when it goes
 }
 
 TEST_F(GameScreenTest, TheAdventureRecordsIntoTheAdventureTable) {
@@ -358,6 +376,25 @@ TEST_F(GameScreenTest, PanelsShowOverTheBoard) {
   EXPECT_NE(Rgb(playing, 400, 300), Rgb(paused, 400, 300));
   screen.KeyChar('P');
   EXPECT_EQ(Rgb(DrawScreen(screen), 400, 300), Rgb(playing, 400, 300));
+}
+
+// In the first web edition the page learns the level, and a lost game ends
+// with the score the player saw: the total and what this level scored.
+TEST_F(GameScreenTest, ALostGameTellsThePageItsScore) {
+  HostPage page;
+  page.Open();
+  gGameMode = 1;
+  gPlayState.results.levelScore = 5000;  // an earlier level's result
+  {
+    GameScreen screen(2);
+    GetPlayField()->mLevelScore = 300;
+    gPlayState.totalScore = 1000;
+    LoseLevel(screen);
+  }
+  const std::vector<std::string> texts = page.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].rfind("ScoreSubmit(\"<game><score>1300</score>", 0), 0u) << texts[0];
+  EXPECT_EQ(texts[1].rfind("GameEnd(", 0), 0u) << texts[1];
 }
 
 }  // namespace

@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "FrontEndFixture.h"
-#include "engine/host/HostChannel.h"
-#include "engine/platform/CommandLine.h"
+#include "HostPage.h"
 #include "engine/scores/TZnHiscores.h"
 #include "engine/texture/TTexture.h"
 #include "game/frontend/dialogs/LevelCompleteDialog.h"
 #include "game/frontend/widgets/ImageButton.h"
-#include "platform/window/TestHooks.h"
 
 namespace {
 
@@ -236,42 +234,16 @@ TEST_F(LevelCompleteTest, TheGroupsStartingScoreIsKeptOnlyInTheAdventure) {
 // The first web edition tells the page; the last level adds the end of the game.
 class LevelCompleteHostTest : public LevelCompleteTest {
  protected:
-  static constexpr win::HWND kHost = 0x77;
   void SetUp() override {
     LevelCompleteTest::SetUp();
-    win::Init(win::Backend::kNull);
-    win::TestAddForeignWindow(kHost, 800, 600);
-    HostReset();
-    SetCommandLine("-wnd=77 -corvex");
-    HostSetParentWindow(kHost);
-    SetCorvexEdition();
-    gCorvexEdition = true;
+    page.Open();
   }
   void TearDown() override {
-    HostReset();
-    SetCommandLine(nullptr);
-    win::Shutdown();
-    win::TestClearForeignWindows();
+    page.Close();
     LevelCompleteTest::TearDown();
   }
-  // The event names posted so far, rebuilt from their pieces.
-  std::vector<std::string> Events() {
-    std::vector<std::string> names;
-    std::string text;
-    win::Msg m;
-    while (win::TestTakeForeignMessage(kHost, &m)) {
-      char bytes[8];
-      const uint32_t lo = static_cast<uint32_t>(m.wParam), hi = static_cast<uint32_t>(m.lParam);
-      memcpy(bytes, &lo, 4);
-      memcpy(bytes + 4, &hi, 4);
-      const size_t n = strnlen(bytes, 8);
-      text.append(bytes, n);
-      if (n == 8) continue;
-      names.push_back(text.substr(0, text.find('(')));
-      text.clear();
-    }
-    return names;
-  }
+  std::vector<std::string> Events() { return page.Names(); }
+  HostPage page;
 };
 
 TEST_F(LevelCompleteHostTest, ThePageHearsTheScoreAndTheEnd) {

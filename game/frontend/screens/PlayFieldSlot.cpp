@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "game/play/PlayField.h"
-#include "game/playdraw/GameResources.h"
 
 namespace {
 
@@ -21,10 +20,6 @@ int GetPlayFieldLevel() {
 }
 
 PlayField& BuildPlayField(int level) {
-  // A field takes its sound sink when it is built; the game's sink plays the
-  // effects the loading task put in the sound slots.
-  static GameSoundSink sink;
-  if (!GetGameSoundSink()) SetGameSoundSink(&sink);
   gField.reset();
   gField = std::make_unique<PlayField>(level);
   gFieldLevel = level;

@@ -16,7 +16,7 @@ PlayField* GetPlayField();
 // The level the kept field was built for; -1 without a field.
 int GetPlayFieldLevel();
 // Builds a new field for the level in the slot (dropping the old one first)
-// with the game's sound and returns it.
+// and returns it.
 PlayField& BuildPlayField(int level);
 void DropPlayField();
 // The rule for a screen change: the field survives only on the way to the
