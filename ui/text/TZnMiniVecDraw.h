@@ -9,6 +9,11 @@
 // quarter-pixel phase, same transform) is converted once and then replayed
 // from the span cache; the cache is bounded and starts afresh when full.
 //
+// A converted glyph is kept as coverage runs (platform/gfx/CoverageRuns.h):
+// per pixel row and colour row, the levels of the pixels it touches. A
+// texture target takes the runs as they are; the screen takes each stretch
+// of one level as a span.
+//
 // Colour slots: slot 255 paints the outline stroke, 254 the bold stroke, the
 // glyph layers their fill slot (fonts use slot 1). Each slot maps to one of
 // four coverage rows (255 -> 0, 254 -> 1, 1 -> 3, every other -> 2), and a
@@ -22,7 +27,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/TColor.h"
@@ -32,8 +36,11 @@ class TTexture;
 
 class TZnMiniVecDraw {
  public:
-  // Spans the cache may hold before it starts afresh (8 bytes each).
+  // What the cache may hold before it starts afresh: bytes of coverage runs,
+  // runs, and glyphs.
+  static constexpr size_t kMaxCacheBytes = size_t(8) << 20;
   static constexpr size_t kMaxCachedSpans = size_t(1) << 20;
+  static constexpr size_t kMaxCachedGlyphs = size_t(1) << 15;
   // A glyph is clipped to this many pixels around its pen position.
   static constexpr int kClipPixels = 2048;
 
@@ -89,52 +96,62 @@ class TZnMiniVecDraw {
     uint64_t resets = 0;      // times the full cache started afresh
   };
   const Stats& GetStats() const { return mStats; }
-  size_t CachedSpans() const { return mSpans.size(); }
-  size_t CachedGlyphs() const { return mEntries.size(); }
+  // Coverage runs held (one per pixel row and colour of each glyph) and
+  // their bytes.
+  size_t CachedSpans() const { return mCachedRuns; }
+  size_t CachedBytes() const { return mStore.size(); }
+  size_t CachedGlyphs() const { return mEntryCount; }
   float SpanOffset(int which) const { return mOffsets[size_t(which)]; }
   int BatchCapacity() const { return mBatchCapacity; }
   void SetSpanOffsets(float startX, float endX, float y) { mOffsets = {startX, endX, y}; }
 
  private:
-  struct Span {
-    int16_t x0, x1, y;  // pixels from the pen; x1 exclusive
-    uint8_t level;      // 1..16, or 255 at the end of a glyph
-    uint8_t row;        // coverage row
-  };
   struct Edge {
-    float x, dx;         // x at the first row's sample, step per row (quarter pixels)
-    int row0, row1;      // quarter-pixel rows covered, row1 exclusive
-    int16_t layer;       // 0 outline stroke, 1 bold stroke, 2 and up glyph layers
-    int8_t wind;         // stroke edges: +1 downward, -1 upward
-    uint8_t slot;        // fill edges: the fill slot
+    float x, dx;     // x at the first row's sample, step per row (quarter pixels)
+    int row0, row1;  // quarter-pixel rows covered, row1 exclusive
+    int16_t layer;   // 0 outline stroke, 1 bold stroke, 2 and up glyph layers
+    int8_t wind;     // stroke edges: +1 downward, -1 upward
+    uint8_t slot;    // fill edges: the fill slot
   };
+  // Compared and hashed as its bytes: no padding, every field set.
   struct Key {
     const uint8_t* program;
-    uint8_t fx, fy, italic;
     float xScale, yScale, stroke0, stroke1, cosine, sine;
-    bool operator==(const Key& o) const;
+    uint8_t fx, fy, italic, unused0;
+    uint32_t unused1;
   };
-  struct KeyHash {
-    size_t operator()(const Key& k) const;
-  };
-  struct Entry {
-    size_t first = 0, count = 0;
+  static_assert(sizeof(Key) == 40);
+  // A cached glyph: its runs in the store. Free unless its generation is
+  // the cache's.
+  struct Slot {
+    Key key;
+    uint32_t first, bytes;
+    uint32_t generation;
   };
 
+  static int RowOfSlot(int slot) { return slot == 255 ? 0 : slot == 254 ? 1 : slot == 1 ? 3 : 2; }
+
   void Finish();
-  void Rasterise(const uint8_t* program, size_t length, int fx, int fy, std::vector<Span>* out);
+  void Rasterise(const uint8_t* program, size_t length, int fx, int fy);
   void AddPiece(float sx, float sy, float ex, float ey, int layer, int slot);
   void AddEdge(float X0, float Y0, float X1, float Y1, int layer, int value);
   void Place(float x, float y, float* X, float* Y) const {
     *X = mM[0] * x + mM[1] * y + mM[2];
     *Y = mM[3] * x + mM[4] * y + mM[5];
   }
-  void Fill(std::vector<Span>* out);
+  void Fill();
+  void PrepareCells();
+  void FillPairs(float qlo, float qhi);
+  void FillLayers(int maxLayer, float qlo, float qhi);
   void Walk(float qlo, float qhi);
   void Cover(int row, float xa, float xb, float qlo, float qhi);
-  void EmitRow(int pixelRow, std::vector<Span>* out);
+  void EmitRow(int pixelRow);
   void OutputSpan(int x0, int x1, int y, uint32_t argb);
-  void Replay(const Span* spans, size_t count);
+  void Draw(const uint8_t* runs, size_t bytes);
+  static size_t Hash(const Key& key);
+  Slot* Find(const Key& key);
+  void Store(const Key& key);
+  void Insert(const Slot& slot);
 
   // Transform.
   float mXScale = 1.0f, mYScale = 1.0f;
@@ -154,19 +171,24 @@ class TZnMiniVecDraw {
   std::vector<Edge> mEdges;
   float mM[6] = {1, 0, 0, 0, 1, 0};  // font units to quarter pixels
   bool mHasStrokes = false;
-  float mMinX = 0, mMaxX = 0, mMinY = 0, mMaxY = 0;
+  float mMinX = 0, mMaxX = 0;
   int mCellBase = 0, mCellCount = 0;
   std::vector<int16_t> mCells[4];
   int mTouched[4][2] = {};
   bool mDirty[4] = {};
-  std::vector<Edge> mActive;  // the edges crossing the current row, by x
+  std::vector<Edge> mActive;        // the edges crossing the current row, by x
   std::vector<uint8_t> mParity;     // per glyph layer: inside or not
   std::vector<uint8_t> mLayerSlot;  // per glyph layer: the fill slot it paints
+  std::vector<uint8_t> mRecording;  // the runs of the glyph being converted
+  size_t mRecordingRuns = 0;
 
-  // Cache.
-  std::unordered_map<Key, Entry, KeyHash> mEntries;
-  std::vector<Span> mSpans;
-  std::vector<Span> mRecording;
+  // Cache: open addressing over a power-of-two table, the runs of every
+  // glyph one after another in the store.
+  std::vector<Slot> mTable;
+  uint32_t mGeneration = 1;
+  size_t mEntryCount = 0;
+  std::vector<uint8_t> mStore;
+  size_t mCachedRuns = 0;
 
   // Output.
   std::shared_ptr<TTexture> mTarget;
