@@ -155,7 +155,7 @@ void TZnMiniVecDraw::DrawGlyph(const uint8_t* program, size_t length, int x, int
   if (!cached) {
     ++mStats.rasterised;
     Rasterise(program, length, fx, fy);
-    Draw(mRecording.data(), mRecording.size());
+    Draw(mRecording.data(), mRecordingBytes);
     return;
   }
   Key key;
@@ -172,7 +172,7 @@ void TZnMiniVecDraw::DrawGlyph(const uint8_t* program, size_t length, int x, int
   }
   ++mStats.rasterised;
   Rasterise(program, length, fx, fy);
-  Draw(mRecording.data(), mRecording.size());
+  Draw(mRecording.data(), mRecordingBytes);
   Store(key);
 }
 
@@ -203,8 +203,8 @@ TZnMiniVecDraw::Slot* TZnMiniVecDraw::Find(const Key& key) {
 // Keeps the glyph just converted, first starting afresh when the cache would
 // grow past its bounds.
 void TZnMiniVecDraw::Store(const Key& key) {
-  if (mRecording.size() > kMaxCacheBytes || mRecordingRuns > kMaxCachedSpans) return;
-  if (mStore.size() + mRecording.size() > kMaxCacheBytes || mCachedRuns + mRecordingRuns > kMaxCachedSpans ||
+  if (mRecordingBytes > kMaxCacheBytes || mRecordingRuns > kMaxCachedSpans) return;
+  if (mStore.size() + mRecordingBytes > kMaxCacheBytes || mCachedRuns + mRecordingRuns > kMaxCachedSpans ||
       mEntryCount + 1 > kMaxCachedGlyphs) {
     ClearCache();
     ++mStats.resets;
@@ -222,8 +222,8 @@ void TZnMiniVecDraw::Store(const Key& key) {
   Slot slot;
   slot.key = key;
   slot.first = uint32_t(mStore.size());
-  slot.bytes = uint32_t(mRecording.size());
-  mStore.insert(mStore.end(), mRecording.begin(), mRecording.end());
+  slot.bytes = uint32_t(mRecordingBytes);
+  mStore.insert(mStore.end(), mRecording.begin(), mRecording.begin() + std::ptrdiff_t(mRecordingBytes));
   mCachedRuns += mRecordingRuns;
   Insert(slot);
 }

@@ -107,7 +107,8 @@ class TZnMiniVecDraw {
 
  private:
   struct Edge {
-    float x, dx;     // x at the first row's sample, step per row (quarter pixels)
+    float x, dx;     // x at the current row's sample, step per row (quarter pixels)
+    float start;     // x at the first row's sample
     int row0, row1;  // quarter-pixel rows covered, row1 exclusive
     int16_t layer;   // 0 outline stroke, 1 bold stroke, 2 and up glyph layers
     int8_t wind;     // stroke edges: +1 downward, -1 upward
@@ -129,6 +130,10 @@ class TZnMiniVecDraw {
     uint32_t generation;
   };
 
+  // Bits of quarter rows filled at once (the rest of a glyph follows in
+  // further bands).
+  static constexpr size_t kBandWords = size_t(1) << 13;
+
   static int RowOfSlot(int slot) { return slot == 255 ? 0 : slot == 254 ? 1 : slot == 1 ? 3 : 2; }
 
   void Finish();
@@ -140,8 +145,9 @@ class TZnMiniVecDraw {
     *Y = mM[3] * x + mM[4] * y + mM[5];
   }
   void Fill();
-  void PrepareCells();
-  void FillPairs(float qlo, float qhi);
+  void FillParity(int colourRow, float qlo, float qhi);
+  void ResolveParity(int row, uint64_t* bits, int words, unsigned group, int colourRow, float qlo, float qhi);
+  int LastCrossing(int row, float qlo, float qhi) const;
   void FillLayers(int maxLayer, float qlo, float qhi);
   void Walk(float qlo, float qhi);
   void Cover(int row, float xa, float xb, float qlo, float qhi);
@@ -176,11 +182,13 @@ class TZnMiniVecDraw {
   std::vector<int16_t> mCells[4];
   int mTouched[4][2] = {};
   bool mDirty[4] = {};
+  std::vector<uint64_t> mBits;      // a band of quarter rows, a bit per sample
+  std::vector<int> mCrossings;      // edges starting less ending per quarter row of the band
   std::vector<Edge> mActive;        // the edges crossing the current row, by x
   std::vector<uint8_t> mParity;     // per glyph layer: inside or not
   std::vector<uint8_t> mLayerSlot;  // per glyph layer: the fill slot it paints
   std::vector<uint8_t> mRecording;  // the runs of the glyph being converted
-  size_t mRecordingRuns = 0;
+  size_t mRecordingBytes = 0, mRecordingRuns = 0;
 
   // Cache: open addressing over a power-of-two table, the runs of every
   // glyph one after another in the store.

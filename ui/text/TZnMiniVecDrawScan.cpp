@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/gfx/CoverageRuns.h"
 #include "ui/text/TZnMiniVecDraw.h"
@@ -39,12 +44,12 @@ inline float Hold(float x, float qlo, float qhi) {
 // no command, or a command cut short, ends the glyph like command 8.
 void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) {
   mEdges.clear();
-  mRecording.clear();
+  mRecordingBytes = 0;
   mRecordingRuns = 0;
   mMinX = 1e30f;
   mMaxX = -1e30f;
   mHasStrokes = false;
-  SetColor(0, TColor(0, 0, 0, 0), 1.0f);
+  std::fill(std::begin(mRows[2]), std::end(mRows[2]), 0u);  // slot 0: transparent black
   // Font units to quarter pixels: slant, scale and rotation in one matrix.
   const float slant = mItalic ? 1.0f / 3.0f : 0.0f;
   mM[0] = mXScale * mCos;
@@ -148,7 +153,7 @@ void TZnMiniVecDraw::AddEdge(float X0, float Y0, float X1, float Y1, int layer, 
   e.dx = (X1 - X0) / (Y1 - Y0);
   e.row0 = r0;
   e.row1 = r1;
-  e.x = X0 + (float(r0) + 0.5f - Y0) * e.dx;
+  e.x = e.start = X0 + (float(r0) + 0.5f - Y0) * e.dx;
   e.layer = int16_t(std::min(layer, 30000));
   e.wind = wind;
   e.slot = uint8_t(value);
@@ -160,14 +165,180 @@ void TZnMiniVecDraw::AddEdge(float X0, float Y0, float X1, float Y1, int layer, 
 }
 
 // Fills the collected edges row by row (quarter-pixel rows, sampled at their
-// centres) into the coverage cells, and turns every finished pixel row into
-// runs.
+// centres) and turns every finished pixel row into runs.
 void TZnMiniVecDraw::Fill() {
   if (mEdges.empty()) return;
   const float lo = std::max(mMinX, float(-kClipQuarters)), hi = std::min(mMaxX, float(kClipQuarters));
   if (!(lo <= hi)) return;
   mCellBase = int(std::floor(lo / 4.0f)) - 1;
   mCellCount = int(std::floor(hi / 4.0f)) - mCellBase + 3;
+  const float qlo = float(mCellBase + 1) * 4.0f, qhi = float(mCellBase + mCellCount - 2) * 4.0f;
+  int maxLayer = 2;
+  for (const Edge& e : mEdges) maxLayer = std::max<int>(maxLayer, e.layer);
+  // One glyph layer in one colour and no strokes (plain text): inside
+  // between each odd and even crossing, whatever their order.
+  int colourRow = mHasStrokes || maxLayer != 2 ? -1 : RowOfSlot(mEdges[0].slot);
+  for (const Edge& e : mEdges)
+    if (colourRow >= 0 && RowOfSlot(e.slot) != colourRow) colourRow = -1;
+  if (colourRow >= 0)
+    FillParity(colourRow, qlo, qhi);
+  else
+    FillLayers(maxLayer, qlo, qhi);
+}
+
+// Each crossing of a quarter row toggles the bit of its sample column in that
+// row, in any order; the running exclusive or along the row is then the
+// inside. Tall or wide glyphs go in bands of rows.
+void TZnMiniVecDraw::FillParity(int colourRow, float qlo, float qhi) {
+  const int words = (mCellCount * 4 + 63) / 64, base = mCellBase * 4;
+  int rowStart = mEdges[0].row0, rowEnd = mEdges[0].row1;
+  for (const Edge& e : mEdges) {
+    rowStart = std::min(rowStart, e.row0);
+    rowEnd = std::max(rowEnd, e.row1);
+  }
+  rowStart &= ~3;
+  rowEnd = (rowEnd + 3) & ~3;
+  const int bandRows = std::max(4, int(kBandWords / size_t(words)) & ~3);
+  const size_t bandWords = size_t(std::min(bandRows, rowEnd - rowStart)) * size_t(words);
+  if (mBits.size() < bandWords) mBits.resize(bandWords, 0);
+  if (mCrossings.size() < size_t(bandRows) + 1) mCrossings.resize(size_t(bandRows) + 1);
+  for (int band = rowStart; band < rowEnd; band += bandRows) {
+    const int bandEnd = std::min(band + bandRows, rowEnd);
+    std::fill(mCrossings.begin(), mCrossings.begin() + (bandEnd - band + 1), 0);
+    for (Edge& e : mEdges) {
+      const int from = std::max(e.row0, band), to = std::min(e.row1, bandEnd);
+      if (from >= to) continue;
+      ++mCrossings[size_t(from - band)];
+      --mCrossings[size_t(to - band)];
+      uint64_t* bits = mBits.data() + size_t(from - band) * size_t(words);
+      float x = e.x;
+      for (int r = from; r < to; ++r, bits += words) {
+        const int q = FloorInt(Hold(x, qlo, qhi) + 0.5f) - base;
+        bits[q >> 6] ^= uint64_t(1) << (q & 63);
+        x += e.dx;
+      }
+      e.x = x;
+    }
+    // A quarter row that no edge crosses ends what the pixel row has so far
+    // as runs of their own, and the rest of the pixel row follows in more.
+    int crossing = 0;
+    for (int r = band; r < bandEnd; r += 4) {
+      unsigned crossed = 0;
+      for (int s = 0; s < 4; ++s) {
+        crossing += mCrossings[size_t(r - band + s)];
+        if (crossing > 0) crossed |= 1u << s;
+      }
+      uint64_t* bits = mBits.data() + size_t(r - band) * size_t(words);
+      while (crossed != 0) {
+        const unsigned low = crossed & (0u - crossed);
+        const unsigned group = crossed & ~(crossed + low);
+        ResolveParity(r, bits, words, group, colourRow, qlo, qhi);
+        crossed &= ~group;
+      }
+    }
+  }
+}
+
+namespace {
+
+// The running exclusive or of the bits, from bit 0 up.
+inline uint64_t PrefixXor(uint64_t t) {
+  t ^= t << 1;
+  t ^= t << 2;
+  t ^= t << 4;
+  t ^= t << 8;
+  t ^= t << 16;
+  return t ^ t << 32;
+}
+
+// The four bits of each of the 16 pixels of a word, counted over four rows,
+// as 16 bytes from pixel 0 on.
+inline void CountPixels(const uint64_t inside[4], uint8_t* out) {
+  constexpr uint64_t k1 = 0x5555555555555555ull, k2 = 0x3333333333333333ull, k4 = 0x0F0F0F0F0F0F0F0Full;
+  uint64_t even = 0, odd = 0;
+  for (int s = 0; s < 4; ++s) {
+    uint64_t t = inside[s];
+    t -= (t >> 1) & k1;
+    t = (t & k2) + ((t >> 2) & k2);
+    even += t & k4;
+    odd += (t >> 4) & k4;
+  }
+#if defined(__SSE2__)
+  const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(even)), _mm_cvtsi64_si128(int64_t(odd)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+#else
+  for (int k = 0; k < 8; ++k) {
+    out[2 * k] = uint8_t(even >> (8 * k));
+    out[2 * k + 1] = uint8_t(odd >> (8 * k));
+  }
+#endif
+}
+
+}  // namespace
+
+// Part of a pixel row of FillParity: the quarter rows in `group` (bits 0 to 3)
+// of the four from quarter row `row`, whose toggles lie `words` apart from
+// `bits`. Their levels become a run, and their toggles are cleared.
+void TZnMiniVecDraw::ResolveParity(int row, uint64_t* bits, int words, unsigned group, int colourRow,
+                                   float qlo, float qhi) {
+  const size_t at = mRecordingBytes;
+  const size_t room = at + sizeof(gfx::CoverageRun) + size_t(words) * 64 + gfx::kCoverageRunPad;
+  if (mRecording.size() < room) mRecording.resize(std::max(room, 2 * mRecording.size()));
+  uint8_t* levels = mRecording.data() + at + sizeof(gfx::CoverageRun);
+  // Quarter rows crossed an odd number of times (only outlines left open)
+  // end their inside at their last crossing.
+  int stop[4] = {words * 64, words * 64, words * 64, words * 64};
+  for (int s = 0; s < 4; ++s) {
+    if (!(group >> s & 1)) stop[s] = 0;
+    uint64_t all = 0;
+    for (int w = 0; w < words; ++w) all ^= bits[s * words + w];
+    if (stop[s] > 0 && __builtin_parityll(all)) stop[s] = LastCrossing(row + s, qlo, qhi) - mCellBase * 4;
+  }
+  int first = -1, last = -1;
+  uint64_t carry[4] = {0, 0, 0, 0};
+  for (int w = 0; w < words; ++w) {
+    uint64_t inside[4], any = 0;
+    for (int s = 0; s < 4; ++s) {
+      uint64_t& word = bits[s * words + w];
+      inside[s] = PrefixXor(word) ^ carry[s];
+      carry[s] = uint64_t(0) - (inside[s] >> 63);
+      if (group >> s & 1) word = 0;
+      const int cut = stop[s] - w * 64;
+      if (cut < 64) inside[s] &= cut <= 0 ? 0 : ~uint64_t(0) >> (64 - cut);
+      any |= inside[s];
+    }
+    CountPixels(inside, levels + 16 * w);
+    if (any == 0) continue;
+    if (first < 0) first = w * 16 + __builtin_ctzll(any) / 4;
+    last = w * 16 + (63 - __builtin_clzll(any)) / 4;
+  }
+  if (first < 0) return;
+  const int n = last - first + 1;
+  if (first > 0) std::memmove(levels, levels + first, size_t(n));
+  std::memset(levels + n, 0, gfx::kCoverageRunPad);
+  const gfx::CoverageRun run{int16_t(row >> 2), int16_t(first + mCellBase), uint16_t(n), uint8_t(colourRow),
+                             0};
+  std::memcpy(mRecording.data() + at, &run, sizeof run);
+  mRecordingBytes = at + gfx::CoverageRunBytes(size_t(n));
+  ++mRecordingRuns;
+}
+
+// The sample column of the rightmost crossing of quarter row `row`, stepped
+// exactly as the fill steps each edge.
+int TZnMiniVecDraw::LastCrossing(int row, float qlo, float qhi) const {
+  int last = std::numeric_limits<int>::min();
+  for (const Edge& e : mEdges) {
+    if (row < e.row0 || row >= e.row1) continue;
+    float x = e.start;
+    for (int r = e.row0; r < row; ++r) x += e.dx;
+    last = std::max(last, FloorInt(Hold(x, qlo, qhi) + 0.5f));
+  }
+  return last;
+}
+
+// Strokes or several glyph layers: the edges crossing each quarter row are
+// kept sorted by x and walked from left to right.
+void TZnMiniVecDraw::FillLayers(int maxLayer, float qlo, float qhi) {
   for (int i = 0; i < 4; ++i) {
     if (int(mCells[i].size()) < mCellCount) mCells[i].resize(size_t(mCellCount), 0);
     mTouched[i][0] = mCellCount;
@@ -175,15 +346,10 @@ void TZnMiniVecDraw::Fill() {
     mDirty[i] = false;
   }
   std::sort(mEdges.begin(), mEdges.end(), [](const Edge& a, const Edge& b) { return a.row0 < b.row0; });
-  int maxLayer = 2;
-  for (const Edge& e : mEdges) maxLayer = std::max<int>(maxLayer, e.layer);
-  const float qlo = float(mCellBase + 1) * 4.0f, qhi = float(mCellBase + mCellCount - 2) * 4.0f;
-  mParity.assign(size_t(maxLayer) + 1, 0);
-  mLayerSlot.assign(size_t(maxLayer) + 1, 0);
-  // One glyph layer and no strokes: inside between each odd and even crossing.
-  const bool pairs = !mHasStrokes && maxLayer == 2;
   int rowEnd = mEdges[0].row1;
   for (const Edge& e : mEdges) rowEnd = std::max(rowEnd, e.row1);
+  mParity.assign(size_t(maxLayer) + 1, 0);
+  mLayerSlot.assign(size_t(maxLayer) + 1, 0);
   mActive.clear();
   size_t next = 0;
   int nextEnd = rowEnd;  // the first row at which an active edge ends
@@ -212,12 +378,7 @@ void TZnMiniVecDraw::Fill() {
       for (; j > 0 && mActive[j - 1].x > e.x; --j) mActive[j] = mActive[j - 1];
       mActive[j] = e;
     }
-    if (pairs) {
-      for (size_t i = 0; i + 1 < mActive.size(); i += 2)
-        Cover(RowOfSlot(mActive[i].slot), mActive[i].x, mActive[i + 1].x, qlo, qhi);
-    } else {
-      Walk(qlo, qhi);
-    }
+    Walk(qlo, qhi);
     for (Edge& e : mActive) e.x += e.dx;
     if (((r + 1) & 3) == 0) EmitRow(r >> 2);
   }
@@ -286,37 +447,33 @@ void TZnMiniVecDraw::EmitRow(int pixelRow) {
   for (int row = 0; row < 4; ++row) {
     if (!mDirty[row]) continue;
     int16_t* c = mCells[row].data();
-    const int first = mTouched[row][0], last = mTouched[row][1];
+    const int first = mTouched[row][0], count = mTouched[row][1] - first + 1;
     mDirty[row] = false;
     mTouched[row][0] = mCellCount;
     mTouched[row][1] = -1;
-    // The levels go straight after a header; the run is cut to its ink or
-    // taken back when it has none.
-    const size_t at = mRecording.size();
-    mRecording.resize(at + gfx::CoverageRunBytes(size_t(last - first + 1)));
+    // The levels go straight after a header, with room for a whole pad of
+    // zeros after the last.
+    const size_t at = mRecordingBytes;
+    const size_t room = at + sizeof(gfx::CoverageRun) + size_t(count) + gfx::kCoverageRunPad;
+    if (mRecording.size() < room) mRecording.resize(std::max(room, 2 * mRecording.size()));
     uint8_t* levels = mRecording.data() + at + sizeof(gfx::CoverageRun);
-    int sum = 0, lo = -1, hi = -1;
-    for (int k = first; k <= last; ++k) {
-      sum += c[k];
-      c[k] = 0;
-      const int level = std::clamp(sum, 0, 16);
-      levels[k - first] = uint8_t(level);
-      if (level != 0) {
-        if (lo < 0) lo = k - first;
-        hi = k - first;
-      }
+    int sum = 0;
+    for (int k = 0; k < count; ++k) {
+      sum += c[first + k];
+      c[first + k] = 0;
+      levels[k] = uint8_t(std::clamp(sum, 0, 16));
     }
-    if (lo < 0) {
-      mRecording.resize(at);
-      continue;
-    }
+    int lo = 0, hi = count - 1;
+    while (lo <= hi && levels[lo] == 0) ++lo;
+    while (hi > lo && levels[hi] == 0) --hi;
+    if (lo > hi) continue;
     const int n = hi - lo + 1;
     if (lo > 0) std::memmove(levels, levels + lo, size_t(n));
-    mRecording.resize(at + gfx::CoverageRunBytes(size_t(n)));
-    std::memset(levels + n, 0, gfx::CoverageRunBytes(size_t(n)) - sizeof(gfx::CoverageRun) - size_t(n));
+    std::memset(levels + n, 0, gfx::kCoverageRunPad);
     const gfx::CoverageRun run{int16_t(pixelRow), int16_t(first + lo + mCellBase), uint16_t(n), uint8_t(row),
                                0};
     std::memcpy(mRecording.data() + at, &run, sizeof run);
+    mRecordingBytes = at + gfx::CoverageRunBytes(size_t(n));
     ++mRecordingRuns;
   }
 }
