@@ -60,8 +60,20 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) 
   mM[5] = float(fy);
   for (float m : mM)
     if (!(std::fabs(m) < 1e30f)) return;
+  const bool strokes = (mStroke[0] != 0.0f || mStroke[1] != 0.0f) && mXScale != 0.0f && mYScale != 0.0f;
   int layer = 2, colourBase = 0, colours = 0, fill1 = 0, fill2 = 0;
-  float cx = 0, cy = 0;
+  float cx = 0, cy = 0, X = 0, Y = 0;  // the current point, in font units and placed
+  Place(cx, cy, &X, &Y);
+  // One straight piece from the current point: the outline and bold strokes
+  // widen it into a hexagon on their own layers, then the piece itself is a
+  // fill edge of the glyph layer.
+  auto lineTo = [&](float x, float y, int slot) {
+    float nx, ny;
+    Place(x, y, &nx, &ny);
+    if (strokes) AddStrokes(cx, cy, x, y);
+    AddEdge(X, Y, nx, ny, layer, slot);
+    cx = x, cy = y, X = nx, Y = ny;
+  };
   size_t pc = 0;
   auto has = [&](size_t n) { return length - pc >= n; };
   auto coord = [&](size_t at) { return float(ReadS16(p + pc + at)) / 128.0f; };
@@ -76,23 +88,23 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) 
       const int s = p[pc + 1];
       (cmd == 2 ? fill1 : fill2) = s ? std::min(colourBase + s, 255) : 0;
       pc += 2;
-    } else if ((cmd == 4 || cmd == 5) && has(5)) {
-      const float x = coord(1), y = coord(3);
-      if (cmd == 5) AddPiece(cx, cy, x, y, layer, fill1 ? fill1 : fill2);
-      cx = x, cy = y;
+    } else if (cmd == 4 && has(5)) {
+      cx = coord(1), cy = coord(3);
+      Place(cx, cy, &X, &Y);
+      pc += 5;
+    } else if (cmd == 5 && has(5)) {
+      lineTo(coord(1), coord(3), fill1 ? fill1 : fill2);
       pc += 5;
     } else if (cmd == 6 && has(9)) {
-      const float kx = coord(1), ky = coord(3), x = coord(5), y = coord(7);
+      // Three pieces ending at the curve points for t = 1/3, 2/3 and 1.
+      const float sx = cx, sy = cy, kx = coord(1), ky = coord(3), x = coord(5), y = coord(7);
       const int slot = fill1 ? fill1 : fill2;
-      float lastX = cx, lastY = cy;
       for (int i = 1; i <= 3; ++i) {
         const float t = float(i) / 3.0f, u = 1.0f - t;
-        const float px = i == 3 ? x : u * u * cx + 2 * u * t * kx + t * t * x;
-        const float py = i == 3 ? y : u * u * cy + 2 * u * t * ky + t * t * y;
-        AddPiece(lastX, lastY, px, py, layer, slot);
-        lastX = px, lastY = py;
+        const float px = i == 3 ? x : u * u * sx + 2 * u * t * kx + t * t * x;
+        const float py = i == 3 ? y : u * u * sy + 2 * u * t * ky + t * t * y;
+        lineTo(px, py, slot);
       }
-      cx = x, cy = y;
       pc += 9;
     } else if (cmd == 7 && has(4)) {
       ++colours;
@@ -106,33 +118,24 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) 
   Fill();
 }
 
-// One straight piece: the outline and bold strokes widen it into a hexagon on
-// their own layers, then the piece itself is a fill edge of the glyph layer.
-void TZnMiniVecDraw::AddPiece(float sx, float sy, float ex, float ey, int layer, int slot) {
-  if ((mStroke[0] != 0.0f || mStroke[1] != 0.0f) && mXScale != 0.0f && mYScale != 0.0f) {
-    const float lx = ex - sx, ly = ey - sy;
-    const float len = std::sqrt(lx * lx + ly * ly);
-    if (len > 0.0f) {
-      const float dx = lx / len, dy = ly / len;
-      for (int i = 0; i < 2; ++i) {
-        if (mStroke[i] == 0.0f) continue;
-        const float w = 4.0f * mStroke[i];
-        const float ox = w / mXScale, oy = w / mYScale;
-        const float hx[6] = {sx + dy * ox, sx - dx * ox, sx - dy * ox,
-                             ex - dy * ox, ex + dx * ox, ex + dy * ox};
-        const float hy[6] = {sy - dx * oy, sy - dy * oy, sy + dx * oy,
-                             ey + dx * oy, ey + dy * oy, ey - dx * oy};
-        float X[6], Y[6];
-        for (int k = 0; k < 6; ++k) Place(hx[k], hy[k], &X[k], &Y[k]);
-        for (int k = 0; k < 6; ++k) AddEdge(X[k], Y[k], X[(k + 1) % 6], Y[(k + 1) % 6], i, 1);
-        mHasStrokes = true;
-      }
-    }
+// The outline and bold strokes of the piece from (sx, sy) to (ex, ey): each
+// widens it into a hexagon on its own layer.
+void TZnMiniVecDraw::AddStrokes(float sx, float sy, float ex, float ey) {
+  const float lx = ex - sx, ly = ey - sy;
+  const float len = std::sqrt(lx * lx + ly * ly);
+  if (!(len > 0.0f)) return;
+  const float dx = lx / len, dy = ly / len;
+  for (int i = 0; i < 2; ++i) {
+    if (mStroke[i] == 0.0f) continue;
+    const float w = 4.0f * mStroke[i];
+    const float ox = w / mXScale, oy = w / mYScale;
+    const float hx[6] = {sx + dy * ox, sx - dx * ox, sx - dy * ox, ex - dy * ox, ex + dx * ox, ex + dy * ox};
+    const float hy[6] = {sy - dx * oy, sy - dy * oy, sy + dx * oy, ey + dx * oy, ey + dy * oy, ey - dx * oy};
+    float X[6], Y[6];
+    for (int k = 0; k < 6; ++k) Place(hx[k], hy[k], &X[k], &Y[k]);
+    for (int k = 0; k < 6; ++k) AddEdge(X[k], Y[k], X[(k + 1) % 6], Y[(k + 1) % 6], i, 1);
+    mHasStrokes = true;
   }
-  float X0, Y0, X1, Y1;
-  Place(sx, sy, &X0, &Y0);
-  Place(ex, ey, &X1, &Y1);
-  AddEdge(X0, Y0, X1, Y1, layer, slot);
 }
 
 // An edge in quarter pixels is kept by the quarter-pixel rows whose centres
@@ -241,7 +244,91 @@ void TZnMiniVecDraw::FillParity(int colourRow, float qlo, float qhi) {
 
 namespace {
 
-// The running exclusive or of the bits, from bit 0 up.
+// The levels of a pixel row from the toggles of its four quarter rows
+// (`words` apart from `bits`, each masked by `keep`): 16 bytes a word, from
+// pixel 0 on. A quarter row's inside ends at its `stop` column, when given.
+// Gives the first and last pixel with ink (-1 when none) and the quarter rows
+// crossed an odd number of times (bits 0 to 3).
+#if defined(__SSE2__)
+// Two quarter rows travel together, one in each 64-bit lane.
+
+inline __m128i LoadPair(const uint64_t* a, const uint64_t* b) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+}
+
+inline __m128i PrefixXor(__m128i t) {
+  t = _mm_xor_si128(t, _mm_slli_epi64(t, 1));
+  t = _mm_xor_si128(t, _mm_slli_epi64(t, 2));
+  t = _mm_xor_si128(t, _mm_slli_epi64(t, 4));
+  t = _mm_xor_si128(t, _mm_slli_epi64(t, 8));
+  t = _mm_xor_si128(t, _mm_slli_epi64(t, 16));
+  return _mm_xor_si128(t, _mm_slli_epi64(t, 32));
+}
+
+// All ones in each lane whose top bit is set.
+inline __m128i TopBit(__m128i t) {
+  return _mm_shuffle_epi32(_mm_srai_epi32(t, 31), _MM_SHUFFLE(3, 3, 1, 1));
+}
+
+// The set bits of each nibble, in the nibble.
+inline __m128i NibbleCounts(__m128i t) {
+  const __m128i k1 = _mm_set1_epi8(0x55), k2 = _mm_set1_epi8(0x33);
+  t = _mm_sub_epi64(t, _mm_and_si128(_mm_srli_epi64(t, 1), k1));
+  return _mm_add_epi64(_mm_and_si128(t, k2), _mm_and_si128(_mm_srli_epi64(t, 2), k2));
+}
+
+// The bits below `stop[s]` of the lane's word w.
+inline __m128i Below(const int* stop, int s, int w) {
+  auto mask = [w](int cut) {
+    cut -= w * 64;
+    return cut >= 64 ? ~uint64_t(0) : cut <= 0 ? 0 : ~uint64_t(0) >> (64 - cut);
+  };
+  return _mm_set_epi64x(int64_t(mask(stop[s + 1])), int64_t(mask(stop[s])));
+}
+
+unsigned CountRow(const uint64_t* bits, int words, const uint64_t keep[4], const int* stop, uint8_t* levels,
+                  int* first, int* last) {
+  *first = *last = -1;
+  const __m128i keep01 = _mm_set_epi64x(int64_t(keep[1]), int64_t(keep[0]));
+  const __m128i keep23 = _mm_set_epi64x(int64_t(keep[3]), int64_t(keep[2]));
+  const __m128i k4 = _mm_set1_epi8(0x0F), zero = _mm_setzero_si128();
+  __m128i carry01 = zero, carry23 = zero;
+  for (int w = 0; w < words; ++w) {
+    __m128i a = _mm_and_si128(LoadPair(bits + w, bits + words + w), keep01);
+    __m128i b = _mm_and_si128(LoadPair(bits + 2 * words + w, bits + 3 * words + w), keep23);
+    uint8_t* out = levels + 16 * w;
+    const __m128i toggles = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(carry01, carry23));
+    if (!stop && _mm_movemask_epi8(_mm_cmpeq_epi8(toggles, zero)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), zero);
+      continue;
+    }
+    a = _mm_xor_si128(PrefixXor(a), carry01);
+    b = _mm_xor_si128(PrefixXor(b), carry23);
+    carry01 = TopBit(a);
+    carry23 = TopBit(b);
+    if (stop) {
+      a = _mm_and_si128(a, Below(stop, 0, w));
+      b = _mm_and_si128(b, Below(stop, 2, w));
+    }
+    // Nibble counts of two rows add up to at most 8; bytes take four.
+    const __m128i n = _mm_add_epi8(NibbleCounts(a), NibbleCounts(b));
+    __m128i even = _mm_and_si128(n, k4), odd = _mm_and_si128(_mm_srli_epi64(n, 4), k4);
+    even = _mm_add_epi8(even, _mm_unpackhi_epi64(even, even));
+    odd = _mm_add_epi8(odd, _mm_unpackhi_epi64(odd, odd));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(even, odd));
+    __m128i ink = _mm_or_si128(a, b);
+    ink = _mm_or_si128(ink, _mm_unpackhi_epi64(ink, ink));
+    const uint64_t any = uint64_t(_mm_cvtsi128_si64(ink));
+    if (any == 0) continue;
+    if (*first < 0) *first = w * 16 + __builtin_ctzll(any) / 4;
+    *last = w * 16 + (63 - __builtin_clzll(any)) / 4;
+  }
+  const int odd = _mm_movemask_pd(_mm_castsi128_pd(carry01)) | _mm_movemask_pd(_mm_castsi128_pd(carry23))
+                                                                   << 2;
+  return unsigned(odd);
+}
+#else
 inline uint64_t PrefixXor(uint64_t t) {
   t ^= t << 1;
   t ^= t << 2;
@@ -251,28 +338,30 @@ inline uint64_t PrefixXor(uint64_t t) {
   return t ^ t << 32;
 }
 
-// The four bits of each of the 16 pixels of a word, counted over four rows,
-// as 16 bytes from pixel 0 on.
-inline void CountPixels(const uint64_t inside[4], uint8_t* out) {
-  constexpr uint64_t k1 = 0x5555555555555555ull, k2 = 0x3333333333333333ull, k4 = 0x0F0F0F0F0F0F0F0Full;
-  uint64_t even = 0, odd = 0;
-  for (int s = 0; s < 4; ++s) {
-    uint64_t t = inside[s];
-    t -= (t >> 1) & k1;
-    t = (t & k2) + ((t >> 2) & k2);
-    even += t & k4;
-    odd += (t >> 4) & k4;
+unsigned CountRow(const uint64_t* bits, int words, const uint64_t keep[4], const int* stop, uint8_t* levels,
+                  int* first, int* last) {
+  constexpr uint64_t k1 = 0x5555555555555555ull, k2 = 0x3333333333333333ull;
+  *first = *last = -1;
+  uint64_t carry[4] = {0, 0, 0, 0};
+  for (int w = 0; w < words; ++w) {
+    uint64_t any = 0;
+    std::memset(levels + 16 * w, 0, 16);
+    for (int s = 0; s < 4; ++s) {
+      uint64_t t = PrefixXor(bits[s * words + w] & keep[s]) ^ carry[s];
+      carry[s] = uint64_t(0) - (t >> 63);
+      const int cut = stop ? stop[s] - w * 64 : 64;
+      if (cut < 64) t &= cut <= 0 ? 0 : ~uint64_t(0) >> (64 - cut);
+      any |= t;
+      for (int k = 0; k < 64; ++k) levels[16 * w + k / 4] += uint8_t(t >> k & 1);
+    }
+    if (any == 0) continue;
+    if (*first < 0) *first = w * 16 + __builtin_ctzll(any) / 4;
+    *last = w * 16 + (63 - __builtin_clzll(any)) / 4;
   }
-#if defined(__SSE2__)
-  const __m128i v = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(even)), _mm_cvtsi64_si128(int64_t(odd)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-#else
-  for (int k = 0; k < 8; ++k) {
-    out[2 * k] = uint8_t(even >> (8 * k));
-    out[2 * k + 1] = uint8_t(odd >> (8 * k));
-  }
-#endif
+  return unsigned(carry[0] & 1) | unsigned(carry[1] & 1) << 1 | unsigned(carry[2] & 1) << 2 |
+         unsigned(carry[3] & 1) << 3;
 }
+#endif
 
 }  // namespace
 
@@ -282,36 +371,22 @@ inline void CountPixels(const uint64_t inside[4], uint8_t* out) {
 void TZnMiniVecDraw::ResolveParity(int row, uint64_t* bits, int words, unsigned group, int colourRow,
                                    float qlo, float qhi) {
   const size_t at = mRecordingBytes;
-  const size_t room = at + sizeof(gfx::CoverageRun) + size_t(words) * 64 + gfx::kCoverageRunPad;
+  const size_t room = at + sizeof(gfx::CoverageRun) + size_t(words) * 16 + gfx::kCoverageRunPad;
   if (mRecording.size() < room) mRecording.resize(std::max(room, 2 * mRecording.size()));
   uint8_t* levels = mRecording.data() + at + sizeof(gfx::CoverageRun);
-  // Quarter rows crossed an odd number of times (only outlines left open)
-  // end their inside at their last crossing.
-  int stop[4] = {words * 64, words * 64, words * 64, words * 64};
-  for (int s = 0; s < 4; ++s) {
-    if (!(group >> s & 1)) stop[s] = 0;
-    uint64_t all = 0;
-    for (int w = 0; w < words; ++w) all ^= bits[s * words + w];
-    if (stop[s] > 0 && __builtin_parityll(all)) stop[s] = LastCrossing(row + s, qlo, qhi) - mCellBase * 4;
+  uint64_t keep[4];
+  for (int s = 0; s < 4; ++s) keep[s] = group >> s & 1 ? ~uint64_t(0) : 0;
+  int first, last;
+  if (const unsigned open = CountRow(bits, words, keep, nullptr, levels, &first, &last)) {
+    // Quarter rows crossed an odd number of times (only outlines left open)
+    // end their inside at their last crossing.
+    int stop[4];
+    for (int s = 0; s < 4; ++s)
+      stop[s] = open >> s & 1 ? LastCrossing(row + s, qlo, qhi) - mCellBase * 4 : words * 64;
+    CountRow(bits, words, keep, stop, levels, &first, &last);
   }
-  int first = -1, last = -1;
-  uint64_t carry[4] = {0, 0, 0, 0};
-  for (int w = 0; w < words; ++w) {
-    uint64_t inside[4], any = 0;
-    for (int s = 0; s < 4; ++s) {
-      uint64_t& word = bits[s * words + w];
-      inside[s] = PrefixXor(word) ^ carry[s];
-      carry[s] = uint64_t(0) - (inside[s] >> 63);
-      if (group >> s & 1) word = 0;
-      const int cut = stop[s] - w * 64;
-      if (cut < 64) inside[s] &= cut <= 0 ? 0 : ~uint64_t(0) >> (64 - cut);
-      any |= inside[s];
-    }
-    CountPixels(inside, levels + 16 * w);
-    if (any == 0) continue;
-    if (first < 0) first = w * 16 + __builtin_ctzll(any) / 4;
-    last = w * 16 + (63 - __builtin_clzll(any)) / 4;
-  }
+  for (int s = 0; s < 4; ++s)
+    if (keep[s]) std::memset(bits + s * words, 0, size_t(words) * sizeof *bits);
   if (first < 0) return;
   const int n = last - first + 1;
   if (first > 0) std::memmove(levels, levels + first, size_t(n));
