@@ -34,6 +34,15 @@ constexpr size_t CoverageRunBytes(size_t n) {
   return sizeof(CoverageRun) + (n + kCoverageRunPad - 1) / kCoverageRunPad * kCoverageRunPad;
 }
 
+// The runs of one shape (a whole number of them in `bytes` bytes) and the box
+// that holds them, relative to the pen: right takes in the padding of each
+// run, right and bottom are exclusive.
+struct CoverageShape {
+  const uint8_t* runs = nullptr;
+  size_t bytes = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // Pixels to draw into: `pitch` pixels from one row to the next.
 struct CoverageTarget {
   uint32_t* pixels = nullptr;
@@ -41,9 +50,11 @@ struct CoverageTarget {
   bool copy = false;  // copy the colours instead of blending them
 };
 
-// Draws the runs in `bytes` bytes from `runs` (a whole number of runs) at the
-// pen, clipped to the target. colours[k] is colour k at full coverage.
-void DrawCoverageRuns(const CoverageTarget& target, const uint8_t* runs, size_t bytes, int penX, int penY,
-                      const uint32_t colours[4]);
+// Draws a shape at the pen, clipped to the target. colours[k] is colour k at
+// full coverage.
+using CoverageDrawer = void (*)(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY,
+                                const uint32_t colours[4]);
+// The drawer for the vector unit the rasteriser uses at the time of asking.
+CoverageDrawer CoverageDrawerInUse();
 
 }  // namespace gfx

@@ -62,6 +62,7 @@ bool TZnMiniVecDraw::BeginText(float x, float y, const std::shared_ptr<TTexture>
       mTargetWidth = int(surface->Width());
       mTargetHeight = int(surface->Height());
       mTargetPitch = pitch;
+      mDrawer = gfx::CoverageDrawerInUse();
     } else {
       mToScreen = true;
       TRenderer::Instance()->SetTexture(nullptr);
@@ -78,6 +79,7 @@ bool TZnMiniVecDraw::BeginPixels(float x, float y, uint32_t* pixels, int width, 
   mTargetWidth = pixels ? std::max(width, 0) : 0;
   mTargetHeight = pixels ? std::max(height, 0) : 0;
   mTargetPitch = pitch;
+  mDrawer = gfx::CoverageDrawerInUse();
   mOriginQX = ClampQuarter(std::llround(std::isfinite(x) ? double(x) * 4.0 : 0.0));
   mOriginQY = ClampQuarter(std::llround(std::isfinite(y) ? double(y) * 4.0 : 0.0));
   return pixels != nullptr;
@@ -120,11 +122,12 @@ void TZnMiniVecDraw::OutputSpan(int x0, int x1, int y, uint32_t argb) {
 
 // Draws coverage runs at the pen: a texture takes them as they are, the
 // screen each stretch of one level as a span.
-void TZnMiniVecDraw::Draw(const uint8_t* runs, size_t bytes) {
+void TZnMiniVecDraw::Draw(const uint8_t* runs, size_t bytes, const Box& box) {
   if (mPixels) {
     const uint32_t colours[4] = {mRows[0][15], mRows[1][15], mRows[2][15], mRows[3][15]};
     const gfx::CoverageTarget target{mPixels, mTargetWidth, mTargetHeight, mTargetPitch, mRenderFlag == 1};
-    gfx::DrawCoverageRuns(target, runs, bytes, mPenX, mPenY, colours);
+    const gfx::CoverageShape shape{runs, bytes, box.left, box.top, box.right, box.bottom};
+    mDrawer(target, shape, mPenX, mPenY, colours);
     return;
   }
   if (!mToScreen) return;
@@ -155,37 +158,47 @@ void TZnMiniVecDraw::DrawGlyph(const uint8_t* program, size_t length, int x, int
   if (!cached) {
     ++mStats.rasterised;
     Rasterise(program, length, fx, fy);
-    Draw(mRecording.data(), mRecordingBytes);
+    Draw(mRecording.data(), mRecordingBytes, mShape);
     return;
   }
-  Key key;
-  std::memset(&key, 0, sizeof key);
-  key.program = program;
-  key.xScale = mXScale, key.yScale = mYScale;
-  key.stroke0 = mStroke[0], key.stroke1 = mStroke[1];
-  key.cosine = mCos, key.sine = mSin;
-  key.fx = uint8_t(fx), key.fy = uint8_t(fy), key.italic = uint8_t(mItalic);
+  const Key key = MakeKey(program, fx, fy);
   if (const Slot* hit = Find(key)) {
     ++mStats.hits;
-    Draw(mStore.data() + hit->first, hit->bytes);
+    Draw(mStore.data() + hit->first, hit->bytes, Box{hit->left, hit->top, hit->right, hit->bottom});
     return;
   }
   ++mStats.rasterised;
   Rasterise(program, length, fx, fy);
-  Draw(mRecording.data(), mRecordingBytes);
+  Draw(mRecording.data(), mRecordingBytes, mShape);
   Store(key);
 }
 
 // ---------------------------------------------------------------------------
 // Cache
 
-size_t TZnMiniVecDraw::Hash(const Key& key) {
-  uint64_t h = 0;
-  for (size_t at = 0; at < sizeof key; at += 8) {
-    uint64_t w;
-    std::memcpy(&w, reinterpret_cast<const uint8_t*>(&key) + at, 8);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
-  }
+namespace {
+
+uint64_t Bits(float a, float b) {
+  uint32_t x, y;
+  std::memcpy(&x, &a, 4);
+  std::memcpy(&y, &b, 4);
+  return uint64_t(x) | uint64_t(y) << 32;
+}
+
+}  // namespace
+
+// Built in registers: a key stored field by field and read back as words
+// would wait for the stores.
+TZnMiniVecDraw::Key TZnMiniVecDraw::MakeKey(const uint8_t* program, int fx, int fy) const {
+  return Key{{uint64_t(reinterpret_cast<uintptr_t>(program)), Bits(mXScale, mYScale),
+              Bits(mStroke[0], mStroke[1]), Bits(mCos, mSin),
+              uint64_t(fx) | uint64_t(fy) << 8 | uint64_t(mItalic) << 16}};
+}
+
+// Independent products, so that a probe does not wait on a chain of them.
+size_t TZnMiniVecDraw::Hash(const Key& k) {
+  const uint64_t h = (k.w[0] * 0x9E3779B97F4A7C15ull) ^ (k.w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                     (k.w[2] * 0x165667B19E3779F9ull) ^ ((k.w[3] ^ k.w[4] << 1) * 0xD6E8FEB86659FD93ull);
   return size_t(h >> 32);
 }
 
@@ -196,7 +209,7 @@ TZnMiniVecDraw::Slot* TZnMiniVecDraw::Find(const Key& key) {
   for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
     Slot& slot = mTable[i];
     if (slot.generation != mGeneration) return nullptr;
-    if (std::memcmp(&slot.key, &key, sizeof key) == 0) return &slot;
+    if (slot.key == key) return &slot;
   }
 }
 
@@ -211,7 +224,7 @@ void TZnMiniVecDraw::Store(const Key& key) {
   }
   if (2 * (mEntryCount + 1) > mTable.size()) {
     // Doubled, the table takes every glyph again.
-    std::vector<Slot> old(std::max<size_t>(2 * mTable.size(), 1024));
+    std::vector<Slot> old(std::max<size_t>(2 * mTable.size(), 64));
     old.swap(mTable);
     const uint32_t generation = mGeneration;
     mGeneration = 1;
@@ -223,6 +236,8 @@ void TZnMiniVecDraw::Store(const Key& key) {
   slot.key = key;
   slot.first = uint32_t(mStore.size());
   slot.bytes = uint32_t(mRecordingBytes);
+  slot.left = int16_t(mShape.left), slot.top = int16_t(mShape.top);
+  slot.right = int16_t(mShape.right), slot.bottom = int16_t(mShape.bottom);
   mStore.insert(mStore.end(), mRecording.begin(), mRecording.begin() + std::ptrdiff_t(mRecordingBytes));
   mCachedRuns += mRecordingRuns;
   Insert(slot);

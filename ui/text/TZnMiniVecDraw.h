@@ -31,6 +31,7 @@
 
 #include "engine/core/TColor.h"
 #include "engine/core/TVertexArray.h"
+#include "platform/gfx/CoverageRuns.h"
 
 class TTexture;
 
@@ -114,19 +115,25 @@ class TZnMiniVecDraw {
     int8_t wind;     // stroke edges: +1 downward, -1 upward
     uint8_t slot;    // fill edges: the fill slot
   };
-  // Compared and hashed as its bytes: no padding, every field set.
+  // What makes a glyph image: the program's address, the transform (floats
+  // by their bits) and the quarter-pixel phase, packed in five words.
   struct Key {
-    const uint8_t* program;
-    float xScale, yScale, stroke0, stroke1, cosine, sine;
-    uint8_t fx, fy, italic, unused0;
-    uint32_t unused1;
+    uint64_t w[5];
+    bool operator==(const Key& o) const {
+      return ((w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2]) | (w[3] ^ o.w[3]) | (w[4] ^ o.w[4])) == 0;
+    }
   };
-  static_assert(sizeof(Key) == 40);
   // A cached glyph: its runs in the store. Free unless its generation is
   // the cache's.
+  // Where a glyph's runs lie from the pen, their padding included; right
+  // and bottom exclusive.
+  struct Box {
+    int left, top, right, bottom;
+  };
   struct Slot {
     Key key;
     uint32_t first, bytes;
+    int16_t left, top, right, bottom;
     uint32_t generation;
   };
 
@@ -147,13 +154,15 @@ class TZnMiniVecDraw {
   void Fill();
   void FillParity(int colourRow, float qlo, float qhi);
   void ResolveParity(int row, uint64_t* bits, int words, unsigned group, int colourRow, float qlo, float qhi);
-  int LastCrossing(int row, float qlo, float qhi) const;
+  static int Crossing(const Edge& e, int row, float qlo, float qhi);
   void FillLayers(int maxLayer, float qlo, float qhi);
   void Walk(float qlo, float qhi);
   void Cover(int row, float xa, float xb, float qlo, float qhi);
   void EmitRow(int pixelRow);
   void OutputSpan(int x0, int x1, int y, uint32_t argb);
-  void Draw(const uint8_t* runs, size_t bytes);
+  void EndRun(int pixelRow, int colourRow, int base, int first, int last);
+  void Draw(const uint8_t* runs, size_t bytes, const Box& box);
+  Key MakeKey(const uint8_t* program, int fx, int fy) const;
   static size_t Hash(const Key& key);
   Slot* Find(const Key& key);
   void Store(const Key& key);
@@ -178,6 +187,9 @@ class TZnMiniVecDraw {
   float mM[6] = {1, 0, 0, 0, 1, 0};  // font units to quarter pixels
   bool mHasStrokes = false;
   float mMinX = 0, mMaxX = 0;
+  int mRowLo = 0, mRowHi = 0;  // quarter rows the edges cover, mRowHi exclusive
+  int mMaxLayer = 2;
+  unsigned mFillRows = 0;  // the coverage rows of the edges' slots, a bit each
   int mCellBase = 0, mCellCount = 0;
   std::vector<int16_t> mCells[4];
   int mTouched[4][2] = {};
@@ -189,6 +201,7 @@ class TZnMiniVecDraw {
   std::vector<uint8_t> mLayerSlot;  // per glyph layer: the fill slot it paints
   std::vector<uint8_t> mRecording;  // the runs of the glyph being converted
   size_t mRecordingBytes = 0, mRecordingRuns = 0;
+  Box mShape{};  // of the recording
 
   // Cache: open addressing over a power-of-two table, the runs of every
   // glyph one after another in the store.
@@ -202,6 +215,7 @@ class TZnMiniVecDraw {
   std::shared_ptr<TTexture> mTarget;
   bool mToScreen = false;
   uint32_t* mPixels = nullptr;
+  gfx::CoverageDrawer mDrawer = nullptr;  // for the target, when it was set
   int mTargetWidth = 0, mTargetHeight = 0, mTargetPitch = 0;
   std::array<TScreenVertex, 256> mBatch{};
   int mBatchCount = 0;

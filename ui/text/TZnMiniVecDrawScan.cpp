@@ -46,8 +46,13 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) 
   mEdges.clear();
   mRecordingBytes = 0;
   mRecordingRuns = 0;
+  mShape = Box{INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
   mMinX = 1e30f;
   mMaxX = -1e30f;
+  mRowLo = std::numeric_limits<int>::max();
+  mRowHi = std::numeric_limits<int>::min();
+  mMaxLayer = 2;
+  mFillRows = 0;
   mHasStrokes = false;
   std::fill(std::begin(mRows[2]), std::end(mRows[2]), 0u);  // slot 0: transparent black
   // Font units to quarter pixels: slant, scale and rotation in one matrix.
@@ -161,6 +166,10 @@ void TZnMiniVecDraw::AddEdge(float X0, float Y0, float X1, float Y1, int layer, 
   e.wind = wind;
   e.slot = uint8_t(value);
   mEdges.push_back(e);
+  mRowLo = std::min(mRowLo, r0);
+  mRowHi = std::max(mRowHi, r1);
+  mMaxLayer = std::max<int>(mMaxLayer, e.layer);
+  mFillRows |= 1u << RowOfSlot(e.slot);
   if (X0 < mMinX) mMinX = X0;
   if (X1 < mMinX) mMinX = X1;
   if (X0 > mMaxX) mMaxX = X0;
@@ -176,17 +185,13 @@ void TZnMiniVecDraw::Fill() {
   mCellBase = int(std::floor(lo / 4.0f)) - 1;
   mCellCount = int(std::floor(hi / 4.0f)) - mCellBase + 3;
   const float qlo = float(mCellBase + 1) * 4.0f, qhi = float(mCellBase + mCellCount - 2) * 4.0f;
-  int maxLayer = 2;
-  for (const Edge& e : mEdges) maxLayer = std::max<int>(maxLayer, e.layer);
   // One glyph layer in one colour and no strokes (plain text): inside
   // between each odd and even crossing, whatever their order.
-  int colourRow = mHasStrokes || maxLayer != 2 ? -1 : RowOfSlot(mEdges[0].slot);
-  for (const Edge& e : mEdges)
-    if (colourRow >= 0 && RowOfSlot(e.slot) != colourRow) colourRow = -1;
-  if (colourRow >= 0)
-    FillParity(colourRow, qlo, qhi);
+  const unsigned rows = mFillRows;
+  if (!mHasStrokes && mMaxLayer == 2 && (rows & (rows - 1)) == 0)
+    FillParity(__builtin_ctz(rows), qlo, qhi);
   else
-    FillLayers(maxLayer, qlo, qhi);
+    FillLayers(mMaxLayer, qlo, qhi);
 }
 
 // Each crossing of a quarter row toggles the bit of its sample column in that
@@ -194,13 +199,7 @@ void TZnMiniVecDraw::Fill() {
 // inside. Tall or wide glyphs go in bands of rows.
 void TZnMiniVecDraw::FillParity(int colourRow, float qlo, float qhi) {
   const int words = (mCellCount * 4 + 63) / 64, base = mCellBase * 4;
-  int rowStart = mEdges[0].row0, rowEnd = mEdges[0].row1;
-  for (const Edge& e : mEdges) {
-    rowStart = std::min(rowStart, e.row0);
-    rowEnd = std::max(rowEnd, e.row1);
-  }
-  rowStart &= ~3;
-  rowEnd = (rowEnd + 3) & ~3;
+  const int rowStart = mRowLo & ~3, rowEnd = (mRowHi + 3) & ~3;
   const int bandRows = std::max(4, int(kBandWords / size_t(words)) & ~3);
   const size_t bandWords = size_t(std::min(bandRows, rowEnd - rowStart)) * size_t(words);
   if (mBits.size() < bandWords) mBits.resize(bandWords, 0);
@@ -244,11 +243,11 @@ void TZnMiniVecDraw::FillParity(int colourRow, float qlo, float qhi) {
 
 namespace {
 
-// The levels of a pixel row from the toggles of its four quarter rows
-// (`words` apart from `bits`, each masked by `keep`): 16 bytes a word, from
-// pixel 0 on. A quarter row's inside ends at its `stop` column, when given.
-// Gives the first and last pixel with ink (-1 when none) and the quarter rows
-// crossed an odd number of times (bits 0 to 3).
+// The levels of a pixel row from the toggles of the quarter rows in `group`
+// (bits 0 to 3) of its four, `words` apart from `bits`: 16 bytes a word, from
+// pixel 0 on. The toggles read are cleared. A quarter row's inside ends at its
+// `stop` column, when given. Gives the first and last pixel with ink (-1 when
+// none) and the quarter rows crossed an odd number of times.
 #if defined(__SSE2__)
 // Two quarter rows travel together, one in each 64-bit lane.
 
@@ -287,16 +286,25 @@ inline __m128i Below(const int* stop, int s, int w) {
   return _mm_set_epi64x(int64_t(mask(stop[s + 1])), int64_t(mask(stop[s])));
 }
 
-unsigned CountRow(const uint64_t* bits, int words, const uint64_t keep[4], const int* stop, uint8_t* levels,
-                  int* first, int* last) {
+inline void StorePair(uint64_t* a, uint64_t* b, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(a), v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(b), _mm_unpackhi_epi64(v, v));
+}
+
+unsigned CountRow(uint64_t* bits, int words, unsigned group, const int* stop, uint8_t* levels, int* first,
+                  int* last) {
   *first = *last = -1;
-  const __m128i keep01 = _mm_set_epi64x(int64_t(keep[1]), int64_t(keep[0]));
-  const __m128i keep23 = _mm_set_epi64x(int64_t(keep[3]), int64_t(keep[2]));
+  auto keep = [group](int s) { return -int64_t(group >> s & 1); };
+  const __m128i keep01 = _mm_set_epi64x(keep(1), keep(0)), keep23 = _mm_set_epi64x(keep(3), keep(2));
   const __m128i k4 = _mm_set1_epi8(0x0F), zero = _mm_setzero_si128();
   __m128i carry01 = zero, carry23 = zero;
   for (int w = 0; w < words; ++w) {
-    __m128i a = _mm_and_si128(LoadPair(bits + w, bits + words + w), keep01);
-    __m128i b = _mm_and_si128(LoadPair(bits + 2 * words + w, bits + 3 * words + w), keep23);
+    uint64_t* const row[4] = {bits + w, bits + words + w, bits + 2 * words + w, bits + 3 * words + w};
+    __m128i a = LoadPair(row[0], row[1]), b = LoadPair(row[2], row[3]);
+    StorePair(row[0], row[1], _mm_andnot_si128(keep01, a));
+    StorePair(row[2], row[3], _mm_andnot_si128(keep23, b));
+    a = _mm_and_si128(a, keep01);
+    b = _mm_and_si128(b, keep23);
     uint8_t* out = levels + 16 * w;
     const __m128i toggles = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(carry01, carry23));
     if (!stop && _mm_movemask_epi8(_mm_cmpeq_epi8(toggles, zero)) == 0xFFFF) {
@@ -338,16 +346,17 @@ inline uint64_t PrefixXor(uint64_t t) {
   return t ^ t << 32;
 }
 
-unsigned CountRow(const uint64_t* bits, int words, const uint64_t keep[4], const int* stop, uint8_t* levels,
-                  int* first, int* last) {
-  constexpr uint64_t k1 = 0x5555555555555555ull, k2 = 0x3333333333333333ull;
+unsigned CountRow(uint64_t* bits, int words, unsigned group, const int* stop, uint8_t* levels, int* first,
+                  int* last) {
   *first = *last = -1;
   uint64_t carry[4] = {0, 0, 0, 0};
   for (int w = 0; w < words; ++w) {
     uint64_t any = 0;
     std::memset(levels + 16 * w, 0, 16);
     for (int s = 0; s < 4; ++s) {
-      uint64_t t = PrefixXor(bits[s * words + w] & keep[s]) ^ carry[s];
+      const uint64_t keep = group >> s & 1 ? ~uint64_t(0) : 0;
+      uint64_t t = PrefixXor(bits[s * words + w] & keep) ^ carry[s];
+      bits[s * words + w] &= ~keep;
       carry[s] = uint64_t(0) - (t >> 63);
       const int cut = stop ? stop[s] - w * 64 : 64;
       if (cut < 64) t &= cut <= 0 ? 0 : ~uint64_t(0) >> (64 - cut);
@@ -374,41 +383,35 @@ void TZnMiniVecDraw::ResolveParity(int row, uint64_t* bits, int words, unsigned 
   const size_t room = at + sizeof(gfx::CoverageRun) + size_t(words) * 16 + gfx::kCoverageRunPad;
   if (mRecording.size() < room) mRecording.resize(std::max(room, 2 * mRecording.size()));
   uint8_t* levels = mRecording.data() + at + sizeof(gfx::CoverageRun);
-  uint64_t keep[4];
-  for (int s = 0; s < 4; ++s) keep[s] = group >> s & 1 ? ~uint64_t(0) : 0;
   int first, last;
-  if (const unsigned open = CountRow(bits, words, keep, nullptr, levels, &first, &last)) {
+  if (const unsigned open = CountRow(bits, words, group, nullptr, levels, &first, &last)) {
     // Quarter rows crossed an odd number of times (only outlines left open)
-    // end their inside at their last crossing.
+    // end their inside at their last crossing: toggled again, counted again.
     int stop[4];
-    for (int s = 0; s < 4; ++s)
-      stop[s] = open >> s & 1 ? LastCrossing(row + s, qlo, qhi) - mCellBase * 4 : words * 64;
-    CountRow(bits, words, keep, stop, levels, &first, &last);
+    for (int s = 0; s < 4; ++s) {
+      if (!(group >> s & 1)) continue;
+      stop[s] = words * 64;
+      int right = std::numeric_limits<int>::min();
+      for (const Edge& e : mEdges) {
+        if (row + s < e.row0 || row + s >= e.row1) continue;
+        const int q = Crossing(e, row + s, qlo, qhi) - mCellBase * 4;
+        bits[s * words + (q >> 6)] ^= uint64_t(1) << (q & 63);
+        right = std::max(right, q);
+      }
+      if (open >> s & 1) stop[s] = right;
+    }
+    CountRow(bits, words, group, stop, levels, &first, &last);
   }
-  for (int s = 0; s < 4; ++s)
-    if (keep[s]) std::memset(bits + s * words, 0, size_t(words) * sizeof *bits);
   if (first < 0) return;
-  const int n = last - first + 1;
-  if (first > 0) std::memmove(levels, levels + first, size_t(n));
-  std::memset(levels + n, 0, gfx::kCoverageRunPad);
-  const gfx::CoverageRun run{int16_t(row >> 2), int16_t(first + mCellBase), uint16_t(n), uint8_t(colourRow),
-                             0};
-  std::memcpy(mRecording.data() + at, &run, sizeof run);
-  mRecordingBytes = at + gfx::CoverageRunBytes(size_t(n));
-  ++mRecordingRuns;
+  EndRun(row >> 2, colourRow, mCellBase, first, last);
 }
 
-// The sample column of the rightmost crossing of quarter row `row`, stepped
-// exactly as the fill steps each edge.
-int TZnMiniVecDraw::LastCrossing(int row, float qlo, float qhi) const {
-  int last = std::numeric_limits<int>::min();
-  for (const Edge& e : mEdges) {
-    if (row < e.row0 || row >= e.row1) continue;
-    float x = e.start;
-    for (int r = e.row0; r < row; ++r) x += e.dx;
-    last = std::max(last, FloorInt(Hold(x, qlo, qhi) + 0.5f));
-  }
-  return last;
+// The sample column where edge e crosses quarter row `row`, stepped exactly
+// as the fill steps it.
+int TZnMiniVecDraw::Crossing(const Edge& e, int row, float qlo, float qhi) {
+  float x = e.start;
+  for (int r = e.row0; r < row; ++r) x += e.dx;
+  return FloorInt(Hold(x, qlo, qhi) + 0.5f);
 }
 
 // Strokes or several glyph layers: the edges crossing each quarter row are
@@ -421,8 +424,7 @@ void TZnMiniVecDraw::FillLayers(int maxLayer, float qlo, float qhi) {
     mDirty[i] = false;
   }
   std::sort(mEdges.begin(), mEdges.end(), [](const Edge& a, const Edge& b) { return a.row0 < b.row0; });
-  int rowEnd = mEdges[0].row1;
-  for (const Edge& e : mEdges) rowEnd = std::max(rowEnd, e.row1);
+  const int rowEnd = mRowHi;
   mParity.assign(size_t(maxLayer) + 1, 0);
   mLayerSlot.assign(size_t(maxLayer) + 1, 0);
   mActive.clear();
@@ -542,13 +544,32 @@ void TZnMiniVecDraw::EmitRow(int pixelRow) {
     while (lo <= hi && levels[lo] == 0) ++lo;
     while (hi > lo && levels[hi] == 0) --hi;
     if (lo > hi) continue;
-    const int n = hi - lo + 1;
-    if (lo > 0) std::memmove(levels, levels + lo, size_t(n));
-    std::memset(levels + n, 0, gfx::kCoverageRunPad);
-    const gfx::CoverageRun run{int16_t(pixelRow), int16_t(first + lo + mCellBase), uint16_t(n), uint8_t(row),
-                               0};
-    std::memcpy(mRecording.data() + at, &run, sizeof run);
-    mRecordingBytes = at + gfx::CoverageRunBytes(size_t(n));
-    ++mRecordingRuns;
+    EndRun(pixelRow, row, first + mCellBase, lo, hi);
   }
+}
+
+// Makes a run of the levels just written after the end of the recording, the
+// first of them for pixel `base` (from the pen): those from first to last,
+// both with ink.
+void TZnMiniVecDraw::EndRun(int pixelRow, int colourRow, int base, int first, int last) {
+  const size_t at = mRecordingBytes;
+  uint8_t* levels = mRecording.data() + at + sizeof(gfx::CoverageRun);
+  const int n = last - first + 1, x = base + first;
+  // Moved down a step of 16 at a time: each step is read before the one
+  // below it is written over.
+  for (int k = 0; first > 0 && k < n; k += 16) {
+    uint8_t step[16];
+    std::memcpy(step, levels + first + k, 16);
+    std::memcpy(levels + k, step, 16);
+  }
+  std::memset(levels + n, 0, gfx::kCoverageRunPad);
+  const gfx::CoverageRun run{int16_t(pixelRow), int16_t(x), uint16_t(n), uint8_t(colourRow), 0};
+  std::memcpy(mRecording.data() + at, &run, sizeof run);
+  const size_t bytes = gfx::CoverageRunBytes(size_t(n));
+  mRecordingBytes = at + bytes;
+  ++mRecordingRuns;
+  mShape.left = std::min(mShape.left, x);
+  mShape.right = std::max(mShape.right, x + int(bytes - sizeof run));
+  mShape.top = std::min(mShape.top, pixelRow);
+  mShape.bottom = std::max(mShape.bottom, pixelRow + 1);
 }
