@@ -1,5 +1,6 @@
 // The coverage runs with AVX-512 (F and BW): sixteen pixels a step, the last
-// one masked. This file alone is built with AVX-512 enabled
+// one masked; runs of up to eight pixels take the AVX2 step, which does half
+// the work for them. This file alone is built with AVX-512 enabled
 // (platform/gfx/deps.cmake); see CoverageRunsLoop.h.
 #include <cstdint>
 
@@ -13,16 +14,20 @@
 #endif
 #include <immintrin.h>
 
+#include "platform/gfx/CoverageStepAvx2.h"
+
 namespace gfx::coverage {
 namespace {
 
 // The arithmetic of BlendPixel in 16-bit channels.
 struct Avx512Step {
+  Avx2Step narrow;
   __m512i src, rgb;
   __m256i top;
 
   explicit Avx512Step(uint32_t c)
-      : src(_mm512_unpacklo_epi8(_mm512_set1_epi32(int(c & 0xFFFFFFu)), _mm512_setzero_si512())),
+      : narrow(c),
+        src(_mm512_unpacklo_epi8(_mm512_set1_epi32(int(c & 0xFFFFFFu)), _mm512_setzero_si512())),
         rgb(_mm512_set1_epi32(int(c & 0xFFFFFFu))),
         top(_mm256_set1_epi16(short(c >> 24))) {}
 
@@ -66,7 +71,11 @@ struct Avx512Step {
   }
 
   template <bool Copy>
-  void Run(uint32_t* dst, const uint8_t* levels, int n, int) const {
+  void Run(uint32_t* dst, const uint8_t* levels, int n, int room) const {
+    if (n <= 8) {
+      narrow.Run<Copy>(dst, levels, n, room);
+      return;
+    }
     int i = 0;
     for (; i + 16 <= n; i += 16) Sixteen<Copy>(dst + i, levels + i, 0xFFFF);
     if (i < n) Sixteen<Copy>(dst + i, levels + i, __mmask16((1u << (n - i)) - 1));

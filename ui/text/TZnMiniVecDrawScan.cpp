@@ -40,6 +40,39 @@ inline float Hold(float x, float qlo, float qhi) {
 
 }  // namespace
 
+// An edge in quarter pixels is kept by the quarter-pixel rows whose centres
+// it crosses, within the clip.
+inline void TZnMiniVecDraw::AddEdge(float X0, float Y0, float X1, float Y1, int layer, int value) {
+  int8_t wind = 1;
+  if (Y0 > Y1) {
+    std::swap(X0, X1);
+    std::swap(Y0, Y1);
+    wind = -1;
+  }
+  const float limit = float(kClipQuarters);
+  const float top = std::max(Y0, -limit), bottom = std::min(Y1, limit);
+  if (!(top < bottom)) return;
+  const int r0 = CeilInt(top - 0.5f), r1 = CeilInt(bottom - 0.5f);
+  if (r0 >= r1) return;
+  Edge e;
+  e.dx = (X1 - X0) / (Y1 - Y0);
+  e.row0 = r0;
+  e.row1 = r1;
+  e.x = e.start = X0 + (float(r0) + 0.5f - Y0) * e.dx;
+  e.layer = int16_t(std::min(layer, 30000));
+  e.wind = wind;
+  e.slot = uint8_t(value);
+  mEdges.push_back(e);
+  mRowLo = std::min(mRowLo, r0);
+  mRowHi = std::max(mRowHi, r1);
+  mMaxLayer = std::max<int>(mMaxLayer, e.layer);
+  mFillRows |= 1u << RowOfSlot(e.slot);
+  if (X0 < mMinX) mMinX = X0;
+  if (X1 < mMinX) mMinX = X1;
+  if (X0 > mMaxX) mMaxX = X0;
+  if (X1 > mMaxX) mMaxX = X1;
+}
+
 // Runs the program: every operand is checked against `length`; a byte that is
 // no command, or a command cut short, ends the glyph like command 8.
 void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) {
@@ -104,12 +137,12 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) 
       // Three pieces ending at the curve points for t = 1/3, 2/3 and 1.
       const float sx = cx, sy = cy, kx = coord(1), ky = coord(3), x = coord(5), y = coord(7);
       const int slot = fill1 ? fill1 : fill2;
-      for (int i = 1; i <= 3; ++i) {
-        const float t = float(i) / 3.0f, u = 1.0f - t;
-        const float px = i == 3 ? x : u * u * sx + 2 * u * t * kx + t * t * x;
-        const float py = i == 3 ? y : u * u * sy + 2 * u * t * ky + t * t * y;
-        lineTo(px, py, slot);
-      }
+      constexpr float t1 = 1.0f / 3.0f, u1 = 1.0f - t1, t2 = 2.0f / 3.0f, u2 = 1.0f - t2;
+      lineTo(u1 * u1 * sx + 2 * u1 * t1 * kx + t1 * t1 * x, u1 * u1 * sy + 2 * u1 * t1 * ky + t1 * t1 * y,
+             slot);
+      lineTo(u2 * u2 * sx + 2 * u2 * t2 * kx + t2 * t2 * x, u2 * u2 * sy + 2 * u2 * t2 * ky + t2 * t2 * y,
+             slot);
+      lineTo(x, y, slot);
       pc += 9;
     } else if (cmd == 7 && has(4)) {
       ++colours;
@@ -141,39 +174,6 @@ void TZnMiniVecDraw::AddStrokes(float sx, float sy, float ex, float ey) {
     for (int k = 0; k < 6; ++k) AddEdge(X[k], Y[k], X[(k + 1) % 6], Y[(k + 1) % 6], i, 1);
     mHasStrokes = true;
   }
-}
-
-// An edge in quarter pixels is kept by the quarter-pixel rows whose centres
-// it crosses, within the clip.
-void TZnMiniVecDraw::AddEdge(float X0, float Y0, float X1, float Y1, int layer, int value) {
-  int8_t wind = 1;
-  if (Y0 > Y1) {
-    std::swap(X0, X1);
-    std::swap(Y0, Y1);
-    wind = -1;
-  }
-  const float limit = float(kClipQuarters);
-  const float top = std::max(Y0, -limit), bottom = std::min(Y1, limit);
-  if (!(top < bottom)) return;
-  const int r0 = CeilInt(top - 0.5f), r1 = CeilInt(bottom - 0.5f);
-  if (r0 >= r1) return;
-  Edge e;
-  e.dx = (X1 - X0) / (Y1 - Y0);
-  e.row0 = r0;
-  e.row1 = r1;
-  e.x = e.start = X0 + (float(r0) + 0.5f - Y0) * e.dx;
-  e.layer = int16_t(std::min(layer, 30000));
-  e.wind = wind;
-  e.slot = uint8_t(value);
-  mEdges.push_back(e);
-  mRowLo = std::min(mRowLo, r0);
-  mRowHi = std::max(mRowHi, r1);
-  mMaxLayer = std::max<int>(mMaxLayer, e.layer);
-  mFillRows |= 1u << RowOfSlot(e.slot);
-  if (X0 < mMinX) mMinX = X0;
-  if (X1 < mMinX) mMinX = X1;
-  if (X0 > mMaxX) mMaxX = X0;
-  if (X1 > mMaxX) mMaxX = X1;
 }
 
 // Fills the collected edges row by row (quarter-pixel rows, sampled at their
