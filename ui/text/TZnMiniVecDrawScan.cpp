@@ -35,7 +35,8 @@ inline int CeilInt(float v) {
 // A position held inside the cells [qlo, qhi]; one that is not a number
 // counts as the left end.
 inline float Hold(float x, float qlo, float qhi) {
-  return x > qlo ? (x < qhi ? x : qhi) : qlo;
+  const float a = x > qlo ? x : qlo;  // (qlo < qhi always)
+  return a < qhi ? a : qhi;
 }
 
 }  // namespace
@@ -194,6 +195,40 @@ void TZnMiniVecDraw::Fill() {
     FillLayers(mMaxLayer, qlo, qhi);
 }
 
+namespace {
+
+// Toggles the sample column of each of `rows` crossings, `words` apart from
+// `bits`, x stepping by dx from one row to the next; gives x after the last.
+float ToggleCrossings(float x, float dx, int rows, uint64_t* bits, int words, int base, float qlo,
+                      float qhi) {
+  int r = 0;
+#if defined(__SSE2__)
+  // Four rows at a time: x steps row by row as ever, and the four columns
+  // are found together (Hold, + 0.5 and FloorInt, lane by lane).
+  const __m128 lo = _mm_set1_ps(qlo), hi = _mm_set1_ps(qhi), half = _mm_set1_ps(0.5f);
+  const __m128i origin = _mm_set1_epi32(base);
+  for (; r + 4 <= rows; r += 4) {
+    const float x1 = x + dx, x2 = x1 + dx, x3 = x2 + dx;
+    const __m128 v = _mm_add_ps(_mm_min_ps(_mm_max_ps(_mm_setr_ps(x, x1, x2, x3), lo), hi), half);
+    const __m128i t = _mm_cvttps_epi32(v);
+    const __m128i q =
+        _mm_sub_epi32(_mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v))), origin);
+    alignas(16) int32_t column[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(column), q);
+    for (int k = 0; k < 4; ++k, bits += words) bits[column[k] >> 6] ^= uint64_t(1) << (column[k] & 63);
+    x = x3 + dx;
+  }
+#endif
+  for (; r < rows; ++r, bits += words) {
+    const int q = FloorInt(Hold(x, qlo, qhi) + 0.5f) - base;
+    bits[q >> 6] ^= uint64_t(1) << (q & 63);
+    x += dx;
+  }
+  return x;
+}
+
+}  // namespace
+
 // Each crossing of a quarter row toggles the bit of its sample column in that
 // row, in any order; the running exclusive or along the row is then the
 // inside. Tall or wide glyphs go in bands of rows.
@@ -213,13 +248,7 @@ void TZnMiniVecDraw::FillParity(int colourRow, float qlo, float qhi) {
       ++mCrossings[size_t(from - band)];
       --mCrossings[size_t(to - band)];
       uint64_t* bits = mBits.data() + size_t(from - band) * size_t(words);
-      float x = e.x;
-      for (int r = from; r < to; ++r, bits += words) {
-        const int q = FloorInt(Hold(x, qlo, qhi) + 0.5f) - base;
-        bits[q >> 6] ^= uint64_t(1) << (q & 63);
-        x += e.dx;
-      }
-      e.x = x;
+      e.x = ToggleCrossings(e.x, e.dx, to - from, bits, words, base, qlo, qhi);
     }
     // A quarter row that no edge crosses ends what the pixel row has so far
     // as runs of their own, and the rest of the pixel row follows in more.
