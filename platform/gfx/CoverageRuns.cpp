@@ -17,6 +17,7 @@ namespace {
 struct Sse2Step {
   uint32_t colour;
   __m128i src, top, rgb;
+  __m128i k1 = _mm_set1_epi16(1), k255 = _mm_set1_epi16(255), k257 = _mm_set1_epi16(257);
 
   explicit Sse2Step(uint32_t c)
       : colour(c),
@@ -32,10 +33,9 @@ struct Sse2Step {
   }
 
   __m128i Mix(__m128i d, __m128i a) const {
-    const __m128i x =
-        _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), a)));
+    const __m128i x = _mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(d, _mm_sub_epi16(k255, a)));
     // x / 255 is (x + 1) x 257 >> 16 for every x up to 255 x 255.
-    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_set1_epi16(257));
+    return _mm_mulhi_epu16(_mm_add_epi16(x, k1), k257);
   }
 
   template <bool Copy>

@@ -24,6 +24,7 @@ struct Avx512Step {
   Avx2Step narrow;
   __m512i src, rgb;
   __m256i top;
+  __m512i k1 = _mm512_set1_epi16(1), k255 = _mm512_set1_epi16(255), k257 = _mm512_set1_epi16(257);
 
   explicit Avx512Step(uint32_t c)
       : narrow(c),
@@ -32,10 +33,10 @@ struct Avx512Step {
         top(_mm256_set1_epi16(short(c >> 24))) {}
 
   __m512i Mix(__m512i d, __m512i a) const {
-    const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(src, a),
-                                       _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), a)));
+    const __m512i x =
+        _mm512_add_epi16(_mm512_mullo_epi16(src, a), _mm512_mullo_epi16(d, _mm512_sub_epi16(k255, a)));
     // x / 255 is (x + 1) x 257 >> 16 for every x up to 255 x 255.
-    return _mm512_mulhi_epu16(_mm512_add_epi16(x, _mm512_set1_epi16(1)), _mm512_set1_epi16(257));
+    return _mm512_mulhi_epu16(_mm512_add_epi16(x, k1), k257);
   }
 
   template <bool Copy>

@@ -18,6 +18,7 @@ namespace {
 struct Avx2Step {
   __m256i src, rgb;
   __m128i top;
+  __m256i k1 = _mm256_set1_epi16(1), k255 = _mm256_set1_epi16(255), k257 = _mm256_set1_epi16(257);
 
   explicit Avx2Step(uint32_t c)
       : src(_mm256_unpacklo_epi8(_mm256_set1_epi32(int(c & 0xFFFFFFu)), _mm256_setzero_si256())),
@@ -25,10 +26,10 @@ struct Avx2Step {
         top(_mm_set1_epi16(short(c >> 24))) {}
 
   __m256i Mix(__m256i d, __m256i a) const {
-    const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(src, a),
-                                       _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+    const __m256i x =
+        _mm256_add_epi16(_mm256_mullo_epi16(src, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k255, a)));
     // x / 255 is (x + 1) x 257 >> 16 for every x up to 255 x 255.
-    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, k1), k257);
   }
 
   // `mask` has all bits set in the 32-bit lanes of the pixels to draw, or is
