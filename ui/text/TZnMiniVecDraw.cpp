@@ -238,6 +238,10 @@ void TZnMiniVecDraw::Store(const Key& key) {
   slot.bytes = uint32_t(mRecordingBytes);
   slot.left = int16_t(mShape.left), slot.top = int16_t(mShape.top);
   slot.right = int16_t(mShape.right), slot.bottom = int16_t(mShape.bottom);
+  // The store grows by doubling, but never past its bound.
+  const size_t needed = mStore.size() + mRecordingBytes;
+  if (mStore.capacity() < needed)
+    mStore.reserve(std::min(kMaxCacheBytes, std::max(2 * mStore.capacity(), needed)));
   mStore.insert(mStore.end(), mRecording.begin(), mRecording.begin() + std::ptrdiff_t(mRecordingBytes));
   mCachedRuns += mRecordingRuns;
   Insert(slot);

@@ -37,8 +37,9 @@ class TTexture;
 
 class TZnMiniVecDraw {
  public:
-  // What the cache may hold before it starts afresh: bytes of coverage runs,
-  // runs, and glyphs.
+  // What the cache may hold before it starts afresh: bytes of coverage runs
+  // (its store never takes more), runs, and glyphs (its table takes at most
+  // two slots of 64 bytes each).
   static constexpr size_t kMaxCacheBytes = size_t(8) << 20;
   static constexpr size_t kMaxCachedSpans = size_t(1) << 20;
   static constexpr size_t kMaxCachedGlyphs = size_t(1) << 15;
@@ -87,7 +88,8 @@ class TZnMiniVecDraw {
   // exactly its pixels on this display device. Needs a display; false when
   // the test could not run (the current offsets stay).
   bool InitTexture();
-  // Forgets every cached glyph (fonts whose programs it points at are going).
+  // Forgets every cached glyph (fonts whose programs it points at are going);
+  // the memory stays for the glyphs that follow.
   void ClearCache();
 
   // What the tests and the benchmark look at.
@@ -136,6 +138,7 @@ class TZnMiniVecDraw {
     int16_t left, top, right, bottom;
     uint32_t generation;
   };
+  static_assert(sizeof(Slot) <= 64);
 
   // Bits of quarter rows filled at once (the rest of a glyph follows in
   // further bands).
