@@ -148,6 +148,8 @@ class TZnMiniVecDraw {
 
   void Finish();
   void Rasterise(const uint8_t* program, size_t length, int fx, int fy);
+  bool StartGlyph(int fx, int fy);
+  void RunProgram(const uint8_t* program, size_t length);
   void AddStrokes(float sx, float sy, float ex, float ey);
   void AddEdge(float X0, float Y0, float X1, float Y1, int layer, int value);
   void Place(float x, float y, float* X, float* Y) const {

@@ -1,6 +1,8 @@
 // The scan converter proper: a glyph program becomes edges in quarter pixels,
-// the edges are filled row by row into coverage cells, and every finished
-// pixel row of cells becomes coverage runs in mRecording.
+// and the edges are filled into coverage runs in mRecording. Plain glyphs (one
+// layer in one colour, no strokes) toggle a bit per crossing and sample; the
+// others keep their edges sorted along each quarter row and walk the layers
+// into coverage cells.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -74,9 +76,15 @@ inline void TZnMiniVecDraw::AddEdge(float X0, float Y0, float X1, float Y1, int 
   if (X1 > mMaxX) mMaxX = X1;
 }
 
-// Runs the program: every operand is checked against `length`; a byte that is
-// no command, or a command cut short, ends the glyph like command 8.
 void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) {
+  if (!StartGlyph(fx, fy)) return;
+  RunProgram(p, length);
+  Fill();
+}
+
+// Empties the recording and the edges and sets the matrix for the phase;
+// false when the transform is not finite.
+bool TZnMiniVecDraw::StartGlyph(int fx, int fy) {
   mEdges.clear();
   mRecordingBytes = 0;
   mRecordingRuns = 0;
@@ -98,7 +106,14 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) 
   mM[4] = -mXScale * mSin * slant + mYScale * mCos;
   mM[5] = float(fy);
   for (float m : mM)
-    if (!(std::fabs(m) < 1e30f)) return;
+    if (!(std::fabs(m) < 1e30f)) return false;
+  return true;
+}
+
+// Runs the program into edges: every operand is checked against `length`; a
+// byte that is no command, or a command cut short, ends the glyph like
+// command 8.
+void TZnMiniVecDraw::RunProgram(const uint8_t* p, size_t length) {
   const bool strokes = (mStroke[0] != 0.0f || mStroke[1] != 0.0f) && mXScale != 0.0f && mYScale != 0.0f;
   int layer = 2, colourBase = 0, colours = 0, fill1 = 0, fill2 = 0;
   float cx = 0, cy = 0, X = 0, Y = 0;  // the current point, in font units and placed
@@ -154,7 +169,6 @@ void TZnMiniVecDraw::Rasterise(const uint8_t* p, size_t length, int fx, int fy) 
       break;
     }
   }
-  Fill();
 }
 
 // The outline and bold strokes of the piece from (sx, sy) to (ex, ey): each
