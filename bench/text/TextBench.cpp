@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -123,6 +124,9 @@ void BM_FreeTypeRender(benchmark::State& state) {
 // median of its repetitions, or its one run.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
+  // Coloured on a terminal only.
+  RateReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
