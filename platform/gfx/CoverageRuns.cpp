@@ -66,6 +66,11 @@ struct Sse2Step {
     for (const int steps = whole <= room ? whole : n & ~3; i < steps; i += 4) Four<Copy>(dst + i, levels + i);
     if (i < n) coverage::PlainRun<Copy>(dst, 0, levels, i, n, colour);
   }
+
+  template <bool Copy>
+  void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const {
+    for (int i = 0; i < widest; i += 4) Four<Copy>(dst + i, levels + i);
+  }
 };
 #else
 // One pixel a step.
@@ -75,6 +80,10 @@ struct PlainStep {
   template <bool Copy>
   void Run(uint32_t* dst, const uint8_t* levels, int n, int) const {
     coverage::PlainRun<Copy>(dst, 0, levels, 0, n, colour);
+  }
+  template <bool Copy>
+  void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const {
+    coverage::PlainRun<Copy>(dst, 0, levels, 0, widest, colour);
   }
 };
 #endif

@@ -34,13 +34,14 @@ constexpr size_t CoverageRunBytes(size_t n) {
   return sizeof(CoverageRun) + (n + kCoverageRunPad - 1) / kCoverageRunPad * kCoverageRunPad;
 }
 
-// The runs of one shape (a whole number of them in `bytes` bytes) and the box
-// that holds them, relative to the pen: right takes in the padding of each
-// run, right and bottom are exclusive.
+// The runs of one shape (a whole number of them in `bytes` bytes), the box
+// that holds them, relative to the pen (right takes in the padding of each
+// run, right and bottom are exclusive), and the pixels of its longest run.
 struct CoverageShape {
   const uint8_t* runs = nullptr;
   size_t bytes = 0;
   int left = 0, top = 0, right = 0, bottom = 0;
+  int widest = 0;
 };
 
 // Pixels to draw into: `pitch` pixels from one row to the next.

@@ -81,6 +81,14 @@ struct Avx512Step {
     for (; i + 16 <= n; i += 16) Sixteen<Copy>(dst + i, levels + i, 0xFFFF);
     if (i < n) Sixteen<Copy>(dst + i, levels + i, __mmask16((1u << (n - i)) - 1));
   }
+
+  template <bool Copy>
+  void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const {
+    if (widest <= 8)
+      narrow.Fixed<Copy>(dst, levels, widest);
+    else
+      Sixteen<Copy>(dst, levels, 0xFFFF);
+  }
 };
 
 }  // namespace

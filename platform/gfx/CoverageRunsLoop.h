@@ -13,7 +13,11 @@
 // which draws the n levels from dst on, `room` pixels (at least n) being
 // inside the target row; the levels are readable up to the run's padding.
 // With room for the whole padding, a unit may draw it too: levels of 0 leave
-// their pixels as they are.
+// their pixels as they are. And
+//   template <bool Copy> void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const
+// which draws a run of at most `widest` (at most kCoverageRunPad) levels with
+// the same whole steps whatever its length, the padding and its pixels being
+// there: the shape's runs then all take one path.
 #pragma once
 
 #include <cstddef>
@@ -57,9 +61,12 @@ void PlainRun(uint32_t* row, int x, const uint8_t* levels, int from, int to, uin
   }
 }
 
-// The runs of a shape; `Clip` when the shape's box is not wholly inside the
-// target.
-template <class Step, bool Copy, bool Clip>
+// How a shape's runs are drawn: clipped to the target, or wholly inside it
+// with the same steps for every run (runs up to kCoverageRunPad pixels) or
+// with steps for each run's length.
+enum class Fit { Clipped, Narrow, Wide };
+
+template <class Step, bool Copy, Fit F>
 void DrawRuns(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY,
               const uint32_t colours[4]) {
   const unsigned height = unsigned(target.height);
@@ -73,14 +80,16 @@ void DrawRuns(const CoverageTarget& target, const CoverageShape& shape, int penX
     p += CoverageRunBytes(run.n);
     const unsigned y = unsigned(penY + run.y);
     const uint32_t colour = colours[run.colour & 3];
-    if ((Clip && y >= height) || (!Copy && colour >> 24 == 0)) continue;
+    if ((F == Fit::Clipped && y >= height) || (!Copy && colour >> 24 == 0)) continue;
     if (run.colour != current) {
       step = Step(colour);
       current = run.colour;
     }
     uint32_t* row = target.pixels + size_t(y) * size_t(target.pitch);
     const int x = penX + run.x, n = run.n;
-    if (!Clip) {
+    if (F == Fit::Narrow) {
+      step.template Fixed<Copy>(row + x, levels, shape.widest);
+    } else if (F == Fit::Wide) {
       step.template Run<Copy>(row + x, levels, n, int(CoverageRunBytes(size_t(n)) - sizeof run));
     } else if (x >= 0 && x + n <= width) {
       step.template Run<Copy>(row + x, levels, n, width - x);
@@ -93,11 +102,13 @@ void DrawRuns(const CoverageTarget& target, const CoverageShape& shape, int penX
 template <class Step, bool Copy>
 void DrawShape(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY,
                const uint32_t colours[4]) {
-  if (penX + shape.left >= 0 && penX + shape.right <= target.width && penY + shape.top >= 0 &&
-      penY + shape.bottom <= target.height)
-    DrawRuns<Step, Copy, false>(target, shape, penX, penY, colours);
+  if (!(penX + shape.left >= 0 && penX + shape.right <= target.width && penY + shape.top >= 0 &&
+        penY + shape.bottom <= target.height))
+    DrawRuns<Step, Copy, Fit::Clipped>(target, shape, penX, penY, colours);
+  else if (shape.widest <= int(kCoverageRunPad))
+    DrawRuns<Step, Copy, Fit::Narrow>(target, shape, penX, penY, colours);
   else
-    DrawRuns<Step, Copy, true>(target, shape, penX, penY, colours);
+    DrawRuns<Step, Copy, Fit::Wide>(target, shape, penX, penY, colours);
 }
 
 // The loop for both ways of drawing.

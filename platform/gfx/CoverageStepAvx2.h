@@ -78,6 +78,12 @@ struct Avx2Step {
       Eight<Copy>(dst + i, levels + i, &mask);
     }
   }
+
+  template <bool Copy>
+  void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const {
+    Eight<Copy>(dst, levels, nullptr);
+    if (widest > 8) Eight<Copy>(dst + 8, levels + 8, nullptr);
+  }
 };
 
 }  // namespace

@@ -126,7 +126,7 @@ void TZnMiniVecDraw::Draw(const uint8_t* runs, size_t bytes, const Box& box) {
   if (mPixels) {
     const uint32_t colours[4] = {mRows[0][15], mRows[1][15], mRows[2][15], mRows[3][15]};
     const gfx::CoverageTarget target{mPixels, mTargetWidth, mTargetHeight, mTargetPitch, mRenderFlag == 1};
-    const gfx::CoverageShape shape{runs, bytes, box.left, box.top, box.right, box.bottom};
+    const gfx::CoverageShape shape{runs, bytes, box.left, box.top, box.right, box.bottom, box.widest};
     mDrawer(target, shape, mPenX, mPenY, colours);
     return;
   }
@@ -164,7 +164,8 @@ void TZnMiniVecDraw::DrawGlyph(const uint8_t* program, size_t length, int x, int
   const Key key = MakeKey(program, fx, fy);
   if (const Slot* hit = Find(key)) {
     ++mStats.hits;
-    Draw(mStore.data() + hit->first, hit->bytes, Box{hit->left, hit->top, hit->right, hit->bottom});
+    Draw(mStore.data() + hit->first, hit->bytes,
+         Box{hit->left, hit->top, hit->right, hit->bottom, hit->widest});
     return;
   }
   ++mStats.rasterised;
@@ -238,6 +239,7 @@ void TZnMiniVecDraw::Store(const Key& key) {
   slot.bytes = uint32_t(mRecordingBytes);
   slot.left = int16_t(mShape.left), slot.top = int16_t(mShape.top);
   slot.right = int16_t(mShape.right), slot.bottom = int16_t(mShape.bottom);
+  slot.widest = uint16_t(mShape.widest);
   // The store grows by doubling, but never past its bound.
   const size_t needed = mStore.size() + mRecordingBytes;
   if (mStore.capacity() < needed)

@@ -127,15 +127,16 @@ class TZnMiniVecDraw {
   };
   // A cached glyph: its runs in the store. Free unless its generation is
   // the cache's.
-  // Where a glyph's runs lie from the pen, their padding included; right
-  // and bottom exclusive.
+  // Where a glyph's runs lie from the pen, their padding included (right
+  // and bottom exclusive), and the pixels of the longest.
   struct Box {
-    int left, top, right, bottom;
+    int left, top, right, bottom, widest;
   };
   struct Slot {
     Key key;
     uint32_t first, bytes;
     int16_t left, top, right, bottom;
+    uint16_t widest;
     uint32_t generation;
   };
   static_assert(sizeof(Slot) <= 64);

@@ -88,7 +88,7 @@ bool TZnMiniVecDraw::StartGlyph(int fx, int fy) {
   mEdges.clear();
   mRecordingBytes = 0;
   mRecordingRuns = 0;
-  mShape = Box{INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
+  mShape = Box{INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN, 0};
   mMinX = 1e30f;
   mMaxX = -1e30f;
   mRowLo = std::numeric_limits<int>::max();
@@ -615,4 +615,5 @@ void TZnMiniVecDraw::EndRun(int pixelRow, int colourRow, int base, int first, in
   mShape.right = std::max(mShape.right, x + int(bytes - sizeof run));
   mShape.top = std::min(mShape.top, pixelRow);
   mShape.bottom = std::max(mShape.bottom, pixelRow + 1);
+  mShape.widest = std::max(mShape.widest, n);
 }

@@ -28,7 +28,7 @@ struct Shape {
 
 Shape Build(const std::vector<HandRun>& runs) {
   Shape s;
-  int left = 1 << 20, top = 1 << 20, right = -(1 << 20), bottom = -(1 << 20);
+  int left = 1 << 20, top = 1 << 20, right = -(1 << 20), bottom = -(1 << 20), widest = 0;
   for (const HandRun& r : runs) {
     const CoverageRun header{int16_t(r.y), int16_t(r.x), uint16_t(r.levels.size()), uint8_t(r.colour), 0};
     const size_t at = s.bytes.size();
@@ -39,8 +39,9 @@ Shape Build(const std::vector<HandRun>& runs) {
     right = std::max(right, r.x + int(CoverageRunBytes(r.levels.size()) - sizeof header));
     top = std::min(top, r.y);
     bottom = std::max(bottom, r.y + 1);
+    widest = std::max(widest, int(r.levels.size()));
   }
-  s.shape = CoverageShape{nullptr, s.bytes.size(), left, top, right, bottom};
+  s.shape = CoverageShape{nullptr, s.bytes.size(), left, top, right, bottom, widest};
   return s;
 }
 
@@ -69,56 +70,57 @@ class CoverageRunsTest : public ::testing::Test {
 
 TEST_F(CoverageRunsTest, EveryUnitBlendsAndCopiesByTheRulesAndClipsAtEachEdge) {
   std::mt19937 rng(7);
-  // Runs of every length from 1 to 40 (whole steps, short last steps and
-  // runs longer than one step of every unit), in four colours, two of them
-  // on the same row.
-  std::vector<HandRun> runs;
-  for (int n = 1; n <= 40; ++n) {
-    HandRun r{n - 1, (n * 7) % 11 - 3, {}, n % 4};
-    for (int k = 0; k < n; ++k) r.levels.push_back(uint8_t(rng() % 17));
-    runs.push_back(r);
-  }
-  runs.push_back({5, 30, {16, 16, 16, 0, 8}, 1});
-  Shape shape = Build(runs);
-  shape.shape.runs = shape.bytes.data();
-  const uint32_t colours[4] = {0xFF000000u, 0x80C08040u, 0x00FFFFFFu, 0xFF2060A0u};
   constexpr int kW = 96, kH = 64;
   std::vector<uint32_t> background(kW * kH);
   for (uint32_t& p : background) p = rng();
-
+  const uint32_t colours[4] = {0xFF000000u, 0x80C08040u, 0x00FFFFFFu, 0xFF2060A0u};
   struct Pen {
     const char* name;
     int x, y;
   } pens[] = {{"inside", 20, 10}, {"left", -6, 10}, {"right", 70, 10}, {"top", 20, -15}, {"bottom", 20, 40}};
   int units = 0;
-  for (RasterSimd unit : {RasterSimd::Sse2, RasterSimd::Avx2, RasterSimd::Avx512}) {
-    if (!SetRasterSimd(unit)) continue;
-    ++units;
-    const CoverageDrawer draw = CoverageDrawerInUse();
-    for (bool copy : {false, true})
-      for (const Pen& pen : pens) {
-        SCOPED_TRACE(testing::Message() << "unit " << int(unit) << (copy ? " copy " : " blend ") << pen.name);
-        std::vector<uint32_t> pixels = background, expected = background;
-        // A pitch wider than the width: nothing may be drawn past a row's end.
-        std::vector<uint32_t> wide(size_t(kW + 8) * kH, 0x12345678u);
-        for (int y = 0; y < kH; ++y)
-          std::memcpy(&wide[size_t(y) * (kW + 8)], &pixels[size_t(y) * kW], kW * 4);
-        draw(CoverageTarget{wide.data(), kW, kH, kW + 8, copy}, shape.shape, pen.x, pen.y, colours);
-        for (const HandRun& r : runs)
-          for (size_t k = 0; k < r.levels.size(); ++k) {
-            const int x = pen.x + r.x + int(k), y = pen.y + r.y;
-            if (x < 0 || x >= kW || y < 0 || y >= kH) continue;
-            uint32_t& p = expected[size_t(y) * kW + size_t(x)];
-            if (copy || colours[r.colour] >> 24 != 0) p = Expected(p, colours[r.colour], r.levels[k], copy);
-          }
-        for (int y = 0; y < kH; ++y) {
-          for (int x = 0; x < kW + 8; ++x) {
-            const uint32_t got = wide[size_t(y) * (kW + 8) + size_t(x)];
-            const uint32_t want = x < kW ? expected[size_t(y) * kW + size_t(x)] : 0x12345678u;
-            ASSERT_EQ(got, want) << x << "," << y;
-          }
+  // Runs of every length up to 8, 16 and 40 (every run one step of a unit,
+  // at most the padding, and runs longer than every step), in four colours,
+  // two of them on the same row.
+  for (int longest : {8, 16, 40}) {
+    std::vector<HandRun> runs;
+    for (int n = 1; n <= longest; ++n) {
+      HandRun r{n - 1, (n * 7) % 11 - 3, {}, n % 4};
+      for (int k = 0; k < n; ++k) r.levels.push_back(uint8_t(rng() % 17));
+      runs.push_back(r);
+    }
+    runs.push_back({5, 30, {16, 16, 16, 0, 8}, 1});
+    Shape shape = Build(runs);
+    shape.shape.runs = shape.bytes.data();
+    for (RasterSimd unit : {RasterSimd::Sse2, RasterSimd::Avx2, RasterSimd::Avx512}) {
+      if (!SetRasterSimd(unit)) continue;
+      units += longest == 8;
+      const CoverageDrawer draw = CoverageDrawerInUse();
+      for (bool copy : {false, true})
+        for (const Pen& pen : pens) {
+          SCOPED_TRACE(testing::Message() << "runs up to " << longest << ", unit " << int(unit)
+                                          << (copy ? " copy " : " blend ") << pen.name);
+          std::vector<uint32_t> expected = background;
+          // A pitch wider than the width: nothing may be drawn past a row's end.
+          std::vector<uint32_t> wide(size_t(kW + 8) * kH, 0x12345678u);
+          for (int y = 0; y < kH; ++y)
+            std::memcpy(&wide[size_t(y) * (kW + 8)], &background[size_t(y) * kW], kW * 4);
+          draw(CoverageTarget{wide.data(), kW, kH, kW + 8, copy}, shape.shape, pen.x, pen.y, colours);
+          for (const HandRun& r : runs)
+            for (size_t k = 0; k < r.levels.size(); ++k) {
+              const int x = pen.x + r.x + int(k), y = pen.y + r.y;
+              if (x < 0 || x >= kW || y < 0 || y >= kH) continue;
+              uint32_t& p = expected[size_t(y) * kW + size_t(x)];
+              if (copy || colours[r.colour] >> 24 != 0) p = Expected(p, colours[r.colour], r.levels[k], copy);
+            }
+          for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW + 8; ++x) {
+              const uint32_t got = wide[size_t(y) * (kW + 8) + size_t(x)];
+              const uint32_t want = x < kW ? expected[size_t(y) * kW + size_t(x)] : 0x12345678u;
+              ASSERT_EQ(got, want) << x << "," << y;
+            }
         }
-      }
+    }
   }
   EXPECT_GE(units, 1);
 }
