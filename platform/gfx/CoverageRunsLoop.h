@@ -63,7 +63,7 @@ void PlainRun(uint32_t* row, int x, const uint8_t* levels, int from, int to, uin
 
 // How a shape's runs are drawn: clipped to the target, or wholly inside it
 // with the same steps for every run (runs up to kCoverageRunPad pixels) or
-// with steps for each run's length.
+// in blocks of kCoverageRunPad pixels.
 enum class Fit { Clipped, Narrow, Wide };
 
 template <class Step, bool Copy, Fit F>
@@ -90,7 +90,10 @@ void DrawRuns(const CoverageTarget& target, const CoverageShape& shape, int penX
     if (F == Fit::Narrow) {
       step.template Fixed<Copy>(row + x, levels, shape.widest);
     } else if (F == Fit::Wide) {
-      step.template Run<Copy>(row + x, levels, n, int(CoverageRunBytes(size_t(n)) - sizeof run));
+      // Blocks of the padding's length, so that a run's steps depend on its
+      // length only in whole blocks.
+      for (int i = 0; i < n; i += int(kCoverageRunPad))
+        step.template Fixed<Copy>(row + x + i, levels + i, int(kCoverageRunPad));
     } else if (x >= 0 && x + n <= width) {
       step.template Run<Copy>(row + x, levels, n, width - x);
     } else {
