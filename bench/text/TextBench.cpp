@@ -4,7 +4,7 @@
 // the table come the ratios the goals are about: cold and warm against
 // FreeType, at 16 and 32 pixels (medians of the repetitions).
 //
-//   bench_text [benchmark flags]   (by default 9 repetitions of 0.2 s, interleaved)
+//   bench_text [benchmark flags]   (by default 15 repetitions of 0.1 s, interleaved)
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <benchmark/benchmark.h>
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
   // falls on every case alike; flags given on the command line come after
   // these and win.
   std::vector<char*> args{argv[0]};
-  std::string defaults[] = {"--benchmark_repetitions=9", "--benchmark_min_time=0.2",
+  std::string defaults[] = {"--benchmark_repetitions=15", "--benchmark_min_time=0.1",
                             "--benchmark_enable_random_interleaving=true",
                             "--benchmark_report_aggregates_only=true"};
   for (std::string& d : defaults) args.push_back(d.data());
