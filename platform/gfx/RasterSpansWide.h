@@ -14,8 +14,8 @@
 // Sub16, Mullo16, MulhiU16, Min16, CmpGt16, CmpEq16, Slli16, Srli16, Add32,
 // Sub32, Mullo32, Min32, Max32, Slli32, Srli32, Srai32, And, Or, Xor, AndNot,
 // UnpackLo8, UnpackHi8, PackUs16, PackS16,
-// AlphaToAll, WeightsLo, WeightsHi, FractionsLo, FractionsHi, SplitPairs, AllZero, Select, FirstLanes,
-// Permute32, Gather32, Gather64, PairOrder, First32, Last32.
+// AlphaToAll, WeightsLo, WeightsHi, FractionsLo, FractionsHi, SplitPairs, AllZero, Select, FirstLanes, Permute32,
+// Gather32, Gather64, PairOrder, First32, Last32.
 #pragma once
 
 #include <cstdint>
@@ -257,7 +257,7 @@ void StretchSteps(const Tail<V>& t, bool bilinear, const uint32_t* cache, const 
   Reg uv = V::Add32(V::Set32(u), V::Ramp(s.du));
   for (int i = 0; i < n; i += kLanes, uv = V::Add32(uv, step))
     Store<V, B, Multiply, Plain>(t, RowTexels<V>(cache, bilinear, lowest, uv, lo, hi), dst + i,
-                                 Smaller(kLanes, n - i));
+                          Smaller(kLanes, n - i));
 }
 
 // One stretch, or two that follow one another: the whole steps of the
@@ -300,9 +300,8 @@ int RowLoop(const SpanEnd& e, bool bilinear, const uint32_t* cache, const RowStr
       }
       if (high - low < kLanes) lowest = low;
     }
-    Store<V, B, Multiply, Plain>(t,
-                                 RowTexels<V>(cache, bilinear, lowest, V::FirstLanes(rest, ua, ub), lo, hi),
-                                 dst + whole, rest + bFrom);
+    Store<V, B, Multiply, Plain>(t, RowTexels<V>(cache, bilinear, lowest, V::FirstLanes(rest, ua, ub), lo, hi),
+                          dst + whole, rest + bFrom);
   }
   StretchSteps<V, B, Multiply, Plain>(t, bilinear, cache, b, bFrom, b.n, dst + a.n + bFrom);
   return a.n + b.n;
@@ -347,8 +346,8 @@ int ClampedLoop(const SpanEnd& e, const uint32_t* tex, int stride, int lastX, in
     Split<V>(V::Gather64(tex + stride, index, 1), bottom0.hi, bottom1.hi);
     const Pixels<V> wx = Weights<V>(V::Sub32(fu, V::template Slli32<8>(xa)));
     const Pixels<V> wy = Weights<V>(V::Sub32(fv, V::template Slli32<8>(ya)));
-    Store<V, B, Multiply, Plain>(t, Lerp<V>(Lerp<V>(top0, top1, wx), Lerp<V>(bottom0, bottom1, wx), wy),
-                                 dst + i, Smaller(kLanes, n - i));
+    Store<V, B, Multiply, Plain>(t, Lerp<V>(Lerp<V>(top0, top1, wx), Lerp<V>(bottom0, bottom1, wx), wy), dst + i,
+                          Smaller(kLanes, n - i));
   }
   return n;
 }
@@ -360,8 +359,8 @@ int RowSpan(const SpanEnd& end, bool bilinear, const uint32_t* cache, const RowS
   for (int k = 0; k < count; ++k)
     if (stretches[k].hi < stretches[k].lo || stretches[k].n < 1) return 0;
   return WithStore(end, [&](auto blend, auto multiply, auto plain) {
-    return RowLoop<V, decltype(blend)::value, decltype(multiply)::value, decltype(plain)::value>(
-        end, bilinear, cache, stretches, count, dst);
+    return RowLoop<V, decltype(blend)::value, decltype(multiply)::value, decltype(plain)::value>(end, bilinear, cache, stretches,
+                                                                         count, dst);
   });
 }
 
@@ -370,8 +369,8 @@ int ClampedSpan(const SpanEnd& end, const uint32_t* tex, int stride, int lastX, 
                 int32_t v, int32_t du, int32_t dv, uint32_t* dst, int n) {
   if (lastX < 1 || lastY < 1) return 0;
   return WithStore(end, [&](auto blend, auto multiply, auto plain) {
-    return ClampedLoop<V, decltype(blend)::value, decltype(multiply)::value, decltype(plain)::value>(
-        end, tex, stride, lastX, lastY, u, v, du, dv, dst, n);
+    return ClampedLoop<V, decltype(blend)::value, decltype(multiply)::value, decltype(plain)::value>(end, tex, stride, lastX, lastY,
+                                                                             u, v, du, dv, dst, n);
   });
 }
 

@@ -138,8 +138,7 @@ void TTextLayout::Draw(const TRect& box, float scale, int spacing, float alpha,
       r->SetItalic(false);
       r->SetStrokes(0.0f, 0.0f);
       if (run.cursor) {
-        const RectProgram bar(0, Nearest(-font->Ascent() * 128.0f), 3 * 128,
-                              Nearest(font->Descent() * 128.0f));
+        const RectProgram bar(0, Nearest(-font->Ascent() * 128.0f), 3 * 128, Nearest(font->Descent() * 128.0f));
         r->SetScale(f, unit * f);
         r->DrawGlyph(bar.bytes, sizeof bar.bytes, Nearest(penX * f), Cut(penY * f), false);
       }

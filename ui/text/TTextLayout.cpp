@@ -29,10 +29,9 @@ bool SameColour(const TColor& a, const TColor& b) {
 
 }  // namespace
 
-TTextLayout* CreateTextLayout(const TString& text, int boxWidth, int boxHeight, int flags, const char* face,
-                              int size, const TColor* colour) {
-  auto* layout =
-      new TTextLayout(boxWidth, boxHeight, flags, face, size, colour ? *colour : TColor(0, 0, 0, 1));
+TTextLayout* CreateTextLayout(const TString& text, int boxWidth, int boxHeight, int flags, const char* face, int size,
+                              const TColor* colour) {
+  auto* layout = new TTextLayout(boxWidth, boxHeight, flags, face, size, colour ? *colour : TColor(0, 0, 0, 1));
   layout->SetText(text);
   return layout;
 }
@@ -41,8 +40,7 @@ void DeleteTextLayout(TTextLayout* layout) {
   delete layout;
 }
 
-TTextLayout::TTextLayout(int boxWidth, int boxHeight, int flags, const char* face, int size,
-                         const TColor& colour)
+TTextLayout::TTextLayout(int boxWidth, int boxHeight, int flags, const char* face, int size, const TColor& colour)
     : mBoxWidth(boxWidth),
       mBoxHeight(boxHeight),
       mFace(face && *face ? face : "__DEFAULT"),
@@ -312,24 +310,12 @@ bool TTextLayout::ApplyTag(const TMarkupTag& tag, TTextRun* run, bool* lineEnds,
       s.linkId = TString();
       s.linkColour = styleColour;
       break;
-    case TTagKind::kB:
-      s.bold = true;
-      break;
-    case TTagKind::kEndB:
-      s.bold = false;
-      break;
-    case TTagKind::kI:
-      s.italic = true;
-      break;
-    case TTagKind::kEndI:
-      s.italic = false;
-      break;
-    case TTagKind::kU:
-      s.underline = true;
-      break;
-    case TTagKind::kEndU:
-      s.underline = false;
-      break;
+    case TTagKind::kB: s.bold = true; break;
+    case TTagKind::kEndB: s.bold = false; break;
+    case TTagKind::kI: s.italic = true; break;
+    case TTagKind::kEndI: s.italic = false; break;
+    case TTagKind::kU: s.underline = true; break;
+    case TTagKind::kEndU: s.underline = false; break;
     case TTagKind::kCursor:
       run->cursor = true;
       break;
@@ -337,9 +323,7 @@ bool TTextLayout::ApplyTag(const TMarkupTag& tag, TTextRun* run, bool* lineEnds,
     case TTagKind::kLeft:
     case TTagKind::kRight:
       if (s.alignIndex + 1 < TTextMarkupState::kDepth)
-        s.alignments[++s.alignIndex] = tag.kind == TTagKind::kCenter  ? kCenter
-                                       : tag.kind == TTagKind::kRight ? kRight
-                                                                      : 0;
+        s.alignments[++s.alignIndex] = tag.kind == TTagKind::kCenter ? kCenter : tag.kind == TTagKind::kRight ? kRight : 0;
       *lineEnds = true;
       break;
     case TTagKind::kEndCenter:
@@ -365,8 +349,7 @@ bool TTextLayout::ApplyTag(const TMarkupTag& tag, TTextRun* run, bool* lineEnds,
         s.outlineColour = ParseMarkupColor(value);
         s.outlineColour.a = 1.0f;
       }
-      s.outlineWidth =
-          tag.Attribute("size", &value) ? std::clamp(float(std::atof(value.c_str())), 0.0f, 1000.0f) : 2.0f;
+      s.outlineWidth = tag.Attribute("size", &value) ? std::clamp(float(std::atof(value.c_str())), 0.0f, 1000.0f) : 2.0f;
       break;
     case TTagKind::kEndOutline:
       s.outlineWidth = 0.0f;

@@ -55,21 +55,11 @@ int TVecFont::FindGlyph(uint32_t code) const {
   return it != mCodes.end() && *it == code ? int(it - mCodes.begin()) : -1;
 }
 
-float TVecFont::XMin(int index) const {
-  return InRange(index) ? Field(index, 4) / 128.0f : 0.0f;
-}
-float TVecFont::XMax(int index) const {
-  return InRange(index) ? Field(index, 6) / 128.0f : 0.0f;
-}
-float TVecFont::YMin(int index) const {
-  return InRange(index) ? Field(index, 8) / 128.0f : 0.0f;
-}
-float TVecFont::YMax(int index) const {
-  return InRange(index) ? Field(index, 10) / 128.0f : 0.0f;
-}
-float TVecFont::Advance(int index) const {
-  return InRange(index) ? Field(index, 12) / 128.0f : 0.0f;
-}
+float TVecFont::XMin(int index) const { return InRange(index) ? Field(index, 4) / 128.0f : 0.0f; }
+float TVecFont::XMax(int index) const { return InRange(index) ? Field(index, 6) / 128.0f : 0.0f; }
+float TVecFont::YMin(int index) const { return InRange(index) ? Field(index, 8) / 128.0f : 0.0f; }
+float TVecFont::YMax(int index) const { return InRange(index) ? Field(index, 10) / 128.0f : 0.0f; }
+float TVecFont::Advance(int index) const { return InRange(index) ? Field(index, 12) / 128.0f : 0.0f; }
 
 const uint8_t* TVecFont::Program(int index) const {
   if (!InRange(index)) return nullptr;
