@@ -134,6 +134,10 @@ class GameSession {
     if (!WaitUntil([this] { return (mWindow = xtest::FindWindowOf(mX, DefaultRootWindow(mX), mPid)) != 0; },
                    30))
       return ::testing::AssertionFailure() << "no window of the program\n" << Log();
+    // The window is made small and takes the game's size once the display is set
+    // up; a loaded machine can show the first state for a while.
+    if (options.windowed && !WaitUntil([this] { return WindowWidth() == 800; }, 30))
+      return ::testing::AssertionFailure() << "the window never took the game's size\n" << Log();
     Window child;
     XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
     return ::testing::AssertionSuccess();
