@@ -84,6 +84,9 @@ struct SessionOptions {
   std::vector<std::string> args;  // after "--multiple"
   fs::path assetFolder;           // empty: the build's asset folder
   bool windowed = true;           // a stored "fullscreen" 0, as a player who chose the window
+  // Installation-wide preference keys stored with it (a profile's progress
+  // while no player is chosen), e.g. {"advlevelnum", 4}.
+  std::vector<std::pair<std::string, int>> preferences;
 };
 
 class GameSession {
@@ -113,7 +116,7 @@ class GameSession {
     mRoot = folder;
     mUserFolder = mRoot / "data" / "Orvane" / "Vantorel";
     fs::create_directories(mUserFolder);
-    if (options.windowed) WriteWindowedPreference(mUserFolder, VANTOREL_PROGRAM);
+    if (options.windowed) WriteWindowedPreference(mUserFolder, VANTOREL_PROGRAM, options.preferences);
     mUserFilesAtStart = UserFileContents();
     mStarted = Clock::now();
     testsupport::ChildSpec spec;
@@ -178,6 +181,18 @@ class GameSession {
     XTestFakeButtonEvent(mX, 1, True, CurrentTime);
     XFlush(mX);
     Pause(80);
+    XTestFakeButtonEvent(mX, 1, False, CurrentTime);
+    XFlush(mX);
+    Pause(30);
+  }
+  // Presses the left button at the first point, moves to the second in a few
+  // steps and releases it there.
+  void Drag(int x0, int y0, int x1, int y1) {
+    MovePointer(x0, y0);
+    XTestFakeButtonEvent(mX, 1, True, CurrentTime);
+    XFlush(mX);
+    Pause(80);
+    for (int i = 1; i <= 5; ++i) MovePointer(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5);
     XTestFakeButtonEvent(mX, 1, False, CurrentTime);
     XFlush(mX);
     Pause(30);
