@@ -138,6 +138,10 @@ class GameSession {
 
   // ---- Input -----------------------------------------------------------------
   void MovePointer(int x, int y) {
+    // Where the window is now: it is first shown at the desktop's origin and
+    // centred afterwards.
+    Window child;
+    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
     XTestFakeMotionEvent(mX, -1, mLeft + x, mTop + y, CurrentTime);
     XFlush(mX);
     Pause(30);
