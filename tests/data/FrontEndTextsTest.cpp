@@ -360,6 +360,10 @@ TEST_F(FrontEndTexts, OurTextsFitTheirBoxes) {
       EXPECT_LE(lineCount(l.label, 492, TTextLayout::kCenter) * 24, 142) << l.label;
     }
   EXPECT_LE(lineCount("footer", 800, TTextLayout::kCenter), 1);
+  // The credits scroll in a 340-pixel box, a name a line: none wraps.
+  const std::string credits = Text("credits text");
+  EXPECT_EQ(lineCount("credits text", 340, TTextLayout::kCenter),
+            1 + std::count(credits.begin(), credits.end(), '\n'));
 }
 
 }  // namespace

@@ -91,4 +91,13 @@ TEST(PlayThrough, ClosingTheWindowEndsTheProgramWithinASecond) {
   EXPECT_EQ(game.ChangedUserFiles(), std::vector<std::string>());
 }
 
+TEST(PlayThrough, EndsPromptlyOnSigterm) {
+  GameSession game;
+  SKIP_WITHOUT_DISPLAY(game);
+  ASSERT_TRUE(game.Start());
+  ASSERT_TRUE(PointerSpriteFollows(game, 300, 300, 450, 250, 30)) << game.Log();
+  game.Terminate();
+  EXPECT_EQ(game.WaitForExit(1.0), 0) << game.Log();
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Lettering.h"
 #include "Output.h"
 #include "Recipe.h"
 
@@ -105,6 +107,75 @@ TEST(ArtOutput, TransparentPixelsHideNoColour) {
   EXPECT_EQ(back.at(0, 0).a, 0.0);
   EXPECT_NEAR(back.at(1, 0).r, 0.9, 0.003);
   EXPECT_NEAR(back.at(1, 0).g, 0.2, 0.003);
+}
+
+// A photo is the average of the source pixels each output pixel covers: a
+// 6 x 4 picture of three colour columns (2 pixels each) and a lighter bottom
+// half becomes, at 3 x 2, exactly those six colours; at 4 x 2 the middle
+// pixels mix their neighbours by the share they cover.
+TEST(ArtPainters, APhotoAveragesTheSourcePixelsItCovers) {
+  art::Image source(6, 4);
+  const art::Col columns[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const art::Col c = columns[x / 2];
+      source.at(x, y) = y < 2 ? c : art::Col{c.r * 0.5 + 0.5, c.g * 0.5 + 0.5, c.b * 0.5 + 0.5, 1};
+    }
+  std::vector<unsigned char> png;
+  std::string error;
+  ASSERT_TRUE(art::EncodePng(source, false, &png, &error)) << error;
+  const std::string path = testing::TempDir() + "artgen-photo-source.png";
+  ASSERT_TRUE(art::WriteFileAtomically(path, png, &error)) << error;
+
+  std::vector<art::PictureRecipe> pictures;
+  ASSERT_TRUE(art::ParseArtRecipe(
+      "a.png photo size=3x2 src=" + path + "\nb.png photo size=4x2 src=" + path + "\n", &pictures, &error))
+      << error;
+  art::Image small, wider;
+  ASSERT_TRUE(art::PaintPicture(pictures[0], &small, &error)) << error;
+  ASSERT_TRUE(art::PaintPicture(pictures[1], &wider, &error)) << error;
+  EXPECT_NEAR(small.at(0, 0).r, 1.0, 0.003);
+  EXPECT_NEAR(small.at(1, 0).g, 1.0, 0.003);
+  EXPECT_NEAR(small.at(2, 1).b, 1.0, 0.003);
+  EXPECT_NEAR(small.at(2, 1).r, 0.5, 0.003);
+  // Output pixel 1 of 4 covers source columns 1.5 to 3: half a red, a green and a half.
+  EXPECT_NEAR(wider.at(1, 0).r, 0.5 / 1.5, 0.003);
+  EXPECT_NEAR(wider.at(1, 0).g, 1.0 / 1.5, 0.003);
+
+  ASSERT_TRUE(art::ParseArtRecipe("c.png photo size=3x2 src=" + path + ".missing\n", &pictures, &error));
+  EXPECT_FALSE(art::PaintPicture(pictures[0], &small, &error));
+  EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+}
+
+// Lettering is set centred on its x with its baseline where asked, and a font
+// that cannot be read is a clear fault of the picture.
+TEST(ArtPainters, LettersStandWhereTheyAreSetAndAMissingFontIsAFault) {
+  art::SetFontFolder(VANTOREL_FONT_DIR);
+  const art::Mask m = art::Letters(200, 60, "DejaVuSerif-Bold.ttf", "IIII", 40, 100, 45);
+  int left = 200, right = -1, top = 60, bottom = -1;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (m.At(x, y) > 0.5) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, left);
+  EXPECT_NEAR((left + right) / 2.0, 100, 3);
+  EXPECT_NEAR(bottom, 44, 1);               // capitals sit on the baseline
+  EXPECT_NEAR(bottom - top, 40 * 0.73, 3);  // and rise the face's cap height
+
+  std::vector<art::PictureRecipe> pictures;
+  std::string error;
+  art::SetFontFolder(testing::TempDir() + "no-fonts-here");
+  ASSERT_TRUE(art::ParseArtRecipe("t.png page size=64x64 title=A\n", &pictures, &error)) << error;
+  art::Image image;
+  EXPECT_FALSE(art::PaintPicture(pictures[0], &image, &error));
+  EXPECT_NE(error.find("DejaVuSerif-Bold.ttf"), std::string::npos) << error;
+  art::SetFontFolder(VANTOREL_FONT_DIR);
+  // A panel that is not x,y,w,h names itself.
+  ASSERT_TRUE(art::ParseArtRecipe("p.png page size=64x64 panel1=1,2,3\n", &pictures, &error)) << error;
+  EXPECT_FALSE(art::PaintPicture(pictures[0], &image, &error));
+  EXPECT_NE(error.find("1,2,3"), std::string::npos) << error;
 }
 
 }  // namespace
