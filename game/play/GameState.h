@@ -49,6 +49,8 @@ enum GameSound : int {
 // Pointer sprites, by global texture index.
 inline constexpr int kPointerArrow = 38;
 inline constexpr int kPointerCircle = 39;
+// A sprite the play does not name (set through SetPointerSprite).
+inline constexpr int kPointerOther = -1;
 
 struct LevelResults {
   int maxCombo = 0;

@@ -12,9 +12,13 @@
 
 namespace {
 
+// The pointer the play names by index (gPlayState.pointerSprite) is drawn
+// from the global textures with these hot spots; any other sprite is kept here.
 struct PointerState {
-  TVec2 hotSpot;
-  TTextureRef sprite;
+  TVec2 arrowHotSpot{3, 2};
+  TVec2 circleHotSpot{16, 16};
+  TTextureRef other;
+  TVec2 otherHotSpot;
   float scale = 1;
   bool inside = true;
 };
@@ -139,9 +143,25 @@ void DrawText(const TString& text, float x, float y, float scale, const TColor& 
 }
 
 void SetPointerSprite(const TTextureRef& texture, const TVec2& hotSpot, float scale) {
-  gPointer.sprite = texture;
-  gPointer.hotSpot = hotSpot;
   gPointer.scale = scale;
+  if (texture && texture == GlobalTexture(kPointerArrow)) {
+    gPlayState.pointerSprite = kPointerArrow;
+    gPointer.arrowHotSpot = hotSpot;
+  } else if (texture && texture == GlobalTexture(kPointerCircle)) {
+    gPlayState.pointerSprite = kPointerCircle;
+    gPointer.circleHotSpot = hotSpot;
+  } else {
+    gPlayState.pointerSprite = kPointerOther;
+    gPointer.other = texture;
+    gPointer.otherHotSpot = hotSpot;
+  }
+}
+
+void ShowArrowPointer() {
+  // By index, so it holds even before the pointer pictures are loaded.
+  gPlayState.pointerSprite = kPointerArrow;
+  gPointer.arrowHotSpot = TVec2(3, 2);
+  gPointer.scale = 1;
 }
 
 void SetPointerInside(bool inside) {
@@ -149,9 +169,15 @@ void SetPointerInside(bool inside) {
 }
 
 void DrawPointer() {
-  if (!gPointer.inside || !gPointer.sprite) return;
+  if (!gPointer.inside) return;
+  const int shown = gPlayState.pointerSprite;
+  const TTextureRef& sprite =
+      shown == kPointerArrow || shown == kPointerCircle ? GlobalTexture(shown) : gPointer.other;
+  if (!sprite) return;
   TDrawSpec spec(TVec2(static_cast<float>(gPlayState.pointerX), static_cast<float>(gPlayState.pointerY)), 1,
                  1, TDrawSpec::kUseCentre);
-  spec.centre = gPointer.hotSpot;
-  gPointer.sprite->Draw(spec);
+  spec.centre = shown == kPointerArrow    ? gPointer.arrowHotSpot
+                : shown == kPointerCircle ? gPointer.circleHotSpot
+                                          : gPointer.otherHotSpot;
+  sprite->Draw(spec);
 }

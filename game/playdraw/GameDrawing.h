@@ -56,9 +56,16 @@ void DrawBorderSegment(float x1, float y1, float x2, float y2, int frame);
 // x, top at y. Draws nothing when the game fonts are not loaded.
 void DrawText(const TString& text, float x, float y, float scale, const TColor& colour, int alignment);
 
-// The software pointer: sprite, hot spot (texels) and scale. The position and
-// the inside flag come from the game's play state and SetPointerInside.
+// The software pointer. The play names the sprite it shows by global texture
+// index in gPlayState.pointerSprite (the arrow or the aiming circle), and
+// SetPointerSprite with either of those textures names it the same way, so the
+// pointer drawn is always the one the launcher tests before it arms a shot. Any
+// other texture is shown as given until the play names a sprite again. The
+// position comes from the game's play state, the inside flag from
+// SetPointerInside.
 void SetPointerSprite(const TTextureRef& texture, const TVec2& hotSpot, float scale);
+// The arrow ("cursor/arrow", hot spot (3, 2), scale 1) that screens and dialogs show.
+void ShowArrowPointer();
 void SetPointerInside(bool inside);
 // At the pointer position, hot spot on the pointer, texture size (no art scale).
 void DrawPointer();

@@ -83,6 +83,9 @@ struct SessionOptions {
   std::vector<std::string> args;  // after "--multiple"
   fs::path assetFolder;           // empty: the build's asset folder
   bool windowed = true;           // a stored "fullscreen" 0, as a player who chose the window
+  // Installation-wide preference keys stored with it (a profile's progress
+  // while no player is chosen), e.g. {"advlevelnum", 4}.
+  std::vector<std::pair<std::string, int>> preferences;
 };
 
 class GameSession {
@@ -112,7 +115,7 @@ class GameSession {
     mRoot = folder;
     mUserFolder = mRoot / "data" / "Orvane" / "Vantorel";
     fs::create_directories(mUserFolder);
-    if (options.windowed) WriteWindowedPreference(mUserFolder, VANTOREL_PROGRAM);
+    if (options.windowed) WriteWindowedPreference(mUserFolder, VANTOREL_PROGRAM, options.preferences);
     mUserFilesAtStart = UserFileContents();
     mStarted = Clock::now();
     testsupport::ChildSpec spec;
@@ -134,18 +137,17 @@ class GameSession {
     if (!WaitUntil([this] { return (mWindow = xtest::FindWindowOf(mX, DefaultRootWindow(mX), mPid)) != 0; },
                    30))
       return ::testing::AssertionFailure() << "no window of the program\n" << Log();
-    Window child;
-    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
     return ::testing::AssertionSuccess();
   }
 
   // ---- Input -----------------------------------------------------------------
   void MovePointer(int x, int y) {
-    // Where the window is now: it is first shown at the desktop's origin and
-    // centred afterwards.
+    // Where the window is now: it may move after it first shows (it is made
+    // small and then sized for the game).
+    int left = 0, top = 0;
     Window child;
-    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
-    XTestFakeMotionEvent(mX, -1, mLeft + x, mTop + y, CurrentTime);
+    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &left, &top, &child);
+    XTestFakeMotionEvent(mX, -1, left + x, top + y, CurrentTime);
     XFlush(mX);
     Pause(30);
   }
@@ -154,6 +156,18 @@ class GameSession {
     XTestFakeButtonEvent(mX, 1, True, CurrentTime);
     XFlush(mX);
     Pause(80);
+    XTestFakeButtonEvent(mX, 1, False, CurrentTime);
+    XFlush(mX);
+    Pause(30);
+  }
+  // Presses the left button at the first point, moves to the second in a few
+  // steps and releases it there.
+  void Drag(int x0, int y0, int x1, int y1) {
+    MovePointer(x0, y0);
+    XTestFakeButtonEvent(mX, 1, True, CurrentTime);
+    XFlush(mX);
+    Pause(80);
+    for (int i = 1; i <= 5; ++i) MovePointer(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5);
     XTestFakeButtonEvent(mX, 1, False, CurrentTime);
     XFlush(mX);
     Pause(30);
@@ -319,7 +333,6 @@ class GameSession {
   std::string mDisplayName;
   Display* mX = nullptr;
   Window mWindow = 0;
-  int mLeft = 0, mTop = 0;
   pid_t mPid = -1;
   fs::path mRoot, mUserFolder;
   Clock::time_point mStarted;

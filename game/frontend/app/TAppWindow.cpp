@@ -7,6 +7,7 @@
 #include "engine/render/TRenderer.h"
 #include "engine/sound/TSound.h"
 #include "game/frontend/screens/CScreen.h"
+#include "game/frontend/screens/PlayFieldSlot.h"
 #include "game/frontend/screens/ScreenFactory.h"
 #include "game/play/GameState.h"
 #include "game/playdraw/GameDrawing.h"
@@ -29,14 +30,20 @@ constexpr int kWheelBack = 7;
 
 // The sound and music slots stay where the play and its sound code read them
 // (the game's resource tables); this window owns their contents for its life
-// and empties them when it goes.
+// and empties them when it goes. The play fields built from now on play their
+// effects through these slots.
 TAppWindow::TAppWindow() {
+  static GameSoundSink sink;
+  SetGameSoundSink(&sink);
   SetPointerInside(false);
   if (TWindowManager* manager = TWindowManager::Instance()) manager->CaptureMouse(this);
 }
 
 TAppWindow::~TAppWindow() {
   mScreen.reset();
+  // A field kept for the help pages holds pictures: it goes before the display does.
+  DropPlayField();
+  SetGameSoundSink(nullptr);
   if (TWindowManager* manager = TWindowManager::Instance()) manager->ReleaseMouse(this);
   gRes.sounds.fill(nullptr);
   for (auto& list : gRes.soundPlayLists) list.clear();
@@ -112,6 +119,10 @@ void TAppWindow::ChangeScreen() {
   const TString name = mScreen ? mScreen->GetNextScreenName() : TString();
   const int argument = mScreen ? mScreen->GetNextScreenArgument() : 0;
   mScreen.reset();
+  // Whatever screen left, the kept field lives on only into the game screen or
+  // the help pages: a page's menu request from the help pages must not leave a
+  // stale field for the next game.
+  KeepPlayFieldOnlyFor(name);
   if (strcmp(name.CStr(), "QuitGame") == 0) {
     if (TWindowManager* manager = TWindowManager::Instance())
       manager->QueueMessage(new TMessage(TMessage::kQuitNow, TString()));

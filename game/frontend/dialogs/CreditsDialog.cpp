@@ -29,7 +29,9 @@ void DrawDecoration(const std::shared_ptr<TTexture>& texture, int x, int y) {
 
 TString CreditsDialog::ScrollTextOf(const TString& credits, int lines) {
   TString text;
-  for (int i = 0; i < lines; ++i) text += "\n";
+  // Each leading line holds a blank: the layout gives a line without any
+  // character no height, and these lines must take one line's room each.
+  for (int i = 0; i < lines; ++i) text += " \n";
   return text + credits;
 }
 
@@ -46,17 +48,16 @@ CreditsDialog::CreditsDialog(int argument) : mOk(MakeDialogButton(150, 270, GetT
   mDefaultButton = &mOk;
   mCancelButton = &mOk;
   const TString credits = GetText("credits text");
-  int lines = 0;
-  if (TTextLayout* layout = gRes.fonts[kFontCentred].get()) {
-    layout->SetText(credits);
-    layout->SetColor(GetColor(kBodyTextColor));
-    layout->SetSize(mWidth - 100, mHeight - 80);
-    lines = layout->GetLineCount();
-  }
+  const TColor ink = GetColor(kBodyTextColor);
+  mLayout.reset(CreateTextLayout(credits, mWidth - 100, mHeight - 80, TTextLayout::kCenter, kGameFontFile,
+                                 kGameFontSize, &ink));
+  const int lines = mLayout ? mLayout->GetLineCount() : 0;
   mScrollText = ScrollTextOf(credits, lines);
   mScrollLines = ScrollLinesOf(lines);
   mVersionText = TString("v") + GetConfig("version");
 }
+
+CreditsDialog::~CreditsDialog() = default;
 
 void CreditsDialog::OnUpdate() {
   mScroll += kScrollStep;
@@ -64,13 +65,13 @@ void CreditsDialog::OnUpdate() {
 }
 
 void CreditsDialog::Draw() {
-  if (TTextLayout* layout = gRes.fonts[kFontCentred].get()) {
-    layout->SetText(mScrollText);
-    layout->SetColor(GetColor(kBodyTextColor));
-    layout->SetSize(mWidth - 100, mHeight);
-    layout->SetFirstLine(static_cast<float>(mScrollLines) * mScroll);
-    layout->Draw(TRect(kTextLeft, kTextTop, 800, mHeight - 3), 1.0f, 0, 1, nullptr);
-    layout->SetFirstLine(0);
+  if (mLayout) {
+    mLayout->SetText(mScrollText);
+    mLayout->SetColor(GetColor(kBodyTextColor));
+    mLayout->SetSize(mWidth - 100, mHeight);
+    mLayout->SetFirstLine(static_cast<float>(mScrollLines) * mScroll);
+    mLayout->Draw(TRect(kTextLeft, kTextTop, 800, mHeight - 3), 1.0f, 0, 1, nullptr);
+    mLayout->SetFirstLine(0);
   }
   // The decorations stand where they would on a full display with the dialog
   // centred, and cover the text where it comes in and goes out.

@@ -10,10 +10,12 @@
 #include "game/frontend/widgets/ImageButton.h"
 
 class TTexture;
+class TTextLayout;
 
 class CreditsDialog : public CDialog {
  public:
   explicit CreditsDialog(int argument);
+  ~CreditsDialog() override;
 
   void Draw() override;
   // One pass of the scroll takes 5000 ticks, then it starts again.
@@ -27,13 +29,17 @@ class CreditsDialog : public CDialog {
   int GetScrollLines() const { return mScrollLines; }
   const TString& GetVersionText() const { return mVersionText; }
 
-  // The scroll text for credits laid out in `lines` lines: that many line
-  // breaks first, so the credits start below the box; and the scroll length.
+  // The scroll text for credits laid out in `lines` lines: that many empty
+  // lines first, so the credits start below the box; and the scroll length.
   static TString ScrollTextOf(const TString& credits, int lines);
   static int ScrollLinesOf(int lines);
 
  private:
   ImageButton mOk;
+  // The game's centred font, but aligned to the top of its box: the scroll
+  // text is far taller than the box, and a text centred on the box would
+  // begin above its top, where nothing is drawn.
+  std::unique_ptr<TTextLayout> mLayout;
   float mScroll = 0;
   TString mScrollText;
   int mScrollLines = 0;

@@ -1,4 +1,5 @@
-// Each small dialog fully open over a plain grey screen, against pictures
+// Each small dialog fully open over a plain grey screen (the credits well
+// into their scroll), against pictures
 // checked by eye (VANTOREL_UPDATE_GOLDEN=1 rewrites them), and without a
 // missing text or picture in the log.
 #include <string>
@@ -13,6 +14,7 @@ struct GoldenCase {
   const char* name;
   const char* dialog;
   int argument;
+  int ticks;  // after opening
 };
 
 class DialogGolden : public DialogFixture, public ::testing::WithParamInterface<GoldenCase> {};
@@ -21,7 +23,7 @@ TEST_P(DialogGolden, MatchesItsPicture) {
   const GoldenCase& c = GetParam();
   SetConfig("version", "1.0");
   screen->RequestDialog(c.dialog, c.argument);
-  Tick(*screen, kOpenTicks);
+  Tick(*screen, kOpenTicks + c.ticks);
   ASSERT_TRUE(screen->GetDialog());
   ASSERT_EQ(screen->GetDialog()->GetProgress(), 3.0f);
   const gfx::ArgbImage image = DrawScreen(*screen);
@@ -34,10 +36,13 @@ TEST_P(DialogGolden, MatchesItsPicture) {
     EXPECT_EQ(log.find(missing), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialogs, DialogGolden,
-    ::testing::Values(GoldenCase{"options", "OptionsDialog", 0}, GoldenCase{"credits", "CreditsDialog", 0},
-                      GoldenCase{"policy", "PolicyDialog", 0}, GoldenCase{"yesno", "YesNoDialog", 1}),
-    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogGolden,
+                         ::testing::Values(GoldenCase{"options", "OptionsDialog", 0, 0},
+                                           GoldenCase{"credits", "CreditsDialog", 0, 4000},
+                                           GoldenCase{"policy", "PolicyDialog", 0, 0},
+                                           GoldenCase{"yesno", "YesNoDialog", 1, 0}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 using CreditsDialogTest = DialogFixture;
 
 TEST_F(CreditsDialogTest, ScrollTextStartsOneBoxBelowAndRunsThirtyPercentLonger) {
-  EXPECT_STREQ(CreditsDialog::ScrollTextOf("A\nB", 3).CStr(), "\n\n\nA\nB");
+  EXPECT_STREQ(CreditsDialog::ScrollTextOf("A\nB", 3).CStr(), " \n \n \nA\nB");
   EXPECT_STREQ(CreditsDialog::ScrollTextOf("A", 0).CStr(), "A");
   EXPECT_EQ(CreditsDialog::ScrollLinesOf(20), 26);
   EXPECT_EQ(CreditsDialog::ScrollLinesOf(7), 9);  // 9.1, truncated
@@ -28,17 +28,17 @@ TEST_F(CreditsDialogTest, BuiltFromTheCreditsTextAndTheVersion) {
   EXPECT_EQ(d->GetWidth(), 440);
   EXPECT_EQ(d->GetHeight(), 310);
   EXPECT_EQ(std::make_pair(d->OkButton().x, d->OkButton().y), std::make_pair(150, 270));
-  // As many line breaks as the credits take lines in the centred game font
+  // As many empty lines as the credits take lines in the centred game font
   // in a box of (440 - 100) x (310 - 80).
   const TColor ink(0, 0, 0, 1);
   std::unique_ptr<TTextLayout> probe(CreateTextLayout(GetText("credits text"), 340, 230,
                                                       TTextLayout::kCenter | TTextLayout::kMiddle,
                                                       kGameFontFile, kGameFontSize, &ink));
   const std::string text = d->GetScrollText().CStr();
-  const size_t lines = text.find_first_not_of('\n');
-  ASSERT_NE(lines, std::string::npos);
+  size_t lines = 0;
+  while (text.compare(2 * lines, 2, " \n") == 0) ++lines;
   EXPECT_EQ(lines, size_t(probe->GetLineCount()));
-  EXPECT_EQ(text.substr(lines), GetText("credits text").CStr());
+  EXPECT_EQ(text.substr(2 * lines), GetText("credits text").CStr());
   EXPECT_EQ(d->GetScrollLines(), static_cast<int>(static_cast<float>(lines) * 1.3f));
 }
 
@@ -53,6 +53,28 @@ TEST_F(CreditsDialogTest, ScrollWrapsAfterFiveThousandTicks) {
   EXPECT_GE(4990 + more, 5000);
   EXPECT_LE(4990 + more, 5002);
   EXPECT_LT(d->GetScroll(), 0.001f);
+}
+
+// Pixels of the body text's brown ink (115, 54, 15) in the credits' text box,
+// between the two decorations.
+int InkInTextBox(const gfx::ArgbImage& image, const CDialog& d) {
+  int n = 0;
+  const int left = 400 - d.GetWidth() / 2, top = 320 - d.GetHeight() / 2;
+  for (int y = top + 80; y < top + 220; ++y)
+    for (int x = left + 60; x < left + d.GetWidth() - 60; ++x) {
+      const uint32_t p = image.At(x, y);
+      const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+      n += r >= 100 && r <= 135 && g >= 40 && g <= 70 && b <= 35;
+    }
+  return n;
+}
+
+// The credits start below the box and come into view as they scroll.
+TEST_F(CreditsDialogTest, CreditsScrollIntoView) {
+  auto* d = Open<CreditsDialog>("CreditsDialog", 0);
+  EXPECT_LT(InkInTextBox(DrawScreen(*screen), *d), 20);
+  Tick(*screen, 4000);
+  EXPECT_GT(InkInTextBox(DrawScreen(*screen), *d), 500);
 }
 
 TEST_F(CreditsDialogTest, OkEnterAndEscapeReturnToTheOptionsWithTheArgument) {

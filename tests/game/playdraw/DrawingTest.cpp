@@ -190,3 +190,34 @@ TEST_F(DrawTest, PointerSpriteSitsOnItsHotSpotAtItsOwnSize) {
   EXPECT_EQ(InkBox(Frame([] { DrawPointer(); }), 20).right, 0);
   gPlayState = GamePlayState{};
 }
+
+// The sprite the launcher names in the play state is the one drawn, and a
+// screen that sets the arrow or the circle names it there too.
+TEST_F(DrawTest, PointerDrawnIsTheOneThePlayNames) {
+  LoadResources();
+  const TTextureRef& circle = GlobalTexture(kPointerCircle);
+  ASSERT_TRUE(circle);
+  gPlayState.pointerX = 300, gPlayState.pointerY = 200;
+  gPlayState.pointerSprite = kPointerCircle;  // as the launcher sets it over the board
+  const TRect aim = InkBox(Frame([] { DrawPointer(); }), 20);
+  ASSERT_GT(aim.right, 0);
+  EXPECT_GE(aim.left, 300 - 16);
+  EXPECT_LE(aim.right, 300 + 16);
+  EXPECT_GE(aim.top, 200 - 16);
+  EXPECT_LE(aim.bottom, 200 + 16);
+  EXPECT_LT(aim.left, 297);  // centred, unlike the arrow below
+
+  ShowArrowPointer();
+  EXPECT_EQ(gPlayState.pointerSprite, kPointerArrow);
+  const TRect arrow = InkBox(Frame([] { DrawPointer(); }), 20);
+  EXPECT_GE(arrow.left, 297);
+  EXPECT_GE(arrow.top, 198);
+
+  SetPointerSprite(circle, TVec2(16, 16), 1);
+  EXPECT_EQ(gPlayState.pointerSprite, kPointerCircle);
+  SetPointerSprite(GlobalTexture(kTexSlot), TVec2(), 1);
+  EXPECT_EQ(gPlayState.pointerSprite, kPointerOther);
+  gPlayState.pointerSprite = kPointerArrow;  // the play names a sprite again
+  EXPECT_EQ(InkBox(Frame([] { DrawPointer(); }), 20).left, arrow.left);
+  gPlayState = GamePlayState{};
+}
