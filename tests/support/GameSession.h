@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -84,6 +85,8 @@ struct SessionOptions {
   std::vector<std::string> args;  // after "--multiple"
   fs::path assetFolder;           // empty: the build's asset folder
   bool windowed = true;           // a stored "fullscreen" 0, as a player who chose the window
+  // Installation-wide preference keys stored beside it (with `windowed`).
+  std::vector<std::pair<std::string, int>> preferences;
 };
 
 class GameSession {
@@ -105,7 +108,7 @@ class GameSession {
     return {};
   }
 
-  // Starts the program and waits until its window is mapped.
+  // Starts the program and waits until its window is mapped at its size.
   ::testing::AssertionResult Start(const Options& options = Options()) {
     if (!Connect()) return ::testing::AssertionFailure() << "no X display";
     std::string folder = (fs::temp_directory_path() / "vantorel-e2e-XXXXXX").string();
@@ -113,7 +116,7 @@ class GameSession {
     mRoot = folder;
     mUserFolder = mRoot / "data" / "Orvane" / "Vantorel";
     fs::create_directories(mUserFolder);
-    if (options.windowed) WriteWindowedPreference(mUserFolder, VANTOREL_PROGRAM);
+    if (options.windowed) WriteWindowedPreference(mUserFolder, VANTOREL_PROGRAM, options.preferences);
     mUserFilesAtStart = UserFileContents();
     mStarted = Clock::now();
     testsupport::ChildSpec spec;
@@ -131,14 +134,20 @@ class GameSession {
     if (mPid <= 0) return ::testing::AssertionFailure() << "cannot start " << VANTOREL_PROGRAM;
     if (!WaitUntil([this] { return (mWindow = FindWindowOf(DefaultRootWindow(mX))) != 0; }, 30))
       return ::testing::AssertionFailure() << "no window of the program\n" << Log();
-    Window child;
-    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
+    // The window may show at a passing size before the display mode is set;
+    // the game's own window is 800 pixels wide (a full screen is wider).
+    WaitUntil([this] { return WindowWidth() >= 800; }, 10);
     return ::testing::AssertionSuccess();
   }
 
   // ---- Input -----------------------------------------------------------------
+  // The window's place on the screen is read at every move: the program may
+  // move its window after it first shows it (to centre it).
   void MovePointer(int x, int y) {
-    XTestFakeMotionEvent(mX, -1, mLeft + x, mTop + y, CurrentTime);
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &left, &top, &child);
+    XTestFakeMotionEvent(mX, -1, left + x, top + y, CurrentTime);
     XFlush(mX);
     Pause(30);
   }
@@ -150,6 +159,26 @@ class GameSession {
     XTestFakeButtonEvent(mX, 1, False, CurrentTime);
     XFlush(mX);
     Pause(30);
+  }
+  // The left button held down at a point, moved while held (a drag) and let go.
+  void Press(int x, int y) {
+    MovePointer(x, y);
+    XTestFakeButtonEvent(mX, 1, True, CurrentTime);
+    XFlush(mX);
+    Pause(50);
+  }
+  void Release() {
+    XTestFakeButtonEvent(mX, 1, False, CurrentTime);
+    XFlush(mX);
+    Pause(30);
+  }
+  // One step of the wheel, forward (away from the player) or back.
+  void Wheel(bool forward) {
+    const unsigned button = forward ? 4 : 5;
+    XTestFakeButtonEvent(mX, button, True, CurrentTime);
+    XTestFakeButtonEvent(mX, button, False, CurrentTime);
+    XFlush(mX);
+    Pause(40);
   }
   // A key by its X keysym (XK_Return, XK_Escape, 'a', ...).
   void PressKey(unsigned long keysym) {
@@ -363,7 +392,6 @@ class GameSession {
   std::string mDisplayName;
   Display* mX = nullptr;
   Window mWindow = 0;
-  int mLeft = 0, mTop = 0;
   pid_t mPid = -1;
   fs::path mRoot, mUserFolder;
   Clock::time_point mStarted;

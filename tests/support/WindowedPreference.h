@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/files/LogicalNames.h"
 #include "engine/prefs/TPrefs.h"
@@ -14,8 +16,11 @@
 // `userFolder` is the program's per-user folder ($XDG_DATA_HOME/Orvane/Vantorel);
 // the store is keyed with the game's data key and the installation named after
 // the program's folder, as the program reads it.
+// `more` are further installation-wide keys, as an earlier run left them (a
+// player's progress while no profile is chosen, say).
 inline void WriteWindowedPreference(const std::filesystem::path& userFolder,
-                                    const std::filesystem::path& program) {
+                                    const std::filesystem::path& program,
+                                    const std::vector<std::pair<std::string, int>>& more = {}) {
   std::filesystem::create_directories(userFolder);
   ClearNameMap();  // no name of an earlier folder stays resolved
   SetFileFolders(userFolder.c_str(), (userFolder / "common").c_str(), userFolder.c_str());
@@ -23,4 +28,5 @@ inline void WriteWindowedPreference(const std::filesystem::path& userFolder,
   SetConfig("installkey", (program.parent_path().string() + "/").c_str());
   TPrefs prefs(true);
   prefs.SetInt(-1, "fullscreen", 0, true);
+  for (const auto& [key, value] : more) prefs.SetInt(-1, key.c_str(), value, true);
 }
