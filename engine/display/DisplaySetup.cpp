@@ -9,6 +9,7 @@
 #include "engine/display/TDXContext.h"
 #include "engine/display/TDisplayHost.h"
 #include "engine/display/TPlatformData.h"
+#include "engine/platform/CommandLineOptions.h"
 #include "engine/render/OutOfVideoMemory.h"
 #include "engine/texture/TDxTextureData.h"
 #include "platform/window/Window.h"
@@ -57,7 +58,7 @@ TPlatformData::TPlatformData() : mDevice(std::make_unique<TPlatformDevice>()) {
   SetOutOfVideoMemoryHandler([] {
     if (TPlatformData* pd = TPlatformData::Instance()) pd->HandleOutOfVideoMemory();
   });
-  if (!DisplayHost().hasArg("-xk=")) ReadDisplaySettings();
+  if (!DisplayHost().hasArg(cmdline::kHostFullScreen)) ReadDisplaySettings();
 }
 
 TPlatformData::~TPlatformData() {
@@ -118,7 +119,7 @@ bool TPlatformData::SetDisplay(int width, int height, bool fullScreen, bool forc
   TPlatformDevice& d = *mDevice;
   TDXContext& ctx = *d.context;
   TDisplayHost& host = DisplayHost();
-  const bool hostSetsMode = host.hasArg("-xk=");
+  const bool hostSetsMode = host.hasArg(cmdline::kHostFullScreen);
   if (host.isHalvoEdition()) {
     fullScreen = false;
     quiet = true;
@@ -135,7 +136,7 @@ bool TPlatformData::SetDisplay(int width, int height, bool fullScreen, bool forc
 
   const bool embedded = host.isEmbedded();
   const uintptr_t parent = host.parentWindow();
-  if (embedded && !host.hasArg("--axtest")) {
+  if (embedded && !host.hasArg(cmdline::kTestMode)) {
     if (parent && !win::IsWindow(parent)) {
       LogMessage("Error: mExternalWindowParent is lost, exiting!");
       return EndProcess();

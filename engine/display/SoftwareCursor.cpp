@@ -7,10 +7,13 @@
 // leaves no trail.
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/display/TDXContext.h"
 #include "engine/display/TDisplayHost.h"
+#include "engine/platform/CommandLineOptions.h"
 #include "engine/render/OutOfVideoMemory.h"
 #include "engine/texture/TTexture.h"
 #include "platform/gfx/PixelFormat.h"
@@ -41,6 +44,18 @@ GfxRect Offset(const GfxRect& r, int dx, int dy) {
 // Main thread only: a nested restore (a restore that resets the display,
 // which restores assets, which runs the listener) does nothing.
 bool gRestoringMouseImage = false;
+
+// Waits at most `wait` for the lock, trying it in short steps. The C library's timed
+// lock (pthread_mutex_clocklock) is invisible to ThreadSanitizer, which would then
+// report every access the lock guards as a race.
+bool TryLockWithin(std::unique_lock<std::recursive_timed_mutex>& lock, std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -184,7 +199,7 @@ bool TDXContext::LeftToFrame(bool poll) {
   const int deskW = mDisplay.IsWindowed() ? mDesktopWidth : mMode.width;
   const int deskH = mDisplay.IsWindowed() ? mDesktopHeight : mMode.height;
   const bool offDesktop = left < 0 || top < 0 || left + mCursorWidth > deskW || top + mCursorHeight > deskH;
-  const bool composed = !poll && (mDisplay.IsWindowed() || DisplayHost().hasArg("-xk="));
+  const bool composed = !poll && (mDisplay.IsWindowed() || DisplayHost().hasArg(cmdline::kHostFullScreen));
   return offDesktop || composed || mSaveFailed;
 }
 
@@ -199,7 +214,7 @@ TCursorPoint TDXContext::UpdateMouse(int x, int y, bool fromFrame) {
     // pointer, one draw per 16 ms, and no waiting behind a frame.
     if (!mPositionKnown) return {-1, -1};
     if (NowMs() - mLastDrawTime < kThrottleMs) return StoredPosition();
-    if (!lock.try_lock_for(kThreadWait)) return StoredPosition();
+    if (!TryLockWithin(lock, kThreadWait)) return StoredPosition();
   } else {
     // The window procedure's position is the freshest there is; keep it
     // even when the cursor is left to the next frame.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/host/HostEvents.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/services/EngineLinks.h"
 #include "platform/sys/Sys.h"
@@ -174,19 +175,16 @@ void HostCommand(int code) {
 
 void HostScoreSubmit(long score) {
   if (gHost.halvoEdition) {
-    PostFormatted(false,
-                  "ScoreSubmit(\"<game><score>%ld</score><time>%ld</time><level>%d</level><sublevel>%d</sublevel>"
-                  "</game>\")",
-                  score, GameSeconds(), gHost.level, gHost.sublevel);
+    PostFormatted(false, hostevents::kScoreSubmitLevel, score, GameSeconds(), gHost.level, gHost.sublevel);
   } else if (gHost.corvexEdition) {
-    PostFormatted(false, "ScoreSubmit(\"<game><score>%ld</score><time>%ld</time></game>\")", score, GameSeconds());
+    PostFormatted(false, hostevents::kScoreSubmit, score, GameSeconds());
   }
 }
 
 void HostGameEnd() {
   if (!AnyEdition()) return;
   gHost.sessionStarted = false;
-  HostPostEvent("GameEnd(\"<gamedata></gamedata>\")", true);
+  HostPostEvent(hostevents::kGameEnd, true);
 }
 
 void HostScoreBroadcast(long score) {
@@ -195,33 +193,33 @@ void HostScoreBroadcast(long score) {
   if (now - gHost.lastBroadcastTick < 1000) return;
   gHost.lastBroadcastTick = now;
   gHost.lastBroadcastScore = score;
-  PostFormatted(false, "ScoreBroadcast(\"<game><score>%ld</score><time>%ld</time></game>\")", score, GameSeconds());
+  PostFormatted(false, hostevents::kScoreBroadcast, score, GameSeconds());
 }
 
-void HostMaxLevelReached() { HostPostEvent("MaxLevelReached", false); }
+void HostMaxLevelReached() { HostPostEvent(hostevents::kMaxLevelReached, false); }
 
 void HostGameBreak() {
   if (!AnyEdition()) return;
   ++gHost.breakpoint;
-  PostFormatted(true, "GameBreak(\"<data><breakpoint>%d</breakpoint></data>\")", gHost.breakpoint);
+  PostFormatted(true, hostevents::kGameBreak, gHost.breakpoint);
 }
 
 void HostGameReady(const char* mode) {
   if (!AnyEdition()) return;
-  PostFormatted(true, "GameReady(\"<data><mode>%s</mode></data>\")", mode ? mode : "");
+  PostFormatted(true, hostevents::kGameReady, mode ? mode : "");
 }
 
 void HostSessionReady() {
   if (!AnyEdition() || gHost.sessionReadySent) return;
   gHost.sessionReadySent = true;
-  HostPostEvent("SessionReady(\"<data></data>\")", true);
+  HostPostEvent(hostevents::kSessionReady, true);
 }
 
 void HostGoDeluxe() {
   if (gHost.halvoEdition) {
-    HostPostEvent("GoDeluxe", false);
+    HostPostEvent(hostevents::kGoDeluxe, false);
   } else if (gHost.corvexEdition) {
-    HostPostEvent("CustomEvent(\"<gamedata>CustomEvent</gamedata>\")", false);
+    HostPostEvent(hostevents::kCustomEvent, false);
   }
 }
 
@@ -235,7 +233,7 @@ void HostGamePause(bool paused) {
     GetGameClock().Start();
   }
   if (gHost.halvoEdition)
-    HostPostEvent(paused ? "GamePause(\"<data>true</data>\")" : "GamePause(\"<data>false</data>\")", true);
+    HostPostEvent(paused ? hostevents::kGamePaused : hostevents::kGameResumed, true);
 }
 
 void HostSetLevel(int level, int sublevel) {

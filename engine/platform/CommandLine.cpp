@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/platform/CommandLineOptions.h"
+
 namespace {
 
 TString gCommandLine;
@@ -30,30 +32,30 @@ TString JoinArguments(int argc, const char* const* argv) {
 
 void SetCommandLine(const char* text) { gCommandLine = text ? text : ""; }
 const char* GetCommandLine() { return gCommandLine.CStr(); }
-bool HasXkOption() { return HasOption(GetCommandLine(), "-xk="); }
+bool HasXkOption() { return HasOption(GetCommandLine(), cmdline::kHostFullScreen); }
 
 bool HasOption(const char* line, const char* option) { return line && strstr(line, option) != nullptr; }
 
 bool ReadParentWindow(const char* line, uintptr_t* window) {
-  const char* at = line ? strstr(line, "-wnd=") : nullptr;
+  const char* at = line ? strstr(line, cmdline::kParentWindow) : nullptr;
   if (!at) return false;
-  *window = static_cast<uintptr_t>(strtoull(at + 5, nullptr, 16));
+  *window = static_cast<uintptr_t>(strtoull(at + strlen(cmdline::kParentWindow), nullptr, 16));
   return true;
 }
 
 TString ReadCheatCode(const char* line) {
-  const char* at = line ? strstr(line, "--cheat") : nullptr;
+  const char* at = line ? strstr(line, cmdline::kCheatCode) : nullptr;
   if (!at) return TString();
-  at += 7;
+  at += strlen(cmdline::kCheatCode);
   if (*at) ++at;  // the one separating character
   return TakeUntil(at, " ");
 }
 
 std::vector<std::pair<TString, TString>> ReadOptionPairs(const char* line) {
   std::vector<std::pair<TString, TString>> pairs;
-  const char* rest = line ? strstr(line, "options=") : nullptr;
+  const char* rest = line ? strstr(line, cmdline::kOptionPairs) : nullptr;
   if (!rest) return pairs;
-  rest += 8;
+  rest += strlen(cmdline::kOptionPairs);
   while (*rest && *rest != ' ') {
     const char* eq = strchr(rest, '=');
     if (!eq) break;
@@ -68,17 +70,17 @@ std::vector<std::pair<TString, TString>> ReadOptionPairs(const char* line) {
 }
 
 bool ReadWorkingFolder(const char* line, TString* folder) {
-  const char* at = line ? strstr(line, "-wd=") : nullptr;
+  const char* at = line ? strstr(line, cmdline::kWorkingFolder) : nullptr;
   if (!at) return false;
-  at += 4;
+  at += strlen(cmdline::kWorkingFolder);
   *folder = *at == '"' ? TakeUntil(at + 1, "\"") : TakeUntil(at, " ");
   return true;
 }
 
 TString ReadHostProgram(const char* line) {
-  const char* at = line ? strstr(line, "-host=") : nullptr;
+  const char* at = line ? strstr(line, cmdline::kHostProgram) : nullptr;
   if (!at) return TString();
-  at += 6;
+  at += strlen(cmdline::kHostProgram);
   const size_t n = strcspn(at, " ");
   return TString(at, static_cast<unsigned>(n < 259 ? n : 259));
 }

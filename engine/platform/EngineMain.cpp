@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/host/HostChannel.h"
 #include "engine/platform/CommandLine.h"
+#include "engine/platform/CommandLineOptions.h"
 #include "engine/platform/TPlatform.h"
 #include "engine/services/EngineLinks.h"
 #include "engine/services/Settings.h"
@@ -33,7 +34,7 @@ void PostQuitToHarness(const Harness& harness) {
 void RecordCommandLineSettings(TPlatform* platform, const char* line) {
   SetConfig("installkey", platform->moduleFolder);
   SetConfig("startupdir", platform->startFolder);
-  if (HasOption(line, "--cheat")) SetConfig("cheatcode", ReadCheatCode(line));
+  if (HasOption(line, cmdline::kCheatCode)) SetConfig("cheatcode", ReadCheatCode(line));
   for (const auto& [key, value] : ReadOptionPairs(line)) SetConfig(key, value);
 }
 
@@ -44,8 +45,8 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
   const char* line = commandLine ? commandLine : "";
   LoadTestHarness(&harness, &line);
 
-  const bool hasParent = HasOption(line, "-wnd=");
-  if (hasParent || HasOption(line, "--multiple")) skipSingleInstance = true;
+  const bool hasParent = HasOption(line, cmdline::kParentWindow);
+  if (hasParent || HasOption(line, cmdline::kMultiple)) skipSingleInstance = true;
   TPlatform* platform = TPlatform::Create(line, skipSingleInstance);
 
   if (!win::Init(win::Backend::kSdl)) fprintf(stderr, "No display: running without a window system\n");
@@ -61,13 +62,13 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
     platform->embedded = true;
     HostSetParentWindow(parent);
   }
-  if (HasOption(line, "-corvex")) SetCorvexEdition();
-  if (HasOption(line, "-halvo")) {
+  if (HasOption(line, cmdline::kCorvex)) SetCorvexEdition();
+  if (HasOption(line, cmdline::kHalvo)) {
     SetHalvoEdition();
-    SetUpsellLevels(ReadNumberAfter(line, "-upsell_levels", 15));
-    SetMaxLevels(ReadNumberAfter(line, "-max_levels", 12));
+    SetUpsellLevels(ReadNumberAfter(line, cmdline::kUpsellLevels, 15));
+    SetMaxLevels(ReadNumberAfter(line, cmdline::kMaxLevels, 12));
   }
-  if (HasOption(line, "--axtest")) platform->testMode = true;
+  if (HasOption(line, cmdline::kTestMode)) platform->testMode = true;
   platform->SetUpFolders(platform->productName);
   if (!platform->embedded || HasXkOption()) {
     SetLogFolder(platform->userFolder.CStr());

@@ -117,6 +117,7 @@ bool TEngine::InitSound() {
 
 TSoundManager* TEngine::GetSoundManager() { return mPlatform->soundManager; }
 void TEngine::PostQuit(int exitCode) { win::PostQuitMessage(exitCode); }
+bool TEngine::IsQuitPending() { return mPlatform->quitRequested || win::QuitPending(); }
 void TEngine::OnOutOfVideoMemory() { mPlatform->OnOutOfVideoMemory(); }
 TWindowManager* TEngine::GetWindowManager() { return mPlatform->windowManager; }
 void TEngine::AddTask(TTask* task) { mPlatform->tasks.Add(task); }

@@ -41,6 +41,9 @@ class TEngine {
   bool InitSound();
   TSoundManager* GetSoundManager();
   void PostQuit(int exitCode);
+  // True once the program is asked to end (a quit posted, a termination
+  // signal, a closed window) until the main loop has taken the request.
+  bool IsQuitPending();
   void OnOutOfVideoMemory();
   TWindowManager* GetWindowManager();
   void AddTask(TTask* task);

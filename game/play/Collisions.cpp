@@ -23,6 +23,22 @@ TVec2 Unit(TVec2 v) {
   return v;
 }
 
+// The direction from one centre to another, or, for two centres on one spot
+// (or so close that the distance is lost), a fixed direction to part them
+// along: no direction would leave them stuck together, and none is NaN.
+TVec2 ContactNormal(const TVec2& d, float dist) {
+  if (!(dist > 0) || !std::isfinite(dist)) return TVec2(1, 0);
+  TVec2 n = d;
+  n /= dist;
+  return std::isfinite(n.x) && std::isfinite(n.y) ? n : TVec2(1, 0);
+}
+
+// The angle of the contact direction (that of the centres' difference while
+// it has one).
+float ContactAngle(const TVec2& d, const TVec2& n, float dist) {
+  return dist > 0 ? AngleOf(d.x, d.y) : AngleOf(n.x, n.y);
+}
+
 // Speed of v along the direction whose angle is phi.
 float SpeedAlong(const TVec2& v, float phi) { return v.Length() * std::cos(AngleOf(v.x, v.y) - phi); }
 
@@ -51,14 +67,14 @@ bool PlayField::CollideBalls(Ball& a, Ball& b, int ia, int ib) {
     return false;
   }
 
-  const TVec2 n = Unit(d);
+  const TVec2 n = ContactNormal(d, dist);
   const bool phantom = ia == -1;
   if (reach > dist) {
     const float k = (reach - dist) / reach;
     a.mPosition -= n * (b.mRadius * k);
     if (!phantom) b.mPosition += n * (a.mRadius * k);
   }
-  const float phi = AngleOf(d.x, d.y);
+  const float phi = ContactAngle(d, n, dist);
   const float ua = SpeedAlong(a.mVelocity, phi);
   const float ub = SpeedAlong(b.mVelocity, phi);
   if (ua - ub < 0) return false;
@@ -68,6 +84,7 @@ bool PlayField::CollideBalls(Ball& a, Ball& b, int ia, int ib) {
   }
   const float ma = a.mRadius * a.mRadius * kMassFactor;
   const float mb = b.mRadius * b.mRadius * kMassFactor;
+  if (!(ma + mb > 0)) return false;  // no mass to share the speeds by
   const float ua2 = ((ma - mb) * ua + 2 * mb * ub) / (ma + mb);
   const float ub2 = ((mb - ma) * ub + 2 * ma * ua) / (ma + mb);
   a.mVelocity += n * (ua2 - ua);
@@ -90,9 +107,9 @@ bool PlayField::CollideBallWithPoint(Ball& ball, const TVec2& point) {
   const TVec2 d = point - ball.mPosition;
   const float dist = d.Length();
   if (dist > ball.mRadius) return false;
-  const TVec2 n = Unit(d);
+  const TVec2 n = ContactNormal(d, dist);
   if (dist < ball.mRadius) ball.mPosition -= n * (ball.mRadius - dist);
-  const float u = SpeedAlong(ball.mVelocity, AngleOf(d.x, d.y));
+  const float u = SpeedAlong(ball.mVelocity, ContactAngle(d, n, dist));
   if (u > kLoudContact && EffectsOn()) {
     SpawnParticles(7, ball.mPosition + n * ball.mRadius, 0.002f, 0.015f, 0.01f, 20, 40, 0);
     PlaySound(kSoundWallContact);

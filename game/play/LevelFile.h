@@ -23,6 +23,11 @@ inline constexpr uint32_t kLevelVersion = 2;
 inline constexpr int kLevelMaxRecords = 255;
 inline constexpr int kLevelMaxWallPoints = 32;
 inline constexpr int kLevelKindChallenge = 1;
+// The ranges levelc accepts; the play field leaves out a record beyond them.
+// Positions and wall points lie on the board, 0 to 1.
+inline constexpr float kLevelMinBallRadius = 0.01f, kLevelMaxBallRadius = 0.05f;
+inline constexpr float kLevelMaxHoleRadius = 0.2f;    // above 0
+inline constexpr float kLevelMaxTeleportSize = 0.1f;  // above 0
 
 struct LevelBallRecord {
   float x, y;

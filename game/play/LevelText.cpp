@@ -268,7 +268,8 @@ std::string ValidateLevelImage(const LevelImage& image, const LevelLines* lines)
     const LevelBallRecord& b = image.balls[i];
     const std::string name = "ball " + std::to_string(i + 1);
     if (!inBoard(b.x) || !inBoard(b.y)) return at(&LevelLines::balls, i) + name + " lies off the board";
-    if (!(b.radius >= 0.01f && b.radius <= 0.05f)) return at(&LevelLines::balls, i) + name + " needs a radius of 0.01 to 0.05";
+    if (!(b.radius >= kLevelMinBallRadius && b.radius <= kLevelMaxBallRadius))
+      return at(&LevelLines::balls, i) + name + " needs a radius of 0.01 to 0.05";
     if (b.colour < 0 || b.colour > 7) return at(&LevelLines::balls, i) + name + " needs a colour of 0 to 7";
     if (b.motion < 0 || b.motion > 6) return at(&LevelLines::balls, i) + name + " needs a motion of 0 to 6";
     if (challenge && b.motion != 0) return at(&LevelLines::balls, i) + name + ": balls of a challenge level do not move";
@@ -301,7 +302,8 @@ std::string ValidateLevelImage(const LevelImage& image, const LevelLines* lines)
     const LevelHoleRecord& o = image.holes[i];
     const std::string name = "hole " + std::to_string(i + 1);
     if (!inBoard(o.x) || !inBoard(o.y)) return at(&LevelLines::holes, i) + name + " lies off the board";
-    if (!(o.radius > 0 && o.radius <= 0.2f)) return at(&LevelLines::holes, i) + name + " needs a radius above 0 and at most 0.2";
+    if (!(o.radius > 0 && o.radius <= kLevelMaxHoleRadius))
+      return at(&LevelLines::holes, i) + name + " needs a radius above 0 and at most 0.2";
     if (o.y + o.radius > bottom) return at(&LevelLines::holes, i) + name + " reaches into the marble row";
     discs.push_back({o.x, o.y, o.radius, name, at(&LevelLines::holes, i)});
   }
@@ -309,7 +311,8 @@ std::string ValidateLevelImage(const LevelImage& image, const LevelLines* lines)
     const LevelTeleportRecord& t = image.teleports[i];
     const std::string name = "teleport " + std::to_string(i + 1);
     if (!inBoard(t.x) || !inBoard(t.y)) return at(&LevelLines::teleports, i) + name + " lies off the board";
-    if (!(t.size > 0 && t.size <= 0.1f)) return at(&LevelLines::teleports, i) + name + " needs a size above 0 and at most 0.1";
+    if (!(t.size > 0 && t.size <= kLevelMaxTeleportSize))
+      return at(&LevelLines::teleports, i) + name + " needs a size above 0 and at most 0.1";
     if (t.y + t.size > bottom) return at(&LevelLines::teleports, i) + name + " reaches into the marble row";
     discs.push_back({t.x, t.y, t.size, name, at(&LevelLines::teleports, i)});
   }

@@ -15,9 +15,17 @@ constexpr int kOwnMarbleTextures = 12;
 constexpr int kBallTextures = 8;
 constexpr int kWallStyles = 10;
 
+// A wall's turning centre may lie off the board; nothing else may.
 bool Sane(float v) { return std::isfinite(v) && v >= -1 && v <= 2; }
 
-bool SaneSize(float v, float most) { return std::isfinite(v) && v > 0 && v <= most; }
+bool OnBoard(float v) {
+  return v >= 0 && v <= 1;
+}
+
+// Within (least, most], or [least, most] when `withLeast`; false for NaN.
+bool SizeIn(float v, float least, float most, bool withLeast) {
+  return (withLeast ? v >= least : v > least) && v <= most;
+}
 
 int ClampIndex(int value, int count, const char* what, int level) {
   if (value >= 0 && value < count) return value;
@@ -89,7 +97,8 @@ bool PlayField::LoadLevelImage(const LevelImage& image) {
   const int level = mLevel;
 
   auto ballUsable = [level](const LevelBallRecord& r, int i) {
-    if (Sane(r.x) && Sane(r.y) && SaneSize(r.radius, 0.5f)) return true;
+    if (OnBoard(r.x) && OnBoard(r.y) && SizeIn(r.radius, kLevelMinBallRadius, kLevelMaxBallRadius, true))
+      return true;
     LogMessage("Level %d: ball %d has a bad position or radius, left out", level, i);
     return false;
   };
@@ -135,7 +144,7 @@ bool PlayField::LoadLevelImage(const LevelImage& image) {
       continue;
     }
     bool sane = Sane(r.centreX) && Sane(r.centreY);
-    for (int p = 0; p < r.pointCount; ++p) sane = sane && Sane(r.points[p][0]) && Sane(r.points[p][1]);
+    for (int p = 0; p < r.pointCount; ++p) sane = sane && OnBoard(r.points[p][0]) && OnBoard(r.points[p][1]);
     if (!sane) {
       LogMessage("Level %d: wall %d has a bad point, left out", level, i);
       continue;
@@ -148,7 +157,7 @@ bool PlayField::LoadLevelImage(const LevelImage& image) {
   }
   for (int i = 0; i < h.holeCount; ++i) {
     const LevelHoleRecord& r = image.holes[i];
-    if (!Sane(r.x) || !Sane(r.y) || !SaneSize(r.radius, 1)) {
+    if (!OnBoard(r.x) || !OnBoard(r.y) || !SizeIn(r.radius, 0, kLevelMaxHoleRadius, false)) {
       LogMessage("Level %d: black hole %d is bad, left out", level, i);
       continue;
     }
@@ -156,7 +165,7 @@ bool PlayField::LoadLevelImage(const LevelImage& image) {
   }
   for (int i = 0; i < h.teleportCount; ++i) {
     const LevelTeleportRecord& r = image.teleports[i];
-    if (!Sane(r.x) || !Sane(r.y) || !SaneSize(r.size, 0.5f)) {
+    if (!OnBoard(r.x) || !OnBoard(r.y) || !SizeIn(r.size, 0, kLevelMaxTeleportSize, false)) {
       LogMessage("Level %d: teleport %d is bad, left out", level, i);
       continue;
     }

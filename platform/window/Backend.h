@@ -29,6 +29,10 @@ class WindowBackend {
   virtual void Pump() {}
   // Blocks at most `ms` or until native input arrives.
   virtual void Wait(uint32_t ms);
+  // True once a termination signal or a request to close a window has come,
+  // whether or not Pump has turned it into input yet. Called between the
+  // deliveries of a busy message loop, so it must stay cheap.
+  virtual bool QuitPending() { return false; }
 
   // Windows of other processes.
   virtual bool IsForeignWindow(HWND) { return false; }

@@ -178,6 +178,11 @@ LRESULT SendMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam, u
 void TranslateMessage(const Msg& msg);
 LRESULT DispatchMessage(const Msg& msg);
 void PostQuitMessage(int exitCode);
+// True while the program is asked to end and no WM_QUIT was taken yet:
+// PostQuitMessage, a termination signal or a request to close a window that
+// no PeekMessage has seen. Cheap enough to ask between the steps of a busy
+// loop that takes no messages.
+bool QuitPending();
 LRESULT DefWindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
 
 // ---- input state ----------------------------------------------------------------------

@@ -501,6 +501,10 @@ bool GetMessage(Msg* msg) {
   return msg->message != WM_QUIT;
 }
 
+bool QuitPending() {
+  return S().quitPosted || B().QuitPending();
+}
+
 void WaitMessage(uint32_t ms) {
   {
     std::lock_guard<std::mutex> lock(S().queueMutex);

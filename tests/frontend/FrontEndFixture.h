@@ -38,6 +38,7 @@
 #include "ui/script/TWindowScript.h"
 #include "ui/text/TFontTable.h"
 #include "ui/text/TZnMiniVecDraw.h"
+#include "ui/widgets/StandardWindowLinks.h"
 #include "ui/window/TModalWindow.h"
 #include "ui/window/TWindowManager.h"
 
@@ -105,16 +106,7 @@ class FrontEndFixture : public ::testing::Test {
   // Runs `draw` in a 2D frame over a black screen and answers what was drawn.
   template <typename F>
   gfx::ArgbImage Frame(F draw) {
-    gfx::ArgbImage screen;
-    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
-    if (!renderer->BeginDraw(false)) return screen;
-    {
-      TScoped2d scope(renderer->Begin2d());
-      draw();
-    }
-    screen = gfx::SurfaceToImage(*TPlatformData::Instance()->Device().renderTarget);
-    renderer->EndDraw(false);
-    return screen;
+    return DrawHeadlessFrame(kWidth, kHeight, draw);
   }
   gfx::ArgbImage DrawScreen(CScreen& screen) {
     return Frame([&] { screen.DrawTransition(); });
@@ -160,6 +152,7 @@ class FrontEndFixture : public ::testing::Test {
     manager->Host().viewport = [] { return TRect(0, 0, kWidth, kHeight); };
     manager->Host().time = [this] { return now; };
     manager->SetMainWindow(new TScreen());
+    InstallStandardWindowLinks();  // text, buttons, pictures, the cross-sell window, as the engine does
     script = new TWindowScript();
     manager->SetWindowScript(script);
   }

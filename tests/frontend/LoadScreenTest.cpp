@@ -83,6 +83,28 @@ TEST_F(LoadScreenTest, SplashesRunInOrderAndEndAtTheFirstMissingNumber) {
   EXPECT_TRUE(screen.IsActive());
 }
 
+// Each frame starts from black, whatever the frame before left: a splash
+// fading out over the last frame's picture would not fade at all.
+TEST_F(LoadScreenTest, PictureFadesOverBlackWhateverWasDrawnBefore) {
+  AddSplash(1, kRed);
+  LoadScreen screen;
+  Tick(screen, 51);
+  ASSERT_NEAR(screen.GetAlpha(), 0.5f, 0.011f);
+  renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(1, 1, 1, 1), nullptr);
+  ASSERT_TRUE(renderer->BeginDraw(false));
+  gfx::ArgbImage frame;
+  {
+    TScoped2d scope(renderer->Begin2d());
+    screen.DrawTransition();
+  }
+  frame = gfx::SurfaceToImage(*TPlatformData::Instance()->Device().renderTarget);
+  renderer->EndDraw(false);
+  const uint32_t middle = Rgb(frame, 400, 300), corner = Rgb(frame, 20, 20);
+  EXPECT_NEAR(static_cast<int>(middle >> 16), 128, 4);
+  EXPECT_LT(middle & 0xFFFF, 0x0808u);
+  EXPECT_EQ(corner, 0u);
+}
+
 TEST_F(LoadScreenTest, WithoutSplashesLoadingStartsAtTheFirstUpdate) {
   LoadScreen screen;
   Tick(screen, 1);

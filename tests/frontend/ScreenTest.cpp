@@ -5,6 +5,7 @@
 
 #include "FrontEndFixture.h"
 #include "game/frontend/dialogs/CDialog.h"
+#include "game/frontend/widgets/ImageButton.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ class WhiteScreen : public CScreen {
   void OnKeyChar(int key) override { keys.push_back(key); }
   void OnWheel(bool forward) override { wheels.push_back(forward); }
   void Open() { mFade = 0; }
+  void SetButtons(ImageButton* ok, ImageButton* cancel) {
+    mDefaultButton = ok;
+    mCancelButton = cancel;
+  }
   void SetPaused(bool on) { mPaused = on; }
 
   int updates = 0;
@@ -199,6 +204,22 @@ TEST_F(ScreenTest, KeysWithoutButtonsReachTheScreen) {
   screen.MouseWheel(false);
   EXPECT_EQ(screen.keys.size(), 3u);
   EXPECT_TRUE(screen.wheels.empty());
+}
+
+// Enter and Escape put the default and cancel buttons in their hover state
+// and click at (0, 0), so the screen's click handling finds them pressed;
+// the low byte of the code is what counts.
+TEST_F(ScreenTest, EnterAndEscapePressTheButtons) {
+  WhiteScreen screen;
+  ImageButton ok(10, 10, nullptr, nullptr, "ok", 1), cancel(10, 50, nullptr, nullptr, "cancel", 1);
+  screen.SetButtons(&ok, &cancel);
+  screen.KeyChar(0x10D);
+  EXPECT_EQ(ok.state, ImageButton::kHover);
+  EXPECT_EQ(cancel.state, ImageButton::kNormal);
+  screen.KeyChar(27);
+  EXPECT_EQ(cancel.state, ImageButton::kHover);
+  EXPECT_EQ(screen.downs, (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}}));
+  EXPECT_TRUE(screen.keys.empty());
 }
 
 }  // namespace

@@ -32,10 +32,9 @@
 #include "support/ChildProcess.h"
 #include "support/WindowedPreference.h"
 // Xlib last: its macros clash with other headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+
+#include "support/VirtualDisplay.h"
 
 namespace e2e {
 
@@ -126,17 +125,22 @@ class GameSession {
     spec.args.insert(spec.args.end(), options.args.begin(), options.args.end());
     spec.env = {"DISPLAY=" + mDisplayName, "XDG_DATA_HOME=" + (mRoot / "data").string(),
                 "XDG_CONFIG_HOME=" + (mRoot / "config").string(), "VANTOREL_AUDIO=null", "SDL_VIDEODRIVER="};
+    // SDL's D-Bus link keeps a buffer of the system library's until exit.
+    if (!std::getenv("LSAN_OPTIONS"))
+      spec.env.push_back("LSAN_OPTIONS=suppressions=" VANTOREL_SOURCE_DIR "/tests/platform/page/lsan.supp");
     spec.outFile = (mRoot / "stdout.txt").string();
     spec.errFile = (mRoot / "stderr.txt").string();
     spec.folder = options.assetFolder.empty() ? fs::path(VANTOREL_PROGRAM).parent_path().string()
                                               : options.assetFolder.string();
     mPid = testsupport::StartChild(spec);
     if (mPid <= 0) return ::testing::AssertionFailure() << "cannot start " << VANTOREL_PROGRAM;
-    if (!WaitUntil([this] { return (mWindow = FindWindowOf(DefaultRootWindow(mX))) != 0; }, 30))
+    if (!WaitUntil([this] { return (mWindow = xtest::FindWindowOf(mX, DefaultRootWindow(mX), mPid)) != 0; },
+                   30))
       return ::testing::AssertionFailure() << "no window of the program\n" << Log();
-    // The window may show at a passing size before the display mode is set;
-    // the game's own window is 800 pixels wide (a full screen is wider).
-    WaitUntil([this] { return WindowWidth() >= 800; }, 10);
+    // The window is made small and takes the game's size once the display is set
+    // up; a loaded machine can show the first state for a while.
+    if (options.windowed && !WaitUntil([this] { return WindowWidth() == 800; }, 30))
+      return ::testing::AssertionFailure() << "the window never took the game's size\n" << Log();
     return ::testing::AssertionSuccess();
   }
 
@@ -201,6 +205,11 @@ class GameSession {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(mX, mWindow, False, NoEventMask, &e);
     XFlush(mX);
+  }
+
+  // What a session manager or `kill` sends.
+  void Terminate() {
+    if (mPid > 0) kill(mPid, SIGTERM);
   }
 
   // ---- Output ----------------------------------------------------------------
@@ -293,11 +302,8 @@ class GameSession {
     }
     if (mX) XCloseDisplay(mX);
     mX = nullptr;
-    if (mServer > 0) {
-      kill(mServer, SIGTERM);
-      waitpid(mServer, nullptr, 0);
-      mServer = -1;
-    }
+    xvfb::Stop(mServer);
+    mServer = -1;
     std::error_code ec;
     if (!mRoot.empty() && !std::getenv("VANTOREL_E2E_KEEP")) fs::remove_all(mRoot, ec);
     mRoot.clear();
@@ -306,34 +312,9 @@ class GameSession {
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
  private:
-  // Xvfb on the first free display number, which it writes to a pipe once it
-  // accepts clients.
   bool StartServer() {
-    if (mServer > 0) return true;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    mServer = fork();
-    if (mServer == 0) {
-      close(fds[0]);
-      const int devnull = open("/dev/null", O_RDWR);
-      dup2(devnull, 0), dup2(devnull, 1), dup2(devnull, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (mServer > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      if (mServer > 0) waitpid(mServer, nullptr, 0);
-      mServer = -1;
-      return false;
-    }
-    mDisplayName = ":" + number;
-    return true;
+    if (mServer <= 0) mServer = xvfb::Start(&mDisplayName);
+    return mServer > 0;
   }
 
   bool Connect() {
@@ -358,34 +339,6 @@ class GameSession {
   static std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  // The mapped window whose _NET_WM_PID is the program's, searched from `w` down.
-  Window FindWindowOf(Window w) {
-    Atom type;
-    int format;
-    unsigned long count = 0, after;
-    unsigned char* data = nullptr;
-    const Atom atom = XInternAtom(mX, "_NET_WM_PID", True);
-    if (atom != None &&
-        XGetWindowProperty(mX, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-            Success &&
-        data) {
-      const bool match =
-          count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == mPid;
-      XFree(data);
-      XWindowAttributes attributes;
-      if (match && XGetWindowAttributes(mX, w, &attributes) && attributes.map_state == IsViewable &&
-          attributes.width > 1)
-        return w;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(mX, w, &root, &parent, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < n && !found; ++i) found = FindWindowOf(children[i]);
-    if (children) XFree(children);
-    return found;
   }
 
   pid_t mServer = -1;

@@ -145,9 +145,10 @@ RegisterPainter marblePainter("marble", [](Frame& f) {
 RegisterPainter glowPainter("glow", [](Frame& f) {
   // A soft light.  colour= (edge colour)  core= (centre colour)  power= falloff
   // rays=N star rays, rayshare= their strength, ring= bright ring at that radius share,
-  // radius= share of the half size the light reaches (1)
+  // radius= share of the half size the light reaches (1), strength= the opacity at its brightest (1)
   const Col edge = f.p.Colour("colour", "ffd080"), core = f.p.Colour("core", "ffffff");
   const double power = f.p.Num("power", 2.0), rays = f.p.Num("rays", 0), rayShare = f.p.Num("rayshare", 0.5);
+  const double strength = f.p.Num("strength", 1.0);
   const double ring = f.p.Num("ring", 0), reach = f.p.Num("radius", 1.0);
   const double spin = f.p.Num("spin", 0) + f.T() * 2 * kPi / std::max(1.0, rays);
   f.image.Shade(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
@@ -161,7 +162,7 @@ RegisterPainter glowPainter("glow", [](Frame& f) {
     }
     if (ring > 0) a = Clamp01(a + std::exp(-std::pow((r - ring) / 0.08, 2)) * 0.8);
     const Col c = Mix(edge, core, Clamp01(std::pow(Clamp01(1 - r), power * 0.6) * 1.3));
-    return WithAlpha(c, a * Smooth(1.0, 0.9, r));
+    return WithAlpha(c, a * Smooth(1.0, 0.9, r) * strength);
   });
 });
 
@@ -228,7 +229,9 @@ RegisterPainter beamPainter("beam", [](Frame& f) {
 
 RegisterPainter lightningPainter("lightning", [](Frame& f) {
   // A horizontal lightning band that repeats along x.  colour= core=
+  // width= the strokes' width in pixels (1.3), halo= the glow around them (0.35)
   const Col edge = f.p.Colour("colour", "80b0ff"), core = f.p.Colour("core", "ffffff");
+  const double width = f.p.Num("width", 1.3), halo = f.p.Num("halo", 0.35);
   const int cells = std::max(2, f.w / 16);
   Image& img = f.image;
   img.Shade(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
@@ -238,7 +241,8 @@ RegisterPainter lightningPainter("lightning", [](Frame& f) {
     for (int k = 0; k < 2; ++k) {
       const double path = (Fbm(u * cells, k * 5.0, f.seed + k, 3, cells, 0) - 0.5) * f.h * (0.9 - 0.3 * k) + f.h / 2.0;
       const double d = std::fabs(y - path);
-      a = std::max(a, std::exp(-d * d / (k ? 0.8 : 1.6)) + std::exp(-d / 4.0) * 0.35);
+      const double stroke = width * (k ? 0.7 : 1.0);
+      a = std::max(a, std::exp(-d * d / (stroke * stroke)) + std::exp(-d / 4.0) * halo);
     }
     return WithAlpha(Mix(edge, core, Clamp01(a - 0.35)), Clamp01(a));
   });
@@ -374,11 +378,14 @@ RegisterPainter energyPainter("energy", [](Frame& f) {
 
 RegisterPainter rayPainter("ray", [](Frame& f) {
   // A beam of sunlight along +x, widening and fading with distance.  colour=
+  // strength= the opacity where it is brightest (0.7)
   const Col c = f.p.Colour("colour", "fff0c8");
+  const double strength = f.p.Num("strength", 0.7);
   f.image.Shade(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
     const double u = x / f.w, v = (y - f.h / 2.0) / (f.h / 2.0);
     const double width = 0.25 + 0.75 * u;
-    const double a = std::exp(-std::pow(v / width, 2) * 3) * Smooth(0.0, 0.12, u) * std::pow(1 - u, 1.3) * 0.7;
+    const double a =
+        std::exp(-std::pow(v / width, 2) * 3) * Smooth(0.0, 0.12, u) * std::pow(1 - u, 1.3) * strength;
     return WithAlpha(c, a);
   });
 });

@@ -150,14 +150,17 @@ RegisterPainter parchmentPainter("parchment", [](Frame& f) {
 
 RegisterPainter papyrusPainter("papyrus", [](Frame& f) {
   // A sheet of papyrus with crossed fibres and ragged edges.
+  // light= dark= the fibres' two tones, stain= its blotches, edge= its burnt rim
+  const Col light = f.p.Colour("light", "eedcae"), dark = f.p.Colour("dark", "cdb07a");
+  const Col stain = f.p.Colour("stain", "a8854e"), edge = f.p.Colour("edge", "9a7040");
   f.image.Shade(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
     const double u = x / f.w, v = y / f.h;
     const double strips = Fbm(u * 2, v * 40, f.seed, 3) * 0.6 + Fbm(u * 50, v * 2, f.seed + 1, 3) * 0.4;
-    Col c = Mix(Hex("eedcae"), Hex("cdb07a"), Smooth(0.35, 0.7, strips));
-    c = Mix(c, Hex("a8854e"), Smooth(0.62, 0.75, Fbm(u * 5, v * 5, f.seed + 5, 3)) * 0.3);
+    Col c = Mix(light, dark, Smooth(0.35, 0.7, strips));
+    c = Mix(c, stain, Smooth(0.62, 0.75, Fbm(u * 5, v * 5, f.seed + 5, 3)) * 0.3);
     const double ragged = (Fbm(u * 12 + v * 12, 3, f.seed + 9, 3) - 0.5) * 3;
     const double d = SdRoundRect(x, y, f.w / 2.0, f.h / 2.0, f.w / 2.0 - 3, f.h / 2.0 - 3, 4) + ragged;
-    c = Mix(c, Hex("9a7040"), Smooth(-6, 0, d) * 0.6);
+    c = Mix(c, edge, Smooth(-6, 0, d) * 0.6);
     return WithAlpha(c, Cover(d));
   });
 });

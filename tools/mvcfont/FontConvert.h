@@ -22,7 +22,8 @@ struct ConvertOptions {
   CodeRanges codes;        // empty: DefaultCodes()
 };
 
-// 32-126, 160-255 and the punctuation and symbols the game's texts use.
+// 32-126, 160-255, the punctuation and symbols the game's texts use, and U+FFFD,
+// which stands for the bytes of outside text that are no UTF-8.
 CodeRanges DefaultCodes();
 // "32-126,160-255,0x2026": decimal or 0x-hex code points and ranges.
 bool ParseCodeRanges(const std::string& text, CodeRanges* out);

@@ -27,23 +27,31 @@ int Fail(const std::string& reason) {
   return 1;
 }
 
-// Black text drawn into a white texture, read back as an image.
-bool Draw(const TTextLayout& layout, int width, int height, gfx::ArgbImage* image) {
+// Black text drawn into a white texture, read back as an image; an empty
+// text, or the reason it cannot be drawn. A texture is never larger than the
+// display allows, so a text that needs more is refused, not cut.
+std::string Draw(const TTextLayout& layout, int width, int height, gfx::ArgbImage* image) {
   const std::shared_ptr<TTexture> texture = TTexture::Create(width, height, true);
+  if (!texture || !texture->GetSurface()) return "cannot draw into a texture";
+  const int gotWidth = int(texture->GetSurface()->Width()), gotHeight = int(texture->GetSurface()->Height());
+  if (gotWidth < width || gotHeight < height)
+    return "the text needs " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the largest texture (" + std::to_string(gotWidth) + " x " +
+           std::to_string(gotHeight) + "); draw a shorter text or a smaller size";
   uint32_t* pixels = nullptr;
   int pitch = 0;
-  if (!texture || !texture->Lock(&pixels, &pitch)) return false;
+  if (!texture->Lock(&pixels, &pitch)) return "cannot draw into a texture";
   for (int y = 0; y < height; ++y) std::fill_n(pixels + size_t(y) * size_t(pitch), size_t(width), 0xFFFFFFFFu);
   texture->Unlock();
   layout.Draw(TRect(kMargin, kMargin, width, height), 1.0f, 0, 1.0f, texture);
-  if (!texture->Lock(&pixels, &pitch)) return false;
+  if (!texture->Lock(&pixels, &pitch)) return "cannot draw into a texture";
   image->width = width;
   image->height = height;
   image->pixels.resize(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y)
     std::copy_n(pixels + size_t(y) * size_t(pitch), size_t(width), image->pixels.begin() + ptrdiff_t(y) * width);
   texture->Unlock();
-  return true;
+  return "";
 }
 
 }  // namespace
@@ -79,10 +87,10 @@ int RunRender(int argc, char** argv) {
   const int width = std::clamp(bounds.right + 2 * kMargin + int(size) / 4, 8, 16384);
   const int height = std::clamp(bounds.bottom + 2 * kMargin, 8, 4096);
   gfx::ArgbImage image;
-  const bool drawn = Draw(*layout, width, height, &image);
+  const std::string failure = Draw(*layout, width, height, &image);
   layout.reset();
   TRenderer::Destroy();
-  if (!drawn) return Fail("cannot draw into a texture");
+  if (!failure.empty()) return Fail(failure);
   if (!gfx::WritePng(argv[4], image)) return Fail(std::string("cannot write ") + argv[4]);
   return 0;
 }

@@ -45,7 +45,7 @@ bool StartPictures() {
   return true;
 }
 
-bool WritePicture(PlayField& field, const Intellect* intellect, const std::string& path) {
+bool WritePicture(PlayField& field, const Intellect* intellect, const std::string& path, bool asPreview) {
   TRenderer* renderer = TRenderer::Instance();
   if (gWorld) renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
   if (!gWorld || !renderer->BeginDraw(false)) {
@@ -54,8 +54,11 @@ bool WritePicture(PlayField& field, const Intellect* intellect, const std::strin
   }
   {
     TScoped2d scope(renderer->Begin2d());
+    const bool simulation = field.mSimulation;
+    if (asPreview) field.mSimulation = true;  // for the drawing only: the play goes on as a player's
     field.Draw();
-    if (intellect) intellect->Draw();
+    field.mSimulation = simulation;
+    if (intellect && !asPreview) intellect->Draw();
   }
   const gfx::ArgbImage screen = gfx::SurfaceToImage(*TPlatformData::Instance()->Device().renderTarget);
   renderer->EndDraw(false);

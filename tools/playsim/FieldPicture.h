@@ -12,6 +12,8 @@ class PlayField;
 // standard error when it cannot.
 bool StartPictures();
 // Draws one frame of the field (and the computer's panel and aim when given)
-// and writes it; false with a reason on standard error.
-bool WritePicture(PlayField& field, const Intellect* intellect, const std::string& path);
+// and writes it; false with a reason on standard error. As the arcade
+// screen's preview the field is drawn as a simulation: no launcher, HUD,
+// light rays or computer's panel.
+bool WritePicture(PlayField& field, const Intellect* intellect, const std::string& path, bool asPreview);
 void EndPictures();

@@ -69,7 +69,7 @@ const Intellect* gThinking = nullptr;
 void TakePicture(PlayField& field) {
   if (gPictureTaken) return;
   gPictureTaken = true;
-  gPictureFailed = !WritePicture(field, gThinking, gPicture->out);
+  gPictureFailed = !WritePicture(field, gThinking, gPicture->out, gPicture->geometry == 1);
 }
 
 const char* const kBonusNames[kBonusKinds] = {"border", "fire", "aim", "extra marble", "no walls", "extra life",
@@ -87,13 +87,15 @@ int Usage(FILE* to, int code) {
       "  --steps N       the most steps to wait for the balls to rest after a shot (20000)\n"
       "  --seed S        seed of the play's random source (1)\n"
       "  --hints         also prints the hints the field offers\n"
-      "  --auto N        after the given shots, searches and fires up to N more shots of the player\n"
+      "  --auto N        after the given shots, searches and fires up to N more shots of the player,\n"
+      "                  while a ball is left to knock out\n"
       "  --assets DIR    asset folder with assets.znp (default: assets beside the program)\n"
       "  --strings FILE  the string table for the field's texts (title, score, lives); without it\n"
-      "                  the labels themselves are shown\n"
+      "                  strings.xml beside the package when there is one, else the labels\n"
       "  --out FILE.png  draws the field after the run (or after step N) and writes it\n"
       "  --frame N       the step after which the picture is taken (0: before the first)\n"
-      "  --geometry M    0 the game screen (default), 1 the small preview of the arcade screen\n"
+      "  --geometry M    0 the game screen (default), 1 the arcade screen's small preview, drawn\n"
+      "                  as the preview draws it (no launcher, HUD or light rays)\n"
       "In a challenge level the computer takes its own turns.\n");
   return code;
 }
@@ -165,10 +167,29 @@ bool IsNumber(const std::string& s) {
   return !s.empty() && s.size() <= 2 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
+std::string AssetFolder(const Options& o) {
+  return o.assets.empty() ? ProgramFolder() + "/assets" : o.assets;
+}
+
+// The game's texts (level titles, HUD labels) from the built string table
+// when the asset folder has one; without it labels stand for their texts.
+void LoadStrings(const Options& o) {
+  static TStringTable table;
+  std::string bytes, error;
+  const std::string path = AssetFolder(o) + "/strings.xml";
+  if (!std::filesystem::exists(path)) return;
+  if (!tool::ReadFile(path, &bytes, &error)) {
+    std::fprintf(stderr, "playsim: %s; texts show as their labels\n", error.c_str());
+    return;
+  }
+  table.AddRows(bytes.data(), bytes.size());
+  SetGameStringTable(&table);
+}
+
 // Opens the asset package once; false with a reason on stderr.
 bool OpenAssets(const Options& o) {
   if (GetPackageCount() > 0) return true;
-  const std::string folder = o.assets.empty() ? ProgramFolder() + "/assets" : o.assets;
+  const std::string folder = AssetFolder(o);
   const std::string package = folder + "/assets.znp";
   if (!std::filesystem::exists(package) || !OpenPackage(TString(("::" + package).c_str()))) {
     std::fprintf(stderr, "playsim: cannot open the asset package %s\n", package.c_str());
@@ -287,6 +308,13 @@ bool Settled(PlayField& f) {
 
 bool LevelOver(PlayField& f) { return f.mLevelComplete || f.IsOutOfMarbles(); }
 
+// Every ball to knock out is gone: the level is won once its pop-ups end, and
+// a searched shot would only lower the accuracy.
+bool NoBallLeft(PlayField& f) {
+  f.CountBalls();
+  return f.mOpponentBalls == 0;
+}
+
 // Steps until the board settles (or the level ends), at most `limit` steps.
 int Settle(Watcher& w, int limit) {
   const int start = w.mSteps;
@@ -389,6 +417,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     SetGameStringTable(&texts);
+  } else {
+    LoadStrings(o);
   }
   std::unique_ptr<PlayField> field;
   if (const int failed = LoadField(o, &field)) return failed;
@@ -423,7 +453,7 @@ int main(int argc, char** argv) {
     Shot shot{};
     if (next < o.shots.size()) {
       shot = o.shots[next++];
-    } else if (autoLeft > 0 && SearchShot(f, &shot)) {
+    } else if (autoLeft > 0 && !NoBallLeft(f) && SearchShot(f, &shot)) {
       --autoLeft;
     } else {
       break;

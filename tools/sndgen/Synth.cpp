@@ -243,169 +243,234 @@ double Smooth01(double x) {
   return x * x * (3 - 2 * x);
 }
 
-bool RenderRecipe(const std::string& text, Rendered* out, std::string* error) {
-  std::istringstream in(text);
-  std::string raw;
-  int line = 0;
+namespace {
+
+// Everything a recipe sets up as its lines are read.
+struct Recipe {
   Mixer m{1, 44100, 0, false, {}};
   bool haveSound = false;
   double tempo = 60, peakDb = -2, drive = 0;
   double echoDelay = 0, echoFeedback = 0, echoMix = 0;
   std::map<std::string, Keys> instruments;
   uint32_t noteCount = 0;
+};
+
+// '#' starts a comment at the start of a line or after a blank; inside a word it is a sharp.
+void StripComment(std::string* raw) {
+  for (size_t i = 0; i < raw->size(); ++i)
+    if ((*raw)[i] == '#' && (i == 0 || (*raw)[i - 1] == ' ' || (*raw)[i - 1] == '\t')) {
+      raw->erase(i);
+      return;
+    }
+}
+
+// A line's command, the name the named commands take, and its key=value words;
+// false for a blank line.
+bool SplitLine(const std::string& raw, std::string* cmd, std::string* name, Keys* k) {
+  std::istringstream words(raw);
+  std::string word;
+  if (!(words >> *cmd)) return false;
+  if (*cmd == "instrument" || *cmd == "note" || *cmd == "seq" || *cmd == "arp" || *cmd == "chords" ||
+      *cmd == "tempo")
+    if (!(words >> *name)) throw Fail(*cmd + " needs a name");
+  while (words >> word) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos || eq == 0) throw Fail("'" + word + "' is not key=value");
+    (*k)[word.substr(0, eq)] = word.substr(eq + 1);
+  }
+  return true;
+}
+
+// The sound line: length, rate, channels, loop, level and encoding quality.
+void ReadSound(const Keys& k, Recipe* r, Rendered* out) {
+  if (r->haveSound) throw Fail("a second sound line");
+  Mixer& m = r->m;
+  const double seconds = Num(k, "seconds", 1);
+  m.rate = long(Num(k, "rate", 44100));
+  m.channels = int(Num(k, "channels", 1));
+  m.loop = Str(k, "loop", "no") == "yes";
+  r->peakDb = Num(k, "peak", -2);
+  r->drive = Num(k, "drive", 0);
+  out->quality = Num(k, "quality", 0.4);
+  if (seconds <= 0 || seconds > 300 || m.rate < 8000 || m.rate > 96000 || m.channels < 1 || m.channels > 2 ||
+      r->peakDb > 0 || r->peakDb < -40 || out->quality < -0.1 || out->quality > 1 || r->drive < 0 ||
+      r->drive > 20)
+    throw Fail("sound: seconds 0-300, rate 8000-96000, channels 1-2, peak -40-0, quality -0.1-1, drive 0-20");
+  m.frames = long(std::lround(seconds * m.rate));
+  m.buf.assign(size_t(m.frames) * m.channels, 0.0);
+  r->haveSound = true;
+}
+
+// A seq line's notes from `at`: "pitch:beats" tokens, "-" a rest, "x" the voice's own pitch.
+void PlaySeq(Recipe& r, const Keys& voice, const Keys& k, double at, double beat, double vel, double pan) {
+  double t = at;
+  for (const std::string& token : Split(Str(k, "notes", ""), ',')) {
+    const size_t colon = token.find(':');
+    const std::string pitch = token.substr(0, colon);
+    const double len = colon == std::string::npos ? 1 : std::stod(token.substr(colon + 1));
+    if (!(len > 0 && len < 64)) throw Fail("'" + token + "' has no length");
+    if (pitch != "-") {
+      const double f = pitch == "x" ? 0 : NoteFrequency(pitch);
+      if (pitch != "x" && f <= 0) throw Fail("'" + pitch + "' is not a note");
+      PlayVoice(r.m, voice, t, len * beat * Num(k, "legato", 0.9), f, vel, pan, ++r.noteCount);
+    }
+    t += len * beat;
+  }
+}
+
+// One bar of an arp line: the pattern's chord tones one step apart.
+void PlayArpBar(Recipe& r, const Keys& voice, const Keys& k, double t, double bar, double beat, double root,
+                const std::vector<int>& tones, double vel, double pan) {
+  const double step = Num(k, "step", 0.5) * beat;
+  const std::vector<std::string> pattern = Split(Str(k, "pattern", "0,1,2,3"), ',');
+  int i = 0;
+  for (double s = 0; s < bar - 1e-9; s += step, ++i) {
+    const std::string& p = pattern[size_t(i) % pattern.size()];
+    if (p == "-") continue;
+    const int idx = std::stoi(p);
+    if (idx < 0 || idx > 11) throw Fail("pattern steps are 0 to 11");
+    const double f = root * std::pow(2.0, (tones[size_t(idx % 3)] + 12 * (idx / 3)) / 12.0);
+    PlayVoice(r.m, voice, t + s, step * Num(k, "legato", 1.5), f, vel, pan, ++r.noteCount);
+  }
+}
+
+// An arp or chords line from `at`: one bar for each chord, its tones held
+// together (chords) or played in the pattern (arp).
+void PlayChords(Recipe& r, const std::string& cmd, const Keys& voice, const Keys& k, double at, double beat,
+                double vel, double pan) {
+  const double bar = Num(k, "bar", 4) * beat;
+  const int octave = int(Num(k, "octave", 3));
+  double t = at;
+  for (const std::string& chord : Split(Str(k, "chords", ""), ',')) {
+    double root = 0;
+    const std::vector<int> tones = ChordTones(chord, &root);
+    root *= std::pow(2.0, octave - 4);
+    if (cmd == "chords") {
+      const int count = std::clamp(int(Num(k, "tones", 4)), 1, 4);
+      for (int i = 0; i < count; ++i)
+        PlayVoice(r.m, voice, t, bar, root * std::pow(2.0, tones[size_t(i)] / 12.0), vel, pan, ++r.noteCount);
+    } else {
+      PlayArpBar(r, voice, k, t, bar, beat, root, tones, vel, pan);
+    }
+    t += bar;
+  }
+}
+
+// A line that plays: voice, note, seq, arp or chords, once or repeated.
+void PlayLine(Recipe& r, const std::string& cmd, const std::string& name, const Keys& k) {
+  if (cmd != "voice" && cmd != "note" && cmd != "seq" && cmd != "arp" && cmd != "chords")
+    throw Fail("unknown command '" + cmd + "'");
+  const double beat = 60.0 / r.tempo;
+  Event ev{Num(k, "at", 0), int(Num(k, "repeat", 1)), Num(k, "every", 0)};
+  if (ev.repeat < 1 || ev.repeat > 1000) throw Fail("repeat must be 1 to 1000");
+  Keys voice;
+  if (cmd == "voice") {
+    voice = k;
+  } else {
+    if (!r.instruments.count(name)) throw Fail("no instrument '" + name + "'");
+    voice = r.instruments[name];
+  }
+  const double vel = Num(k, "vel", 1), pan = Num(k, "pan", 0);
+  for (int rep = 0; rep < ev.repeat; ++rep) {
+    const double at = (ev.at + rep * ev.every) * beat;
+    if (cmd == "voice") {
+      PlayVoice(r.m, voice, at, Num(k, "len", 0.1) * beat, 0, 1, 0, ++r.noteCount);
+    } else if (cmd == "note") {
+      PlayVoice(r.m, voice, at, Num(k, "len", 1) * beat, NoteFrequency(Str(k, "pitch", "A4")), vel, pan,
+                ++r.noteCount);
+    } else if (cmd == "seq") {
+      PlaySeq(r, voice, k, at, beat, vel, pan);
+    } else {
+      PlayChords(r, cmd, voice, k, at, beat, vel, pan);
+    }
+  }
+}
+
+// One line of the recipe.
+void ReadLine(std::string raw, Recipe* r, Rendered* out) {
+  StripComment(&raw);
+  std::string cmd, name;
+  Keys k;
+  if (!SplitLine(raw, &cmd, &name, &k)) return;
+  if (cmd == "sound") return ReadSound(k, r, out);
+  if (!r->haveSound) throw Fail("'" + cmd + "' before the sound line");
+  if (cmd == "tempo") {
+    r->tempo = std::stod(name);
+    if (!(r->tempo >= 10 && r->tempo <= 400)) throw Fail("tempo must be 10 to 400");
+  } else if (cmd == "instrument") {
+    r->instruments[name] = k;
+  } else if (cmd == "echo") {
+    r->echoDelay = Num(k, "delay", 0.3);
+    r->echoFeedback = std::clamp(Num(k, "feedback", 0.3), 0.0, 0.9);
+    r->echoMix = Num(k, "mix", 0.2);
+  } else {
+    PlayLine(*r, cmd, name, k);
+  }
+}
+
+// Echo: each repeat is the dry sound delayed k times and scaled by feedback^k.
+void AddEcho(Recipe* recipe) {
+  const Recipe& r = *recipe;
+  Mixer* m = &recipe->m;
+  if (!(r.echoMix > 0 && r.echoDelay > 0 && r.echoFeedback > 0)) return;
+  const std::vector<double> dry = m->buf;
+  const long d = long(r.echoDelay * m->rate);
+  double g = 1;
+  for (int k = 1; k <= 12 && g > 0.002; ++k) {
+    g *= r.echoFeedback;
+    for (long f = 0; f < m->frames; ++f)
+      for (int c = 0; c < m->channels; ++c) {
+        long src = f - k * d;
+        if (m->loop) src = ((src % m->frames) + m->frames) % m->frames;
+        if (src < 0) continue;
+        // The echo bounces between the channels.
+        const int from = (m->channels == 2 && k % 2) ? 1 - c : c;
+        m->buf[size_t(f) * m->channels + c] +=
+            dry[size_t(src) * m->channels + from] * g * r.echoMix / r.echoFeedback;
+      }
+  }
+}
+
+// The mix brought to the recipe's peak level, driven first when asked.
+void Finish(Recipe* recipe, Rendered* out) {
+  const Recipe& r = *recipe;
+  const Mixer& m = r.m;
+  std::vector<double>& buf = recipe->m.buf;
+  double peak = 0;
+  for (double s : buf) peak = std::max(peak, std::fabs(s));
+  // Drive: a soft saturation of the whole sound, which brings short, spiky
+  // sounds closer in loudness to long ones at the same peak.
+  if (r.drive > 0 && peak > 0) {
+    for (double& s : buf) s = std::tanh(r.drive * s / peak) / std::tanh(r.drive);
+    peak = 1;
+  }
+  const double scale = peak > 0 ? std::pow(10.0, r.peakDb / 20) / peak : 0;
+  out->channels = m.channels;
+  out->rate = m.rate;
+  out->peakDb = r.peakDb;
+  out->samples.resize(buf.size());
+  for (size_t i = 0; i < buf.size(); ++i) out->samples[i] = float(buf[i] * scale);
+}
+
+}  // namespace
+
+bool RenderRecipe(const std::string& text, Rendered* out, std::string* error) {
+  std::istringstream in(text);
+  std::string raw;
+  int line = 0;
+  Recipe r;
   try {
     while (std::getline(in, raw)) {
       ++line;
-      // '#' starts a comment at the start of a line or after a blank; inside a word it is a sharp.
-      for (size_t i = 0; i < raw.size(); ++i)
-        if (raw[i] == '#' && (i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\t')) {
-          raw.erase(i);
-          break;
-        }
-      std::istringstream words(raw);
-      std::string cmd, name, word;
-      if (!(words >> cmd)) continue;
-      if (cmd == "instrument" || cmd == "note" || cmd == "seq" || cmd == "arp" || cmd == "chords" || cmd == "tempo")
-        if (!(words >> name)) throw Fail(cmd + " needs a name");
-      Keys k;
-      while (words >> word) {
-        const size_t eq = word.find('=');
-        if (eq == std::string::npos || eq == 0) throw Fail("'" + word + "' is not key=value");
-        k[word.substr(0, eq)] = word.substr(eq + 1);
-      }
-      if (cmd == "sound") {
-        if (haveSound) throw Fail("a second sound line");
-        const double seconds = Num(k, "seconds", 1);
-        m.rate = long(Num(k, "rate", 44100));
-        m.channels = int(Num(k, "channels", 1));
-        m.loop = Str(k, "loop", "no") == "yes";
-        peakDb = Num(k, "peak", -2);
-        drive = Num(k, "drive", 0);
-        out->quality = Num(k, "quality", 0.4);
-        if (seconds <= 0 || seconds > 300 || m.rate < 8000 || m.rate > 96000 || m.channels < 1 || m.channels > 2 ||
-            peakDb > 0 || peakDb < -40 || out->quality < -0.1 || out->quality > 1 || drive < 0 || drive > 20)
-          throw Fail("sound: seconds 0-300, rate 8000-96000, channels 1-2, peak -40-0, quality -0.1-1, drive 0-20");
-        m.frames = long(std::lround(seconds * m.rate));
-        m.buf.assign(size_t(m.frames) * m.channels, 0.0);
-        haveSound = true;
-        continue;
-      }
-      if (!haveSound) throw Fail("'" + cmd + "' before the sound line");
-      if (cmd == "tempo") {
-        tempo = std::stod(name);
-        if (!(tempo >= 10 && tempo <= 400)) throw Fail("tempo must be 10 to 400");
-        continue;
-      }
-      if (cmd == "instrument") {
-        instruments[name] = k;
-        continue;
-      }
-      if (cmd == "echo") {
-        echoDelay = Num(k, "delay", 0.3);
-        echoFeedback = std::clamp(Num(k, "feedback", 0.3), 0.0, 0.9);
-        echoMix = Num(k, "mix", 0.2);
-        continue;
-      }
-      if (cmd != "voice" && cmd != "note" && cmd != "seq" && cmd != "arp" && cmd != "chords")
-        throw Fail("unknown command '" + cmd + "'");
-      const double beat = 60.0 / tempo;
-      Event ev{Num(k, "at", 0), int(Num(k, "repeat", 1)), Num(k, "every", 0)};
-      if (ev.repeat < 1 || ev.repeat > 1000) throw Fail("repeat must be 1 to 1000");
-      Keys voice;
-      if (cmd == "voice") {
-        voice = k;
-      } else {
-        if (!instruments.count(name)) throw Fail("no instrument '" + name + "'");
-        voice = instruments[name];
-      }
-      const double vel = Num(k, "vel", 1), pan = Num(k, "pan", 0);
-      for (int r = 0; r < ev.repeat; ++r) {
-        const double at = (ev.at + r * ev.every) * beat;
-        if (cmd == "voice") {
-          PlayVoice(m, voice, at, Num(k, "len", 0.1) * beat, 0, 1, 0, ++noteCount);
-        } else if (cmd == "note") {
-          PlayVoice(m, voice, at, Num(k, "len", 1) * beat, NoteFrequency(Str(k, "pitch", "A4")), vel, pan, ++noteCount);
-        } else if (cmd == "seq") {
-          double t = at;
-          for (const std::string& token : Split(Str(k, "notes", ""), ',')) {
-            const size_t colon = token.find(':');
-            const std::string pitch = token.substr(0, colon);
-            const double len = colon == std::string::npos ? 1 : std::stod(token.substr(colon + 1));
-            if (!(len > 0 && len < 64)) throw Fail("'" + token + "' has no length");
-            if (pitch != "-") {
-              const double f = pitch == "x" ? 0 : NoteFrequency(pitch);
-              if (pitch != "x" && f <= 0) throw Fail("'" + pitch + "' is not a note");
-              PlayVoice(m, voice, t, len * beat * Num(k, "legato", 0.9), f, vel, pan, ++noteCount);
-            }
-            t += len * beat;
-          }
-        } else if (cmd == "arp" || cmd == "chords") {
-          const double bar = Num(k, "bar", 4) * beat;
-          const int octave = int(Num(k, "octave", 3));
-          double t = at;
-          for (const std::string& chord : Split(Str(k, "chords", ""), ',')) {
-            double root = 0;
-            const std::vector<int> tones = ChordTones(chord, &root);
-            root *= std::pow(2.0, octave - 4);
-            if (cmd == "chords") {
-              const int count = std::clamp(int(Num(k, "tones", 4)), 1, 4);
-              for (int i = 0; i < count; ++i)
-                PlayVoice(m, voice, t, bar, root * std::pow(2.0, tones[size_t(i)] / 12.0), vel, pan, ++noteCount);
-            } else {
-              const double step = Num(k, "step", 0.5) * beat;
-              const std::vector<std::string> pattern = Split(Str(k, "pattern", "0,1,2,3"), ',');
-              int i = 0;
-              for (double s = 0; s < bar - 1e-9; s += step, ++i) {
-                const std::string& p = pattern[size_t(i) % pattern.size()];
-                if (p == "-") continue;
-                const int idx = std::stoi(p);
-                if (idx < 0 || idx > 11) throw Fail("pattern steps are 0 to 11");
-                const double f = root * std::pow(2.0, (tones[size_t(idx % 3)] + 12 * (idx / 3)) / 12.0);
-                PlayVoice(m, voice, t + s, step * Num(k, "legato", 1.5), f, vel, pan, ++noteCount);
-              }
-            }
-            t += bar;
-          }
-        }
-      }
+      ReadLine(raw, &r, out);
     }
-    if (!haveSound) throw Fail("no sound line");
+    if (!r.haveSound) throw Fail("no sound line");
   } catch (const std::exception& e) {
     *error = std::to_string(line) + ": " + e.what();
     return false;
   }
-  // Echo: each repeat is the dry sound delayed k times and scaled by feedback^k.
-  if (echoMix > 0 && echoDelay > 0 && echoFeedback > 0) {
-    const std::vector<double> dry = m.buf;
-    const long d = long(echoDelay * m.rate);
-    double g = 1;
-    for (int k = 1; k <= 12 && g > 0.002; ++k) {
-      g *= echoFeedback;
-      for (long f = 0; f < m.frames; ++f)
-        for (int c = 0; c < m.channels; ++c) {
-          long src = f - k * d;
-          if (m.loop) src = ((src % m.frames) + m.frames) % m.frames;
-          if (src < 0) continue;
-          // The echo bounces between the channels.
-          const int from = (m.channels == 2 && k % 2) ? 1 - c : c;
-          m.buf[size_t(f) * m.channels + c] += dry[size_t(src) * m.channels + from] * g * echoMix / echoFeedback;
-        }
-    }
-  }
-  double peak = 0;
-  for (double s : m.buf) peak = std::max(peak, std::fabs(s));
-  // Drive: a soft saturation of the whole sound, which brings short, spiky
-  // sounds closer in loudness to long ones at the same peak.
-  if (drive > 0 && peak > 0) {
-    for (double& s : m.buf) s = std::tanh(drive * s / peak) / std::tanh(drive);
-    peak = 1;
-  }
-  const double scale = peak > 0 ? std::pow(10.0, peakDb / 20) / peak : 0;
-  out->channels = m.channels;
-  out->rate = m.rate;
-  out->peakDb = peakDb;
-  out->samples.resize(m.buf.size());
-  for (size_t i = 0; i < m.buf.size(); ++i) out->samples[i] = float(m.buf[i] * scale);
+  AddEcho(&r);
+  Finish(&r, out);
   return true;
 }
 

@@ -2,9 +2,12 @@
 // are made on first use and never replaced; Clear deletes every font.
 //
 // GetFont(face): a face in the table is returned; "__DEFAULT" is the built-in
-// default font; any other face is read as a file by logical name, then
-// "fonts/default.mvec" (not shipped), then the built-in font. Every fallback
-// keeps its own copy of the built-in bytes.
+// default font; any other face is read as a file by logical name, else it gets
+// the fallback font: "fonts/default.mvec" (not shipped), else the built-in
+// font. Every face without a file of its own shares the one fallback object,
+// so a text naming thousands of unknown faces costs one font, not thousands.
+// A font read from a file whose glyphs hold more than kMaxGlyphLayers layers
+// (GlyphLayers.h) is kept as an empty font, as a damaged file is.
 //
 // The platform object owns the one table; while it lives GetFont and
 // ClearFontTable reach it (null and nothing without one). Main thread only.
@@ -36,12 +39,18 @@ class TFontTable {
   TVecFont* Get(const TString& face);
   // Deletes every font (and the renderer's cached glyphs, which point into them).
   void Clear();
-  // Stores `font` under `face` unless the face has an entry; answers the entry.
+  // Stores `font` under `face` unless the face has an entry; answers the
+  // entry. A font whose glyphs hold more than kMaxGlyphLayers layers is
+  // stored as an empty font (logged).
   TVecFont* Insert(const TString& face, std::unique_ptr<TVecFont> font);
   size_t Size() const { return mFonts.size(); }
 
  private:
-  std::map<std::string, std::unique_ptr<TVecFont>> mFonts;
+  std::shared_ptr<TVecFont> BuiltIn();
+  std::shared_ptr<TVecFont> Fallback();
+
+  std::map<std::string, std::shared_ptr<TVecFont>> mFonts;
+  std::shared_ptr<TVecFont> mBuiltIn, mFallback;  // made on first use
 };
 
 TVecFont* GetFont(const TString& face);

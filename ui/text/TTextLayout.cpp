@@ -27,6 +27,12 @@ bool SameColour(const TColor& a, const TColor& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
+// A box side as the layout keeps it: within +-2^28 pixels, so its quarter
+// pixels and the positions built from it fit an int.
+int HoldBoxSide(int pixels) {
+  return std::clamp(pixels, -TTextLayout::kMaxBoxSide, TTextLayout::kMaxBoxSide);
+}
+
 }  // namespace
 
 TTextLayout* CreateTextLayout(const TString& text, int boxWidth, int boxHeight, int flags, const char* face, int size,
@@ -40,11 +46,12 @@ void DeleteTextLayout(TTextLayout* layout) {
   delete layout;
 }
 
-TTextLayout::TTextLayout(int boxWidth, int boxHeight, int flags, const char* face, int size, const TColor& colour)
-    : mBoxWidth(boxWidth),
-      mBoxHeight(boxHeight),
+TTextLayout::TTextLayout(int boxWidth, int boxHeight, int flags, const char* face, int size,
+                         const TColor& colour)
+    : mBoxWidth(HoldBoxSide(boxWidth)),
+      mBoxHeight(HoldBoxSide(boxHeight)),
       mFace(face && *face ? face : "__DEFAULT"),
-      mFontSize(size),
+      mFontSize(std::clamp(size, 0, kMaxFontSize)),
       mColour(colour),
       mFlags(flags) {}
 
@@ -55,6 +62,8 @@ void TTextLayout::SetText(const TString& text) {
 }
 
 void TTextLayout::SetSize(int width, int height) {
+  width = HoldBoxSide(width);
+  height = HoldBoxSide(height);
   if (width == mBoxWidth && height == mBoxHeight) return;
   mBoxWidth = width;
   mBoxHeight = height;
@@ -80,13 +89,12 @@ void TTextLayout::SetRotation(float degrees, int pivotX, int pivotY) {
 // ---------------------------------------------------------------------------
 // Layout
 
-namespace {
-
 // Everything a line needs while it is built; a blank remembers enough of it to
 // go back there when a later character overflows the box.
-struct LineBuilder {
+struct TTextLayout::LineBuilder {
   std::shared_ptr<TTextLine> line = std::make_shared<TTextLine>();
   TTextRun run;
+  TVecFont* defaultFont = nullptr;
   int runGlyphs = 0, lineGlyphs = 0;
   float pen = 0, carry = 0, firstShift = 0, leftOutline = 0;
   bool prevItalic = false;
@@ -100,9 +108,96 @@ struct LineBuilder {
     float pen = 0;
     size_t pos = 0;
   } brk;
-};
 
-}  // namespace
+  // A new run at `pos` in the style on top of the markup state, drawn with
+  // the default font when asked.
+  void StartRun(const TTextMarkupState& state, size_t pos, bool withDefault) {
+    const TTextStyle& style = state.styles[state.styleIndex];
+    TVecFont* styleFont = GetFont(style.face);
+    TTextRun& r = run;
+    r = TTextRun();
+    r.font = withDefault && defaultFont ? defaultFont : styleFont;
+    r.styleFont = r.font != styleFont ? styleFont : nullptr;
+    r.colour = style.colour;
+    r.bold = state.bold;
+    r.italic = state.italic;
+    r.underline = state.underline;
+    r.linkId = state.linkId;
+    r.linkColour = state.linkColour;
+    r.outlineWidth = state.outlineWidth;
+    r.outlineColour = state.outlineColour;
+    r.first = int(pos);
+    r.last = int(pos) - 1;
+    r.size = style.size;
+    if (r.font) r.scale = 0.8f * float(style.size) * 4.0f / (r.font->Ascent() + r.font->Descent());
+    r.xStart = Round(pen) / 4;
+    runGlyphs = 0;
+    if (r.font && r.italic != prevItalic) {
+      pen += r.scale / 3.0f * (r.italic ? r.font->Descent() : r.font->Ascent());
+      prevItalic = r.italic;
+    }
+  }
+
+  void EndRun() {
+    TTextRun& r = run;
+    if (runGlyphs == 0 || !r.font) {
+      r.size = 0;
+      r.ascent = 0;
+    } else {
+      r.ascent = Round((r.font->Ascent() + r.font->Margin(true)) * r.scale);
+    }
+    r.xEnd = Round(pen) / 4;
+    line->runs.push_back(r);
+  }
+
+  // Starts a new run when the character is drawn by another font than the
+  // current run's: back in the style's own font, or in the default font when
+  // only that one has it. True when it started one.
+  bool SwitchFont(const TTextMarkupState& state, size_t pos, uint32_t c) {
+    if (run.styleFont && run.styleFont->FindGlyph(c) >= 0) {
+      if (runGlyphs > 0) EndRun();
+      StartRun(state, pos, false);
+      return true;
+    }
+    const int glyph = run.font ? run.font->FindGlyph(c) : -1;
+    if (glyph < 0 && defaultFont && run.font != defaultFont && defaultFont->FindGlyph(c) >= 0) {
+      if (runGlyphs > 0) EndRun();
+      StartRun(state, pos, true);
+      return true;
+    }
+    return false;
+  }
+
+  void MarkBlank(const TTextMarkupState& state, size_t pos) {
+    brk.valid = true;
+    brk.runs = line->runs.size();
+    brk.run = run;
+    brk.runGlyphs = runGlyphs;
+    brk.state = state;
+    brk.pen = pen;
+    brk.pos = pos;
+  }
+
+  // Moves the pen past the glyph; a glyph reaching beyond its advance takes
+  // its full width now and hands the difference to the next one.
+  void AdvancePen(int glyph) {
+    const TTextRun& r = run;
+    pen += carry;
+    carry = 0;
+    if (lineGlyphs == 0) {
+      firstShift = 4.0f - r.font->XMin(glyph) * r.scale;
+      pen += firstShift;
+      leftOutline = r.outlineWidth;
+    }
+    const float advance = r.font->Advance(glyph), xMax = r.font->XMax(glyph);
+    if (advance < xMax) {
+      pen += xMax * r.scale;
+      carry = (advance - xMax) * r.scale;
+    } else {
+      pen += advance * r.scale;
+    }
+  }
+};
 
 void TTextLayout::Layout() {
   mLines.clear();
@@ -111,172 +206,132 @@ void TTextLayout::Layout() {
   mState.styles[0] = TTextStyle{mFace, mFontSize, mColour};
   mState.linkColour = mColour;
   TVecFont* defaultFont = GetFont("fonts/default.mvec");
-  const char* text = mText.CStr();
-  const size_t n = size_t(mText.Length());
   size_t pos = 0;
   bool missingLogged = false;
-
-  while (pos < n) {
+  while (pos < size_t(mText.Length())) {
     LineBuilder b;
+    b.defaultFont = defaultFont;
     const int lineAlign = mState.alignments[mState.alignIndex];
-
-    auto startRun = [&](bool withDefault) {
-      const TTextStyle& style = mState.styles[mState.styleIndex];
-      TVecFont* styleFont = GetFont(style.face);
-      TTextRun& r = b.run;
-      r = TTextRun();
-      r.font = withDefault && defaultFont ? defaultFont : styleFont;
-      r.styleFont = r.font != styleFont ? styleFont : nullptr;
-      r.colour = style.colour;
-      r.bold = mState.bold;
-      r.italic = mState.italic;
-      r.underline = mState.underline;
-      r.linkId = mState.linkId;
-      r.linkColour = mState.linkColour;
-      r.outlineWidth = mState.outlineWidth;
-      r.outlineColour = mState.outlineColour;
-      r.first = int(pos);
-      r.last = int(pos) - 1;
-      r.size = style.size;
-      if (r.font) r.scale = 0.8f * float(style.size) * 4.0f / (r.font->Ascent() + r.font->Descent());
-      r.xStart = Round(b.pen) / 4;
-      b.runGlyphs = 0;
-      if (r.font && r.italic != b.prevItalic) {
-        b.pen += r.scale / 3.0f * (r.italic ? r.font->Descent() : r.font->Ascent());
-        b.prevItalic = r.italic;
-      }
-    };
-    auto endRun = [&]() {
-      TTextRun& r = b.run;
-      if (b.runGlyphs == 0 || !r.font) {
-        r.size = 0;
-        r.ascent = 0;
-      } else {
-        r.ascent = Round((r.font->Ascent() + r.font->Margin(true)) * r.scale);
-      }
-      r.xEnd = Round(b.pen) / 4;
-      b.line->runs.push_back(r);
-    };
-
-    bool lineEnds = false;
-    startRun(false);
-    while (!lineEnds) {
-      if (pos >= n) {
-        endRun();
-        break;
-      }
-      TMarkupTag tag;
-      if (text[pos] == '<' && ParseTag(text, n, pos, &tag)) {
-        pos = tag.end;
-        const bool newTab = ApplyTag(tag, &b.run, &lineEnds, &b.pad);
-        endRun();
-        if (newTab) b.pen = float(b.run.tab), b.carry = 0;
-        if (!lineEnds) startRun(false);
-        continue;
-      }
-      uint32_t c = 0;
-      const size_t len = DecodeChar(text, n, pos, &c);
-      if (c == '\n') {
-        pos += len;
-        endRun();
-        break;
-      }
-      TTextRun& r = b.run;
-      if (r.styleFont && r.styleFont->FindGlyph(c) >= 0) {
-        // Back to the style's own font.
-        if (b.runGlyphs > 0) endRun();
-        startRun(false);
-        continue;
-      }
-      int glyph = r.font ? r.font->FindGlyph(c) : -1;
-      if (glyph < 0 && defaultFont && r.font != defaultFont && defaultFont->FindGlyph(c) >= 0) {
-        if (b.runGlyphs > 0) endRun();
-        startRun(true);
-        continue;
-      }
-      if (!r.font && !missingLogged) {
-        LogMessage("ERROR: FONT missing in text when attempting to render string %s.", mText.CStr());
-        missingLogged = true;
-      }
-      if (glyph < 0) {
-        pos += len;
-        continue;
-      }
-      const float penBefore = b.pen, carryBefore = b.carry;
-      if (c == ' ') {
-        b.brk.valid = true;
-        b.brk.runs = b.line->runs.size();
-        b.brk.run = r;
-        b.brk.runGlyphs = b.runGlyphs;
-        b.brk.state = mState;
-        b.brk.pen = penBefore;
-        b.brk.pos = pos;
-      }
-      b.pen += b.carry;
-      b.carry = 0;
-      if (b.lineGlyphs == 0) {
-        b.firstShift = 4.0f - r.font->XMin(glyph) * r.scale;
-        b.pen += b.firstShift;
-        b.leftOutline = r.outlineWidth;
-      }
-      const float advance = r.font->Advance(glyph), xMax = r.font->XMax(glyph);
-      if (advance < xMax) {
-        b.pen += xMax * r.scale;
-        b.carry = (advance - xMax) * r.scale;
-      } else {
-        b.pen += advance * r.scale;
-      }
-      r.last = int(pos + len) - 1;
-      ++b.runGlyphs;
-      ++b.lineGlyphs;
-      pos += len;
-      if (c == ' ' || pos >= n) continue;
-      if (Round((b.leftOutline + 1.0f + r.outlineWidth) * 4.0f + b.pen) <= mBoxWidth * 4) continue;
-      if (b.brk.valid && b.brk.pen != 0.0f) {
-        // Back to the last blank: it is dropped and the next line starts after it.
-        b.line->runs.resize(b.brk.runs);
-        b.run = b.brk.run;
-        b.runGlyphs = b.brk.runGlyphs;
-        mState = b.brk.state;
-        b.pen = b.brk.pen;
-        pos = b.brk.pos + 1;
-        endRun();
-        lineEnds = true;
-      } else if (b.lineGlyphs > 1) {
-        // The overflowing character begins the next line.
-        pos -= len;
-        r.last = int(pos) - 1;
-        --b.runGlyphs;
-        b.pen = penBefore;
-        b.carry = carryBefore;
-        endRun();
-        lineEnds = true;
-      }
-    }
-
-    TTextLine& line = *b.line;
-    for (const TTextRun& r : line.runs) {
-      line.height = std::max(line.height, r.size);
-      line.ascent = std::max(line.ascent, r.ascent);
-    }
-    line.height += b.pad;
-    const int width = Round(b.pen) / 4;
-    const int align = lineAlign < 0 ? mFlags : lineAlign;
-    if (align & kCenter) {
-      line.x = mBoxWidth / 2;
-      line.xShift = -float(width) / 2.0f;
-    } else if (align & kRight) {
-      line.x = mBoxWidth - Round(line.runs.empty() ? 0.0f : line.runs.back().outlineWidth) - 1;
-      line.xShift = -float(width);
-    } else {
-      line.x = Round(b.leftOutline);
-      line.xShift = 0.0f;
-    }
-    line.xShift += b.firstShift / 4.0f + 0.5f;
-    mTotalHeight += line.height;
-    mLines.push_back(b.line);
+    BuildLine(&b, &pos, &missingLogged);
+    FinishLine(b, lineAlign);
   }
+  PlaceLines();
+}
 
+// Fills one line from `pos` until the text, a line break or the box's width
+// ends it; `pos` moves to where the next line starts.
+void TTextLayout::BuildLine(LineBuilder* b, size_t* pos, bool* missingLogged) {
+  const char* text = mText.CStr();
+  const size_t n = size_t(mText.Length());
+  bool lineEnds = false;
+  b->StartRun(mState, *pos, false);
+  while (!lineEnds) {
+    if (*pos >= n) {
+      b->EndRun();
+      break;
+    }
+    TMarkupTag tag;
+    if (text[*pos] == '<' && ParseTag(text, n, *pos, &tag)) {
+      *pos = tag.end;
+      lineEnds = TakeTag(b, tag, *pos);
+      continue;
+    }
+    uint32_t c = 0;
+    const size_t len = DecodeChar(text, n, *pos, &c);
+    if (c == '\n') {
+      *pos += len;
+      b->EndRun();
+      break;
+    }
+    if (b->SwitchFont(mState, *pos, c)) continue;
+    const TTextRun& r = b->run;
+    const int glyph = r.font ? r.font->FindGlyph(c) : -1;
+    if (!r.font && !*missingLogged) {
+      LogMessage("ERROR: FONT missing in text when attempting to render string %s.", mText.CStr());
+      *missingLogged = true;
+    }
+    if (glyph < 0) {
+      *pos += len;
+      continue;
+    }
+    lineEnds = PlaceGlyph(b, pos, c, len, glyph);
+  }
+}
+
+// A tag ends the run; true when it also ends the line.
+bool TTextLayout::TakeTag(LineBuilder* b, const TMarkupTag& tag, size_t pos) {
+  bool lineEnds = false;
+  const bool newTab = ApplyTag(tag, &b->run, &lineEnds, &b->pad);
+  b->EndRun();
+  if (newTab) b->pen = float(b->run.tab), b->carry = 0;
+  if (!lineEnds) b->StartRun(mState, pos, false);
+  return lineEnds;
+}
+
+// Adds the character of `len` bytes at `pos` to the run; true when it
+// overflowed the box and the line ends before it or at the last blank.
+bool TTextLayout::PlaceGlyph(LineBuilder* b, size_t* pos, uint32_t c, size_t len, int glyph) {
+  TTextRun& r = b->run;
+  const float penBefore = b->pen, carryBefore = b->carry;
+  if (c == ' ') b->MarkBlank(mState, *pos);
+  b->AdvancePen(glyph);
+  r.last = int(*pos + len) - 1;
+  ++b->runGlyphs;
+  ++b->lineGlyphs;
+  *pos += len;
+  if (c == ' ' || *pos >= size_t(mText.Length())) return false;
+  if (Round((b->leftOutline + 1.0f + r.outlineWidth) * 4.0f + b->pen) <= mBoxWidth * 4) return false;
+  if (b->brk.valid && b->brk.pen != 0.0f) {
+    // Back to the last blank: it is dropped and the next line starts after it.
+    b->line->runs.resize(b->brk.runs);
+    b->run = b->brk.run;
+    b->runGlyphs = b->brk.runGlyphs;
+    mState = b->brk.state;
+    b->pen = b->brk.pen;
+    *pos = b->brk.pos + 1;
+    b->EndRun();
+    return true;
+  }
+  if (b->lineGlyphs > 1) {
+    // The overflowing character begins the next line.
+    *pos -= len;
+    r.last = int(*pos) - 1;
+    --b->runGlyphs;
+    b->pen = penBefore;
+    b->carry = carryBefore;
+    b->EndRun();
+    return true;
+  }
+  return false;
+}
+
+// The line's height and ascent from its runs and its place across the box.
+void TTextLayout::FinishLine(const LineBuilder& b, int lineAlign) {
+  TTextLine& line = *b.line;
+  for (const TTextRun& r : line.runs) {
+    line.height = std::max(line.height, r.size);
+    line.ascent = std::max(line.ascent, r.ascent);
+  }
+  line.height += b.pad;
+  const int width = Round(b.pen) / 4;
+  const int align = lineAlign < 0 ? mFlags : lineAlign;
+  if (align & kCenter) {
+    line.x = mBoxWidth / 2;
+    line.xShift = -float(width) / 2.0f;
+  } else if (align & kRight) {
+    line.x = mBoxWidth - Round(line.runs.empty() ? 0.0f : line.runs.back().outlineWidth) - 1;
+    line.xShift = -float(width);
+  } else {
+    line.x = Round(b.leftOutline);
+    line.xShift = 0.0f;
+  }
+  line.xShift += b.firstShift / 4.0f + 0.5f;
+  mTotalHeight = int(std::clamp(int64_t(mTotalHeight) + line.height, -kMaxTotalHeight, kMaxTotalHeight));
+  mLines.push_back(b.line);
+}
+
+// The lines' place down the box.
+void TTextLayout::PlaceLines() {
   mYOffset = 0;
   mVShift = 0.0f;
   if (mFlags & kMiddle) {
@@ -336,7 +391,7 @@ bool TTextLayout::ApplyTag(const TMarkupTag& tag, TTextRun* run, bool* lineEnds,
       if (s.styleIndex + 1 < TTextMarkupState::kDepth) {
         s.styles[s.styleIndex + 1] = s.styles[s.styleIndex];
         TTextStyle& top = s.styles[++s.styleIndex];
-        top.size = AttributeInt(tag, "size", top.size, 0, 10000);
+        top.size = AttributeInt(tag, "size", top.size, 0, kMaxFontSize);
         if (tag.Attribute("color", &value)) top.colour = ParseMarkupColor(value);
         if (tag.Attribute("face", &value)) top.face = TString(value.c_str());
       }
@@ -370,8 +425,12 @@ bool TTextLayout::ApplyTag(const TMarkupTag& tag, TTextRun* run, bool* lineEnds,
 // ---------------------------------------------------------------------------
 // Queries
 
+size_t TTextLayout::FirstLineIndex() const {
+  return size_t(std::clamp(std::isfinite(mFirstLine) ? mFirstLine : 0.0f, 0.0f, 1e9f));
+}
+
 void TTextLayout::GetBounds(TRect* bounds) const {
-  const size_t first = size_t(std::max(0, int(mFirstLine)));
+  const size_t first = FirstLineIndex();
   bool any = false;
   float left = 0, right = 0;
   for (size_t i = first; i < mLines.size(); ++i) {
@@ -392,7 +451,7 @@ void TTextLayout::GetBounds(TRect* bounds) const {
 int TTextLayout::MaxFirstLine(float scale, int spacing) const {
   float sum = 0.0f;
   for (size_t i = mLines.size(); i-- > 0;) {
-    sum += scale * float(spacing + mLines[i]->height);
+    sum += scale * (float(spacing) + float(mLines[i]->height));
     if (sum > float(mBoxHeight)) return int(std::min(i + 1, mLines.size() - 1));
   }
   return 0;
@@ -400,7 +459,7 @@ int TTextLayout::MaxFirstLine(float scale, int spacing) const {
 
 TString TTextLayout::LinkAt(int x, int y, int spacing) const {
   float top = float(mYOffset) + mVShift;
-  for (size_t i = size_t(std::max(0, int(mFirstLine))); i < mLines.size(); ++i) {
+  for (size_t i = FirstLineIndex(); i < mLines.size(); ++i) {
     const TTextLine& line = *mLines[i];
     if (float(y) >= top - float(spacing) && float(y) < top + float(line.height)) {
       for (const TTextRun& run : line.runs) {
@@ -410,7 +469,7 @@ TString TTextLayout::LinkAt(int x, int y, int spacing) const {
       }
       return TString();
     }
-    top += float(line.height + spacing);
+    top += float(line.height) + float(spacing);
   }
   return TString();
 }

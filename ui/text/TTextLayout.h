@@ -10,6 +10,8 @@
 // (neither: top). Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,13 @@ struct TTextMarkupState {
 class TTextLayout {
  public:
   static constexpr int kCenter = 1, kRight = 2, kMiddle = 4, kBottom = 8;
+  // Sizes from layout scripts are held in range, so no sum of them overflows:
+  // box sides within +-kMaxBoxSide pixels, font sizes (the layout's and a
+  // font tag's) within 0 to kMaxFontSize, the total height within
+  // +-kMaxTotalHeight.
+  static constexpr int kMaxBoxSide = 1 << 28;
+  static constexpr int kMaxFontSize = 10000;
+  static constexpr int64_t kMaxTotalHeight = int64_t(1) << 30;
 
   TTextLayout(int boxWidth, int boxHeight, int flags, const char* face, int size, const TColor& colour);
   TTextLayout(const TTextLayout&) = delete;
@@ -103,7 +112,16 @@ class TTextLayout {
   void Draw(const TRect& box, float scale, int spacing, float alpha, const std::shared_ptr<TTexture>& target) const;
 
  private:
+  struct LineBuilder;
+
   void Layout();
+  void BuildLine(LineBuilder* b, size_t* pos, bool* missingLogged);
+  bool TakeTag(LineBuilder* b, const TMarkupTag& tag, size_t pos);
+  bool PlaceGlyph(LineBuilder* b, size_t* pos, uint32_t c, size_t len, int glyph);
+  void FinishLine(const LineBuilder& b, int lineAlign);
+  void PlaceLines();
+  // The whole part of the first visible line, held in range.
+  size_t FirstLineIndex() const;
   bool ApplyTag(const TMarkupTag& tag, TTextRun* run, bool* lineEnds, int* pad);
 
   TString mText;

@@ -94,6 +94,68 @@ size_t DecodeChar(const char* text, size_t length, size_t pos, uint32_t* code) {
   return taken + (i - pos);
 }
 
+namespace {
+
+// The length of the whole, shortest-form UTF-8 sequence at `pos`, or 0 when
+// the byte there starts none.
+size_t ValidSequenceLength(std::string_view text, size_t pos) {
+  const uint8_t lead = uint8_t(text[pos]);
+  if (lead < 0x80) return 1;
+  // The second byte's range depends on the lead: it rules out overlong
+  // forms, surrogates and codes above U+10FFFF.
+  uint8_t low = 0x80, high = 0xBF;
+  size_t length = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - pos < length) return 0;
+  const uint8_t second = uint8_t(text[pos + 1]);
+  if (second < low || second > high) return 0;
+  for (size_t i = 2; i < length; ++i)
+    if ((uint8_t(text[pos + i]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string MakeValidUtf8(std::string_view text) {
+  static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = ValidSequenceLength(text, pos);
+    if (length == 0) {
+      out += kReplacement;
+      ++pos;
+    } else {
+      out.append(text.substr(pos, length));
+      pos += length;
+    }
+  }
+  return out;
+}
+
+std::string EscapeMarkupText(std::string_view text) {
+  const std::string valid = MakeValidUtf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (char c : valid) {
+    if (c == '<' || c == '>' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 TColor ParseMarkupColor(const std::string& value) {
   const size_t start = !value.empty() && value[0] == '#' ? 1 : 0;
   const size_t digits = value.size() - start;

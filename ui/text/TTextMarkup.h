@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/core/TColor.h"
 
@@ -38,3 +39,16 @@ size_t DecodeChar(const char* text, size_t length, size_t pos, uint32_t* code);
 
 // Hexadecimal RRGGBB or RRGGBBAA with an optional "#"; six digits give alpha 1.
 TColor ParseMarkupColor(const std::string& value);
+
+// The text with every byte that starts no whole UTF-8 sequence replaced by
+// U+FFFD: a continuation byte out of place, a lead byte cut short or followed
+// by a byte that is no continuation, an overlong form, a surrogate, or a code
+// above U+10FFFF. Valid text comes back unchanged.
+std::string MakeValidUtf8(std::string_view text);
+
+// Text from outside (typed, pasted, a player's or a server's name) made to
+// show exactly as it is inside markup: first valid UTF-8, then "<", ">" and
+// "\" escaped with a backslash. Markup decodes characters without checking
+// them, so a stray lead byte would swallow an escaping backslash and let the
+// "<" after it start a tag; valid UTF-8 leaves none to swallow it.
+std::string EscapeMarkupText(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "engine/services/TEngine.h"
 #include "ui/script/TWindowStyle.h"
+#include "ui/text/TTextMarkup.h"
 #include "ui/widgets/StyleValues.h"
 #include "ui/window/TModalWindow.h"
 #include "ui/window/TWindowManager.h"
@@ -46,17 +47,6 @@ int StartAtOrBefore(const std::string& s, int limit) {
 // The start of the character before `pos`.
 int PreviousStart(const std::string& s, int pos) {
   return StartAtOrBefore(s, pos - 1);
-}
-
-// The text with "<", ">" and "\" escaped, so the markup shows it as it is.
-std::string Escaped(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c == '<' || c == '>' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 // One "*" per character.
@@ -159,9 +149,9 @@ void TTextEdit::Refresh() {
     if (shown != mCursorShown) manager->Invalidate();
   }
   mCursorShown = shown;
-  std::string display = Escaped(before);
+  std::string display = EscapeMarkupText(before);
   if (shown && mEditable) display += "<cursor>";
-  display += Escaped(after);
+  display += EscapeMarkupText(after);
   TText::SetText(TString(display.c_str()));
 }
 

@@ -77,6 +77,9 @@ class TTextEdit : public TText {
   void BuildTabGroup();
   void Refresh();
   bool Paste();
+  // Queues the type-7 message. Every change of the edit text is announced:
+  // typed and ignored characters, Backspace, and also Delete and paste, which
+  // are handled keys that change the text as much as typing does.
   void Announce();
 
   int mMaxLength = 10;

@@ -98,7 +98,10 @@ void TXSellWindow::Hide(const TString& name) {
   if (TWindow* window = FindChild(name, -1)) window->SetFlags(window->GetFlags() & ~kVisible);
 }
 
-// The window's former position becomes its centre.
+// The window's former position becomes its centre. Both are taken in the
+// parent's coordinates, the ones MoveTo reads, so a cross-sell window placed
+// away from the screen's corner, or a piece nested deeper, stays centred on
+// where its layout put it.
 void TXSellWindow::Centre(const TString& name) {
   TWindow* window = FindChild(name, -1);
   if (!window) return;

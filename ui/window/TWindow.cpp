@@ -188,8 +188,7 @@ TWindow* TWindow::FindWindowAt(TPoint p, int depth) {
   if (depth == 0) return nullptr;
   TWindow* child = ChildAt(p);
   if (child == this) return this;
-  TWindow* found = child->FindWindowAt(child->FromParent(p), depth - 1);
-  return found ? found : child;
+  return child->FindWindowAt(child->FromParent(p), depth - 1);
 }
 
 TWindow* TWindow::FindChild(const TString& name, int depth) {

@@ -179,7 +179,9 @@ class TWindow {
   // The first visible child from `start` (the front when null) backwards whose
   // rectangle holds the point (this window's coordinates); this window when none.
   TWindow* ChildAt(TPoint p, TWindow* start = nullptr);
-  // The deepest window under the point; depth -1 is unlimited, 0 gives null.
+  // The deepest window under the point; depth -1 is unlimited. Each level
+  // down uses one step of the depth, and a search that runs out of depth over
+  // a child answers null: depth 1 finds this window only where no child is.
   TWindow* FindWindowAt(TPoint p, int depth);
   TWindow* FindChild(const TString& name, int depth);
   // The next child is taken before each visit, so a visit may remove the visited child.

@@ -5,6 +5,7 @@
 
 #include "engine/core/EngineTime.h"
 #include "engine/display/TDisplayHost.h"
+#include "engine/platform/CommandLineOptions.h"
 #include "engine/render/TRenderer.h"
 #include "engine/services/TEngine.h"
 #include "ui/window/TMessage.h"
@@ -21,11 +22,12 @@ TWindowManagerHost DefaultHost() {
   host.isFlipDone = [] { return !TEngine::Instance() || TEngine::Instance()->IsFlipDone(); };
   host.fastFrames = [] {
     TDisplayHost& display = DisplayHost();
-    return display.isForeground() || display.hasArg("-xk=") || display.isEmbedded();
+    return display.isForeground() || display.hasArg(cmdline::kHostFullScreen) || display.isEmbedded();
   };
   host.postQuit = [](int code) {
     if (TEngine* engine = TEngine::Instance()) engine->PostQuit(code);
   };
+  host.quitPending = [] { return TEngine::Instance() && TEngine::Instance()->IsQuitPending(); };
   host.mouseMode = [] { return TEngine::Instance() ? TEngine::Instance()->GetMouseMode() : 0; };
   host.runEngineTasks = [](int phase) {
     if (TEngine* engine = TEngine::Instance()) engine->GetTaskList()->Run(phase);

@@ -38,6 +38,8 @@ struct TWindowManagerHost {
   // window) instead of every 200 ms.
   std::function<bool()> fastFrames;
   std::function<void(int code)> postQuit;
+  // True while the program is asked to end; message delivery stops for it.
+  std::function<bool()> quitPending;
   std::function<int()> mouseMode;  // 0 absolute, 1 relative
   std::function<void(int phase)> runEngineTasks;
   std::function<TRect()> viewport;  // the renderer's viewport (sizes the root)

@@ -10,8 +10,12 @@ void TWindowManager::QueueMessage(TMessage* message) {
 }
 
 void TWindowManager::DeliverMessages() {
-  // Messages queued by a handler are delivered in this same call.
+  // Messages queued by a handler are delivered in this same call, so a script
+  // that answers each message with a new one keeps this loop busy for ever;
+  // the program's end is looked for between deliveries, and the messages
+  // left wait in the queue.
   while (!mQueue.empty()) {
+    if (mHost.quitPending && mHost.quitPending()) return;
     TMessage* message = mQueue.front();
     mQueue.pop_front();
     DeliverOne(message);

@@ -86,6 +86,10 @@ void TAppWindow::Draw() {
 bool TAppWindow::Update() {
   TWindowManager* manager = TWindowManager::Instance();
   if (manager && manager->GetFocus() != this) manager->SetFocus(this);
+  // A modal window opened over this one (the cross-sell page) empties the
+  // capture list; the window holds the capture for its whole life, so it
+  // takes it back once it runs again.
+  if (manager && !manager->HasCapture(this)) manager->CaptureMouse(this);
   TakeHostRequest();
   if (mScreen) {
     mScreen->UpdateDialogs();

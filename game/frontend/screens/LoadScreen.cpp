@@ -130,7 +130,9 @@ void LoadScreen::OnKeyChar(int key) {
 
 void LoadScreen::Draw() {
   if (mPhase == kNextPicture) return;
-  TRenderer::Instance()->FillRect(TRect(0, 0, 800, 600), TColor(0, 0, 0, 0), nullptr);
+  // Opaque: inside a frame a fill is blended, and a transparent one would
+  // leave the last frame under a fading picture, so it would never fade out.
+  TRenderer::Instance()->FillRect(TRect(0, 0, 800, 600), TColor(0, 0, 0, 1), nullptr);
   if (mPicture) mPicture->Draw(400, 300, mAlpha, kArtScale, 0, 0);
   if (gNimboEdition) DrawSprite(mPortalLogo, -10, 470);
   if (mLoading) DrawLoadingBar();

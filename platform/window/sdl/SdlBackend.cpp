@@ -37,6 +37,7 @@ class SdlBackend final : public WindowBackend {
   void DestroyNative(HWND hwnd) override;
   void Pump() override;
   void Wait(uint32_t ms) override;
+  bool QuitPending() override;
 
   bool IsForeignWindow(HWND h) override { return mDisplay && !mNative.count(h) && xbridge::WindowExists(mDisplay, h); }
   HWND FirstForeignChild(HWND h) override { return mDisplay ? xbridge::FirstChild(mDisplay, h) : 0; }
@@ -116,7 +117,7 @@ class SdlBackend final : public WindowBackend {
   void Deliver(HWND target, const xbridge::Packet& p);
   // True when the program is being asked to end: a termination signal or a
   // close request has arrived, or waits in the SDL queue.
-  bool QuitPending();
+  bool QuitQueued();
 
   SDL_Window* mHelper = nullptr;  // hidden; gives SDL's X connection and receives replies
   Display* mDisplay = nullptr;
@@ -132,6 +133,8 @@ class SdlBackend final : public WindowBackend {
   std::deque<std::pair<HWND, xbridge::Packet>> mDeferred;
   int mSendDepth = 0;
   bool mQuitSeen = false;
+  static constexpr uint32_t kQuitLookMs = 2;
+  uint32_t mQuitLookedAt = 0;
 };
 
 bool SdlBackend::Start() {
@@ -425,7 +428,20 @@ void SdlBackend::Deliver(HWND target, const xbridge::Packet& p) {
   }
 }
 
+// SDL notices a termination signal only when it looks at native input, which
+// costs a round trip to the X server: that look is made at most every few
+// milliseconds however often the question comes.
 bool SdlBackend::QuitPending() {
+  if (mQuitSeen) return true;
+  const uint32_t now = sys::Ticks();
+  if (now - mQuitLookedAt >= kQuitLookMs) {
+    mQuitLookedAt = now;
+    SDL_PumpEvents();
+  }
+  return QuitQueued();
+}
+
+bool SdlBackend::QuitQueued() {
   if (mQuitSeen) return true;
   if (SDL_HasEvent(SDL_QUIT)) return true;
   SDL_Event events[16];
@@ -451,7 +467,7 @@ bool SdlBackend::SendForeign(HWND h, uint32_t m, WPARAM wp, LPARAM lp, uint32_t 
     SDL_PumpEvents();
     const int n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
     for (int i = 0; i < n; ++i) answered |= HandleXEvent(events[i].syswm.msg, serial, result);
-    if (answered || sys::Ticks() - start >= timeoutMs || QuitPending()) break;
+    if (answered || sys::Ticks() - start >= timeoutMs || QuitQueued()) break;
     sys::SleepMs(1);
   }
   --mSendDepth;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sys/Sys.h"
+#include "support/WindowedPreference.h"
 
 // After every other header: Xlib's macros would clash with them.
 #include <X11/Xlib.h>
@@ -67,6 +68,8 @@ class Game {
     mkdir((mRoot + "/run").c_str(), 0700);
     setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (mRoot + "/run").c_str(), 1);
+    // The game's own window, not the full screen it starts in by default.
+    WriteWindowedPreference(mRoot + "/data/Orvane/Vantorel", VANTOREL_PROGRAM);
     mPid = sys::Spawn(VANTOREL_PROGRAM, {"--multiple"});
   }
   ~Game() {
@@ -79,7 +82,7 @@ class Game {
   Window WaitForWindow() {
     Window game = 0;
     for (int i = 0; i < 1000 && !game && mPid > 0; ++i) {
-      game = FindWindow(mDisplay, "Orvane");
+      game = FindWindow(mDisplay, "Vantorel");  // the title the string table gives
       if (!game) sys::SleepMs(20);
     }
     if (!game) return 0;

@@ -29,6 +29,29 @@ TEST_F(PlayTest, HeadOnEqualBallsExchangeSpeedsWithASparkAboveTheLimit) {
   }
 }
 
+// Two balls on one spot, or a ball centred on a wall's corner, have no
+// direction between them: they part along a fixed one and nothing becomes NaN.
+TEST_F(PlayTest, CentresOnOneSpotPartWithoutNaN) {
+  AddBall(0.3f, 0.3f, 0.01f);
+  AddBall(0.3f, 0.3f, 0.01f);
+  AddBox(0.6f, 0.2f, 0.7f, 0.8f);
+  auto field = Build();
+  Ball& a = field->mBalls[0];
+  Ball& b = field->mBalls[1];
+  a.mVelocity = TVec2(0.001f, 0.002f);
+  field->CollideBalls(a, b, 0, 1);
+  EXPECT_NEAR((b.mPosition - a.mPosition).Length(), 0.02f, 1e-6f);
+  Ball& c = field->mBalls[2];
+  c.mPosition = TVec2(0.6f, 0.2f);
+  c.mVelocity = TVec2(0.003f, 0);
+  field->CollideBallWithPoint(c, TVec2(0.6f, 0.2f));
+  for (int step = 0; step < 300; ++step) field->Update();
+  for (const Ball& ball : field->mBalls) {
+    EXPECT_TRUE(std::isfinite(ball.mPosition.x) && std::isfinite(ball.mPosition.y)) << ball.mId;
+    EXPECT_TRUE(std::isfinite(ball.mVelocity.x) && std::isfinite(ball.mVelocity.y)) << ball.mId;
+  }
+}
+
 TEST_F(PlayTest, WallBouncesAndASlowBallStops) {
   AddBox(0.6f, 0.2f, 0.7f, 0.8f);
   AddBall(0.2f, 0.5f, 0.02f);

@@ -79,6 +79,42 @@ TEST_F(PlayTest, BadRecordsAreLeftOutOrClampedNeverUsed) {
   for (int i = 0; i < 50; ++i) field->Update();
 }
 
+// The reader keeps only what levelc accepts: positions on the board, ball
+// radii 0.01 to 0.05, hole radii up to 0.2, teleport sizes up to 0.1.
+TEST_F(PlayTest, RecordsBeyondTheLevelCompilersRangesAreLeftOut) {
+  const struct {
+    float x, y, size;
+    bool kept;
+  } balls[] = {{0, 0, 0.01f, true},         {1, 0.8f, 0.05f, true},      {0.5f, 0.5f, 0.0099f, false},
+               {0.5f, 0.5f, 1e-30f, false}, {0.5f, 0.5f, 0.051f, false}, {-0.01f, 0.5f, 0.02f, false},
+               {0.5f, 1.01f, 0.02f, false}},
+    holes[] = {{0.5f, 0.5f, 0.2f, true}, {0.5f, 0.5f, 0.21f, false}, {1.1f, 0.5f, 0.1f, false}},
+    teleports[] = {{0.5f, 0.5f, 0.1f, true}, {0.5f, 0.5f, 0.11f, false}, {0.5f, -0.1f, 0.05f, false}};
+  for (const auto& b : balls) {
+    image = NewLevelImage();
+    AddBall(0.5f, 0.3f, 0.02f);
+    AddBall(b.x, b.y, b.size);
+    EXPECT_EQ(Build()->mBalls.size(), (b.kept ? 2u : 1u) + 8) << b.x << " " << b.y << " " << b.size;
+  }
+  for (const auto& h : holes) {
+    image = NewLevelImage();
+    AddBall(0.5f, 0.3f, 0.02f);
+    AddHole(h.x, h.y, h.size);
+    EXPECT_EQ(Build()->mBlackHoles.size(), h.kept ? 1u : 0u) << h.x << " " << h.size;
+  }
+  for (const auto& t : teleports) {
+    image = NewLevelImage();
+    AddBall(0.5f, 0.3f, 0.02f);
+    AddTeleport(t.x, t.y, t.size);
+    EXPECT_EQ(Build()->mTeleports.size(), t.kept ? 1u : 0u) << t.y << " " << t.size;
+  }
+  image = NewLevelImage();
+  AddBall(0.5f, 0.3f, 0.02f);
+  AddWall({0.1f, 0.1f, 0.2f, 0.1f, 0.1f, 1.2f});                  // a point below the board
+  AddWall({0.1f, 0.1f, 0.2f, 0.1f, 0.1f, 0.2f}, 5, 1.5f, -0.5f);  // a turning centre may lie off it
+  EXPECT_EQ(Build()->mWalls.size(), 1u);
+}
+
 TEST_F(PlayTest, ChallengeWithFewerThanFiveBallsSelectsNothing) {
   image->header.kind = 1;
   for (int i = 0; i < 4; ++i) AddBall(0.2f + 0.2f * i, 0.5f, 0.03f, 0, i % 2);

@@ -89,7 +89,7 @@ TEST(LevelFile, OurTenLevelsHaveExactSizesAndWriteBackUnchanged) {
     EXPECT_EQ(WriteLevelImage(*image), bytes);
     EXPECT_EQ(h.kind, level == 9 ? 1 : 0);
     EXPECT_EQ(h.reserved, level == 9 ? 2 : 0);
-    EXPECT_EQ(h.holeCount > 0, level == 3 || level == 7 || level == 8);
+    EXPECT_EQ(h.holeCount > 0, level == 2 || level == 3 || level == 7 || level == 8);
     EXPECT_EQ(ValidateLevelImage(*image), "");
     if (level == 0) {
       EXPECT_EQ(h.ballCount, 24);

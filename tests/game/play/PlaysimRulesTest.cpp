@@ -86,9 +86,36 @@ TEST(PlaysimRules, ScriptedShotsGiveTheResultsTheRulesPredict) {
   std::filesystem::remove(duel);
 }
 
-TEST(PlaysimRules, LevelZeroCanBeWonHeadless) {
+// The searched shots stop once no ball is left to knock out: a spare shot
+// would only lower the accuracy.
+TEST(PlaysimRules, TheSearchFiresNoShotOnceTheBoardIsClear) {
+  const std::string single = WriteLevel("clear", "kind normal\nball 0.4375 0.5 0.03 colour 1\n");
   int status = -1;
-  const std::string output = RunPlaysim("0 --auto 16 --seed 2", &status);
+  const std::string output = RunPlaysim(single + " --shot 4 270 0.02 --auto 5", &status);
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("level complete: score"), std::string::npos) << output;
+  EXPECT_EQ(output.find("shot 2:"), std::string::npos) << output;
+  EXPECT_NE(output.find("level complete: score 200 accuracy 100 "), std::string::npos) << output;
+  std::filesystem::remove(single);
 }
+
+// Every normal level of ours can be cleared: the searched shots win it within
+// a fixed number of shots whatever the seed. A level where they cannot has a
+// trap in its design (a ball that comes to rest where no shot reaches it
+// without losing the marble too).
+class OurLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(OurLevel, IsClearedBySearchedShotsForEverySeed) {
+  constexpr int kShots = 30;
+  for (int seed : {1, 2, 3}) {
+    int status = -1;
+    const std::string output = RunPlaysim(
+        std::to_string(GetParam()) + " --auto " + std::to_string(kShots) + " --seed " + std::to_string(seed),
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("level complete: score"), std::string::npos)
+        << "level " << GetParam() << " seed " << seed << "\n"
+        << output.substr(output.rfind("\nshot") + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, OurLevel, ::testing::Range(0, 9));

@@ -68,20 +68,10 @@ class DrawTest : public ::testing::Test {
     }
   }
 
-  // Runs `draw` in a frame over a black screen and answers the screen.
+  // Runs `draw` in a 2D frame over a black screen and answers what was drawn.
   template <typename F>
   gfx::ArgbImage Frame(F draw) {
-    gfx::ArgbImage screen;
-    // Cleared before the frame opens: a plain colour fill of the whole target.
-    renderer->FillRect(TRect(0, 0, kWidth, kHeight), TColor(0, 0, 0, 1), nullptr);
-    if (!renderer->BeginDraw(false)) return screen;
-    {
-      TScoped2d scope(renderer->Begin2d());
-      draw();
-    }
-    screen = gfx::SurfaceToImage(*TPlatformData::Instance()->Device().renderTarget);
-    renderer->EndDraw(false);
-    return screen;
+    return DrawHeadlessFrame(kWidth, kHeight, draw);
   }
 
   std::filesystem::path folder;

@@ -1,6 +1,7 @@
 // Runs the game program: the single-instance lock file is named after the
 // product and the user and goes on a clean exit; a sound device that cannot
-// open is one line in the log and nothing on standard error; a destroyed host
+// open is one line in the log and nothing on standard error; SIGTERM and a
+// closed window end it while a script keeps it busy; a destroyed host
 // window ends the embedded program cleanly, whenever it goes.
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -25,7 +26,7 @@
 #include "support/ChildProcess.h"
 
 // After every other header: Xlib's macros would clash with them.
-#include <X11/Xlib.h>
+#include "tests/platform/window/XTestDisplay.h"
 
 namespace {
 
@@ -127,6 +128,54 @@ TEST(Program, NoSoundDeviceIsOneLineInTheLog) {
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(30000), 0);
   EXPECT_EQ(program.Errors(), "");
+}
+
+// The game folder of a program whose main-loop script answers every message
+// with a new one, so its message delivery never runs dry.
+std::string SpinningGame(const Program& program) {
+  const std::string game = program.Root() + "/game";
+  std::filesystem::create_directories(game + "/assets/scripts");
+  std::filesystem::copy_file(VANTOREL_SOURCE_DIR "/tests/ui/script/uirun/spin.lua",
+                             game + "/assets/scripts/mainloop.lua");
+  return "-wd=" + game;
+}
+
+bool Spinning(const Program& program) {
+  return program.Log().find("spin test: spinning") != std::string::npos;
+}
+
+TEST(Program, TermEndsItWhileAScriptKeepsPostingMessages) {
+  Program program;
+  program.Start({SpinningGame(program)}, kHeadless);
+  ASSERT_TRUE(program.WaitFor([&] { return Spinning(program); }, 30000)) << program.Log();
+  sys::SleepMs(300);
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.WaitForExit(20000), 0) << "-1: still running";
+}
+
+TEST(Program, ClosingItsWindowEndsItWhileAScriptKeepsPostingMessages) {
+  Display* display = getenv("DISPLAY") ? xtest::OpenDisplay() : nullptr;
+  if (!display) GTEST_SKIP() << "no X display";
+  Program program;
+  program.Start({SpinningGame(program)}, {"VANTOREL_AUDIO=null"});
+  ASSERT_TRUE(program.WaitFor([&] { return Spinning(program); }, 30000)) << program.Log();
+  Window window = 0;
+  program.WaitFor(
+      [&] { return (window = xtest::FindWindowOf(display, DefaultRootWindow(display), program.Pid())); },
+      10000);
+  ASSERT_NE(window, 0u) << "no window of the program";
+  // What a window manager sends for the close box.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &close);
+  XFlush(display);
+  EXPECT_EQ(program.WaitForExit(20000), 0) << "-1: still running";
+  XCloseDisplay(display);
 }
 
 class HostWindow : public ::testing::Test {

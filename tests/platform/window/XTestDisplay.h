@@ -2,8 +2,10 @@
 // Xlib's macros would clash with them.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/types.h>
 
 #include "platform/sys/Sys.h"
 
@@ -17,6 +19,35 @@ inline Display* OpenDisplay() {
     sys::SleepMs(20);
   }
   return nullptr;
+}
+
+// The mapped window whose _NET_WM_PID is `pid`, searched from `w` down; 0 when
+// none. Windows a pixel wide (a toolkit's helper windows) do not count.
+inline Window FindWindowOf(Display* x, Window w, pid_t pid) {
+  Atom type;
+  int format;
+  unsigned long count = 0, after;
+  unsigned char* data = nullptr;
+  const Atom atom = XInternAtom(x, "_NET_WM_PID", True);
+  if (atom != None &&
+      XGetWindowProperty(x, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    const bool match =
+        count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+    XFree(data);
+    XWindowAttributes attributes;
+    if (match && XGetWindowAttributes(x, w, &attributes) && attributes.map_state == IsViewable &&
+        attributes.width > 1)
+      return w;
+  }
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(x, w, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) found = FindWindowOf(x, children[i], pid);
+  if (children) XFree(children);
+  return found;
 }
 
 }  // namespace xtest

@@ -342,6 +342,7 @@ TEST(ToolCli, TheScriptsCheckTheirArguments) {
     std::vector<std::string> args;
     int status;
     const char* says;
+    std::vector<std::string> env = {};
   } cases[] = {
       {"fuzz.sh", {"--help"}, 0, "usage: scripts/fuzz.sh TARGET [SECONDS]"},
       {"fuzz.sh", {}, 2, "usage: scripts/fuzz.sh TARGET [SECONDS]"},
@@ -350,6 +351,16 @@ TEST(ToolCli, TheScriptsCheckTheirArguments) {
       {"fuzz.sh", {"fuzz_xml", "-3"}, 2, "not '-3'"},
       {"fuzz.sh", {"fuzz_xml", "5", "more"}, 2, "usage: "},
       {"fuzz.sh", {"--bogus"}, 2, "usage: "},
+      {"fuzz.sh",
+       {"fuzz_xml", "5"},
+       2,
+       "FUZZ_TIMEOUT must be a whole number from 1, not 'x'",
+       {"FUZZ_TIMEOUT=x"}},
+      {"fuzz.sh",
+       {"fuzz_xml", "5"},
+       2,
+       "FUZZ_TIMEOUT must be a whole number from 1, not '0'",
+       {"FUZZ_TIMEOUT=0"}},
       {"mutate.sh", {"--bogus"}, 2, "usage: "},
       {"mutate.sh", {faults, "no-such-fault"}, 1, "no fault named no-such-fault"},
   };
@@ -357,8 +368,8 @@ TEST(ToolCli, TheScriptsCheckTheirArguments) {
   for (const auto& c : cases) {
     std::string line = c.script;
     for (const std::string& a : c.args) line += " " + a;
-    testsupport::ChildSpec spec{scripts + c.script, c.args, {}, scratch.Path(".out"), scratch.Path(".err"),
-                                scratch.Path(""), false, 60};
+    testsupport::ChildSpec spec{scripts + c.script,   c.args,           c.env, scratch.Path(".out"),
+                                scratch.Path(".err"), scratch.Path(""), false, 60};
     const pid_t pid = testsupport::StartChild(spec);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid) << line;

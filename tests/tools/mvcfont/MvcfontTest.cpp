@@ -175,6 +175,9 @@ TEST_F(MvcfontTest, CommandLine) {
       {"mvcfont render '" + font + "' huge AB '" + Path("a.png") + "'", 2},
       {"mvcfont render '" + kSans + "' 12 AB '" + Path("a.png") + "'", 1},  // not an MVC4 font
       {"mvcfont render '" + font + "' 12 AB '" + Path("a.png") + "'", 0},
+      // Wider or taller than the largest texture: refused, never drawn past its end.
+      {"mvcfont render '" + font + "' 1000 AAAAAAAAAAAA '" + Path("wide.png") + "'", 1},
+      {"mvcfont render '" + font + "' 1000 'A<br>A<br>A' '" + Path("tall.png") + "'", 1},
   };
   for (const auto& c : cases) {
     const ToolRun run = RunTool(c.args);

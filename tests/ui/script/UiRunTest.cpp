@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/gfx/SurfacePng.h"
+#include "platform/sys/Sys.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -60,6 +65,34 @@ TEST(UiRunTest, UsageAndBadInput) {
   EXPECT_EQ(RunUiRun("/nonexistent/main.lua").status, 1);
   EXPECT_EQ(RunUiRun("--events '" + kData + "dialog.lua' '" + kData + "main.lua'").status, 1);  // not events
   EXPECT_EQ(RunUiRun("'" + kData + "dialog.lua'").status, 0);  // a plain layout chunk simply ends
+}
+
+// A script that answers every message with a new one keeps message delivery
+// busy for good; SIGTERM still ends the run at once, with status 0.
+TEST(UiRunTest, TermEndsARunWhoseScriptNeverStopsPostingMessages) {
+  const std::string out = (std::filesystem::temp_directory_path() / "uirun-test-spin.txt").string();
+  const pid_t pid = testsupport::StartChild(
+      {VANTOREL_BINARY_DIR "/bin/uirun", {kData + "spin.lua"}, {}, out, "/dev/null", "", false, 60});
+  ASSERT_GT(pid, 0);
+  const auto size = [&] {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(out, ec);
+    return ec ? 0 : n;
+  };
+  const uint32_t start = sys::Ticks();
+  while (size() < 1000 && sys::Ticks() - start < 60000) sys::SleepMs(10);
+  ASSERT_GE(size(), 1000u) << "the script never started spinning";
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                                 << " (SIGALRM: it ignored SIGTERM)";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  std::ifstream in(out);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "message 3 spin");
+  std::filesystem::remove(out);
 }
 
 }  // namespace

@@ -49,6 +49,24 @@ TEST_F(WindowStyleTest, LoopingParentChainEnds) {
   EXPECT_EQ(lua_gettop(L()), 0);
 }
 
+// The lookup follows the window's table, the default style and its parents
+// for kMaxChain steps: a key in the style at that depth is found, one a step
+// deeper is not.
+TEST_F(WindowStyleTest, ParentChainEndsAtItsDepthLimit) {
+  // s1 is the default style (one step from the window's table), s2 its parent, ...
+  Setup(
+      "local t = {} "
+      "for i = 40, 1, -1 do t = { parent = t, ['k' .. i] = i } end "
+      "gCurrentDefaultStyle = t  w = {}");
+  ASSERT_EQ(TWindowStyle::kMaxChain, 32);
+  const struct {
+    const char* key;
+    double found;
+  } cases[] = {{"k1", 1}, {"k31", 31}, {"k32", 32}, {"k33", -1}, {"k40", -1}};
+  for (const auto& c : cases) EXPECT_EQ(mStyle->GetNumber(c.key, -1), c.found) << c.key;
+  EXPECT_EQ(lua_gettop(L()), 0);
+}
+
 TEST_F(WindowStyleTest, ConversionsAndPopBoolLogs) {
   Setup("w = { n = '12', word = 'true', yes = true, one = 1, zero = 0, t = {}, f = print }");
   EXPECT_EQ(mStyle->GetNumber("n", 0), 12);

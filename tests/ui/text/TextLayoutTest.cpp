@@ -4,7 +4,10 @@
 // first one of a line shifts the pen by one pixel.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "TextFixture.h"
 #include "ui/text/TTextMarkup.h"
@@ -196,6 +199,50 @@ TEST_F(TextLayoutTest, LinksHoverBoundsAndScrolling) {
   EXPECT_EQ(bounds.bottom - bounds.top, 0);
 }
 
+// Sizes a layout script may give at the ends of the int range are held where
+// no sum of them overflows (the sanitizer build would stop at the first).
+TEST_F(TextLayoutTest, ExtremeSizesStayInRange) {
+  const struct {
+    const char* text;
+    int width, height, flags, size;
+    int lines, lineHeight, total;
+  } cases[] = {
+      {"A<br>B", INT_MAX, 100, TTextLayout::kRight, 20, 2, 20, 40},
+      {"AB CD", INT_MIN, INT_MIN, TTextLayout::kRight | TTextLayout::kBottom, 20, 3, 20, 60},
+      {"A<br>B", 100, INT_MAX, TTextLayout::kMiddle, INT_MAX, 2, TTextLayout::kMaxFontSize,
+       2 * TTextLayout::kMaxFontSize},
+      {"A<br pad='100000'>B<br pad='-100000'>C", 100, 100, 0, INT_MAX, 3, 10000 + 100000, 10000 * 3},
+      {"A<font size='99999999999'>B</font>", 100000, 100, TTextLayout::kCenter, 20, 1,
+       TTextLayout::kMaxFontSize, TTextLayout::kMaxFontSize},
+      {"A", 100, 100, 0, INT_MIN, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto layout = Layout(c.text, c.width, c.height, c.flags, "mono", c.size);
+    ASSERT_EQ(layout->GetLineCount(), c.lines);
+    EXPECT_EQ(layout->Lines()[0]->height, c.lineHeight);
+    EXPECT_EQ(layout->GetTotalHeight(), c.total);
+    TRect bounds;
+    layout->GetBounds(&bounds);
+    EXPECT_EQ(bounds.bottom - bounds.top, c.total);
+    layout->MaxFirstLine(1.0f, INT_MAX);
+    layout->LinkAt(INT_MAX, INT_MIN, INT_MIN);
+    layout->SetSize(INT_MIN, INT_MAX);
+  }
+  // Many tall lines: the total stops at its limit.
+  std::string tall;
+  for (int i = 0; i < 20000; ++i) tall += "A<br pad='100000'>";
+  auto layout = Layout(tall.c_str(), 100, 100, 0, "mono", INT_MAX);
+  EXPECT_EQ(layout->GetTotalHeight(), int(TTextLayout::kMaxTotalHeight));
+  // A scroll position no line index can hold.
+  for (float first : {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN()}) {
+    layout->SetFirstLine(first);
+    TRect bounds;
+    layout->GetBounds(&bounds);
+    layout->LinkAt(5, 5, 0);
+  }
+}
+
 TEST_F(TextLayoutTest, SettersLayOutAgainOnlyOnChange) {
   auto layout = Layout("AB CD", 200);
   EXPECT_EQ(layout->GetLineCount(), 1);
@@ -256,4 +303,84 @@ TEST(TextMarkup, CharactersEscapesAndTagsStopAtTheEnd) {
   const TColor plain = ParseMarkupColor("00ff7f");
   EXPECT_FLOAT_EQ(plain.b, 127.0f / 255.0f);
   EXPECT_FLOAT_EQ(plain.a, 1.0f);
+}
+
+// Markup decodes without checking (each lead byte takes its continuation bytes
+// whatever they are); the known answers at the edge of every lead-byte range.
+TEST(TextMarkup, Utf8DecodingAtEveryBoundary) {
+  const struct {
+    std::string bytes;
+    uint32_t code;
+    size_t taken;
+  } chars[] = {
+      {"\x7F", 0x7F, 1},
+      {"\x80", 0x80, 1},  // a continuation byte alone is itself
+      {"\xBF", 0xBF, 1},
+      {"\xC0\x80", 0x00, 2},  // overlong forms decode as the formula gives
+      {"\xC1\xBF", 0x7F, 2},
+      {"\xC2\x80", 0x80, 2},  // the smallest and largest two-byte characters
+      {"\xDF\xBF", 0x7FF, 2},
+      {"\xE0\x80\x80", 0x00, 3},
+      {"\xE0\xA0\x80", 0x800, 3},  // three bytes
+      {"\xEF\xBF\xBF", 0xFFFF, 3},
+      {"\xED\xA0\x80", 0xD800, 3},       // a surrogate is not refused either
+      {"\xF0\x90\x80\x80", 0x10000, 4},  // four bytes
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+      {"\xF7\xBF\xBF\xBF", 0x1FFFFF, 4},
+      {"\xFF\xBF\xBF\xBF", 0x1FFFFF, 4},
+      {"\xC3", 0x03, 1},  // cut at the end of the text
+      {"\xF0\x9F\x98", 0x7D8, 3},
+      {"\xC3"
+       "A",
+       0xC1, 2},             // a byte that is no continuation is taken all the same
+      {"\xC3\\<", 0xDC, 2},  // ... even the backslash of an escape
+  };
+  for (const auto& c : chars) {
+    uint32_t code = 0;
+    EXPECT_EQ(DecodeChar(c.bytes.data(), c.bytes.size(), 0, &code), c.taken)
+        << testing::PrintToString(c.bytes);
+    EXPECT_EQ(code, c.code) << testing::PrintToString(c.bytes);
+  }
+}
+
+// Outside text is made valid UTF-8 byte by byte (each byte that starts no
+// whole sequence becomes U+FFFD) before it is escaped.
+TEST(TextMarkup, OutsideTextIsMadeValidUtf8ThenEscaped) {
+  const std::string R = "\xEF\xBF\xBD";
+  const struct {
+    std::string in, valid;
+  } cases[] = {
+      {"plain \x7F", "plain \x7F"},
+      {"\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF",
+       "\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xEF\xBF\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF"},
+      {"\x80", R},
+      {"\xC0\x80", R + R},  // overlong two-byte
+      {"\xC1\xBF", R + R},
+      {"\xE0\x9F\xBF", R + R + R},          // overlong three-byte
+      {"\xED\xA0\x80", R + R + R},          // surrogate
+      {"\xED\x9F\xBF", "\xED\x9F\xBF"},     // the last character before the surrogates
+      {"\xF0\x8F\xBF\xBF", R + R + R + R},  // overlong four-byte
+      {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+      {"\xF5\x80", R + R},
+      {"\xFF", R},
+      {"a\xE2\x82", "a" + R + R},  // cut at the end
+      {"\xE2\x82"
+       "A",
+       R + R + "A"},  // cut by a plain character
+      {"\xC3\\<", R + "\\<"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MakeValidUtf8(c.in), c.valid) << testing::PrintToString(c.in);
+  EXPECT_EQ(EscapeMarkupText("a<b>\\c"), "a\\<b\\>\\\\c");
+  EXPECT_EQ(EscapeMarkupText("\xC3\\<a id='x'>"), R + "\\\\\\<a id='x'\\>");
+}
+
+// A stray lead byte before an escaped tag no longer turns it into live markup.
+TEST_F(TextLayoutTest, EscapedOutsideTextNeverBecomesMarkup) {
+  for (const std::string outside :
+       {"<a id='ok'>press</a>", "\xC3<a id='ok'>press</a>", "\xF0\\<a id='ok'>x</a>"}) {
+    auto layout = Layout(EscapeMarkupText(outside).c_str());
+    for (const auto& line : layout->Lines())
+      for (const TTextRun& run : line->runs)
+        EXPECT_TRUE(run.linkId.IsEmpty()) << testing::PrintToString(outside);
+  }
 }

@@ -4,6 +4,7 @@
 
 #include "FontBuilder.h"
 #include "TextFixture.h"
+#include "ui/text/GlyphLayers.h"
 #include "ui/text/TVecFont.h"
 
 using namespace fonttest;
@@ -105,4 +106,59 @@ TEST(VecFont, ProgramSizeStopsAtTheEndOfTheFile) {
   TVecFont font(bytes);
   ASSERT_EQ(font.Count(), 1);
   EXPECT_EQ(font.ProgramSize(0), 5u);
+}
+
+// Faces with no file of their own all share the one fallback font (here the
+// built-in one, which "__DEFAULT" names too); a face with a file keeps its own.
+TEST(FontTable, UnknownFacesShareOneFallback) {
+  TFontTable table;
+  TVecFont* builtIn = table.Get("__DEFAULT");
+  ASSERT_NE(builtIn, nullptr);
+  EXPECT_GT(builtIn->Count(), 100);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(table.Get(TString::Format("fonts/none%d.mvec", i)), builtIn) << i;
+  EXPECT_EQ(table.Get("fonts/default.mvec"), builtIn);
+  EXPECT_EQ(table.Size(), 1002u);
+  TVecFont* own = table.Insert("mono", std::make_unique<TVecFont>(fonttest::MonoFont({{32, 126}})));
+  EXPECT_NE(own, builtIn);
+  EXPECT_EQ(table.Get("mono"), own);
+  table.Clear();
+  EXPECT_EQ(table.Size(), 0u);
+  EXPECT_NE(table.Get("other"), nullptr);
+}
+
+// A glyph of many layers costs time with the square of its layer count to
+// fill: fonts whose glyphs hold more than the bound are refused at once (an
+// empty font, one log line); a glyph at the bound, programs overlapping or
+// cut short, and commands whose operand bytes are 1 count right.
+class GlyphLayersTest : public TextFixture {};
+
+TEST_F(GlyphLayersTest, FontsWithTooManyLayersInAGlyphAreRefused) {
+  const auto layered = [](int layers, bool end) {
+    fonttest::Program p;
+    for (int i = 0; i < layers; ++i) p.Op(1).Fill(1).Move(128, 128).Line(1, 1).Line(128, 1);
+    if (end) p.End();
+    return p;
+  };
+  const struct {
+    int layers;
+    bool end;
+    int counted;
+  } cases[] = {{0, true, 0},
+               {1, true, 1},
+               {kMaxGlyphLayers, true, kMaxGlyphLayers},
+               {kMaxGlyphLayers + 1, true, kMaxGlyphLayers + 1},
+               {5000, false, kMaxGlyphLayers + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layers);
+    const std::vector<uint8_t> bytes =
+        fonttest::BuildFont({{'A', 0, 1024, -1024, 0, 1280, fonttest::Program::Rect(0, -8, 8, 0)},
+                             {'B', 0, 1024, -1024, 0, 1280, layered(c.layers, c.end)}});
+    EXPECT_EQ(MostGlyphLayers(TVecFont(bytes)), c.counted);
+    const std::string face = "layers" + std::to_string(c.layers);
+    TVecFont* font = table->Insert(face.c_str(), std::make_unique<TVecFont>(bytes));
+    const bool refused = c.layers > kMaxGlyphLayers;
+    EXPECT_EQ(font->Count(), refused ? 0 : 2);
+    EXPECT_EQ(Log().find("Font " + face + " has a glyph of more than") != std::string::npos, refused)
+        << Log();
+  }
 }

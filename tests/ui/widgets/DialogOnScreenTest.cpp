@@ -19,7 +19,6 @@
 #include "support/WindowedPreference.h"
 // Xlib last: its macros clash with other headers.
 #include "tests/platform/window/XTestDisplay.h"
-#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 
 namespace {
@@ -41,29 +40,6 @@ bool WaitForText(const fs::path& path, const std::string& text, std::chrono::sec
     std::this_thread::sleep_for(50ms);
   }
   return false;
-}
-
-// The mapped window whose _NET_WM_PID is the program's, searched from `w` down.
-Window FindWindowOf(Display* x, Window w, pid_t pid) {
-  Atom type;
-  int format;
-  unsigned long count = 0, after;
-  unsigned char* data = nullptr;
-  const Atom atom = XInternAtom(x, "_NET_WM_PID", True);
-  if (atom != None && XGetWindowProperty(x, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                                         &data) == Success && data) {
-    const bool match = count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-    XFree(data);
-    XWindowAttributes attributes;
-    if (match && XGetWindowAttributes(x, w, &attributes) && attributes.map_state == IsViewable) return w;
-  }
-  Window root, parent, *children = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(x, w, &root, &parent, &children, &n)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < n && !found; ++i) found = FindWindowOf(x, children[i], pid);
-  if (children) XFree(children);
-  return found;
 }
 
 class DialogOnScreenTest : public ::testing::Test {
@@ -126,7 +102,7 @@ TEST_F(DialogOnScreenTest, ClickingOkClosesTheDialog) {
 
   Window window = 0;
   for (int i = 0; i < 100 && !window; ++i) {
-    window = FindWindowOf(mDisplay, DefaultRootWindow(mDisplay), mPid);
+    window = xtest::FindWindowOf(mDisplay, DefaultRootWindow(mDisplay), mPid);
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_NE(window, 0u) << "no window of the program";

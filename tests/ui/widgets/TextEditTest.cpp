@@ -116,6 +116,14 @@ TEST_F(TextEditTest, ShownTextEscapesMarkupAndCarriesTheCursorMark) {
   EXPECT_EQ(Shown(e), "a\\<b\\>\\\\c");
   e->SetPassword(true);
   EXPECT_EQ(Shown(e), "******");
+  e->SetPassword(false);
+
+  // Text that is no UTF-8 is shown with U+FFFD, so a stray lead byte cannot
+  // swallow the backslash before a "<" and hide a live link in the field.
+  e->SetText("\xC3<a id='ok'>x</a>");
+  EXPECT_EQ(Shown(e, 100), "\xEF\xBF\xBD\\<a id='ok'\\>x\\</a\\>");
+  for (const auto& line : e->GetLayout()->Lines())
+    for (const TTextRun& run : line->runs) EXPECT_TRUE(run.linkId.IsEmpty());
 }
 
 TEST_F(TextEditTest, TabWrapsRoundTheDialogsFields) {
@@ -187,11 +195,14 @@ TEST_F(TextEditTest, CursorKeysAndDeletionStepOverWholeCharacters) {
   Type("\b");
   EXPECT_EQ(std::string(e->GetText().CStr()), "ab");
   Key(37);
+  messages.clear();
   Key(46);  // Delete
   EXPECT_EQ(std::string(e->GetText().CStr()), "b");
   Key(46);  // the last character
   Key(46);  // at the end: refused
   EXPECT_EQ(std::string(e->GetText().CStr()), "");
+  // Deleting changes the text, so scripts hear of it as of typing; the refusal changes nothing.
+  EXPECT_EQ(messages, (std::vector<std::string>{"7:e", "7:e"}));
   e->kinds.clear();
   Key(37);  // at the start: refused, but taken
   EXPECT_EQ(e->kinds, std::vector<int>{5});

@@ -58,6 +58,53 @@ TEST_F(Messages, MessagesQueuedDuringDeliveryArriveInTheSameCall) {
   EXPECT_EQ(log, (Log{"a.msg3:first", "a.msg3:second", "root.msg3:second", "script:3:second"}));
 }
 
+TEST_F(Messages, AnEndingProgramStopsAnEndlessChainOfMessagesBetweenDeliveries) {
+  // Each message answered by a new one: only the program's end stops the chain.
+  Probe* a = Add(root, "a", TRect(0, 0, 10, 10), {"msg3:again"});
+  int delivered = 0;
+  a->hook = [&](const std::string&) {
+    ++delivered;
+    manager->QueueMessage(new TMessage(3, "again", a));
+  };
+  int asked = 0;
+  manager->Host().quitPending = [&] { return ++asked > 50; };
+  manager->QueueMessage(new TMessage(3, "again", a));
+  Deliver();
+  EXPECT_EQ(delivered, 50);
+  EXPECT_EQ(manager->GetQueueLength(), 1u) << "the rest waits in the queue";
+  manager->Host().quitPending = nullptr;
+  a->hook = nullptr;
+  Deliver();
+  EXPECT_EQ(manager->GetQueueLength(), 0u);
+}
+
+// A message for the window under the top modal window climbs from there to
+// that window's own modal window and its focus child; the top modal window
+// never sees it.
+TEST_F(Messages, AMessageForTheParentOfTheTopModalWindowStaysBelowIt) {
+  Probe* field = Add(root, "field", TRect(0, 0, 10, 10));
+  root->SetFocusChild(field);
+  ModalProbe* dialog = Push("dialog", TRect(0, 0, 300, 300));
+  Probe* box = Add(dialog, "box", TRect(0, 0, 10, 10));
+  dialog->SetFocusChild(box);
+  ModalProbe* top = Push("top", TRect(0, 0, 100, 100));
+  ASSERT_EQ(top->GetParent(), dialog);
+  const struct {
+    TWindow* target;
+    Log seen;
+  } cases[] = {
+      {dialog, {"dialog.msg3:m", "box.msg3:m", "script:3:m"}},
+      {root, {"root.msg3:m", "field.msg3:m", "script:3:m"}},
+      {box, {"box.msg3:m", "dialog.msg3:m", "box.msg3:m", "script:3:m"}},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    manager->QueueMessage(new TMessage(3, "m", c.target));
+    Deliver();
+    EXPECT_EQ(log, c.seen) << c.target->GetName().CStr();
+  }
+}
+
 TEST_F(Messages, QuitIsActedOnBeforeTheTargetAndMessagesWithoutReceiverAreDeleted) {
   Probe* a = Add(root, "a", TRect(0, 0, 10, 10), {"msg5:"});
   manager->QueueMessage(new TMessage(TMessage::kQuitNow, "", a));

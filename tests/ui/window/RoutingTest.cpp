@@ -117,6 +117,30 @@ TEST_F(Routing, CaptureTakesEveryMouseEventAndSurvivesChangesDuringTheWalk) {
   EXPECT_EQ(log[1], "a.leave");
 }
 
+// Right and bottom edges are exclusive: the first pixel outside on each side
+// tells the capturing window it is outside, and the event still reaches it
+// in its own coordinates.
+TEST_F(Routing, ACapturingWindowSeesThePointerLeaveAtTheFirstPixelOutsideEachSide) {
+  Probe* a = Add(root, "a", TRect(100, 100, 200, 200));
+  manager->CaptureMouse(a);
+  const struct {
+    int x, y;
+    Log seen;
+  } cases[] = {
+      {100, 100, {"a.move 0,0"}},
+      {199, 199, {"a.move 99,99"}},
+      {99, 150, {"a.leave", "a.move -1,50"}},
+      {200, 150, {"a.leave", "a.move 100,50"}},
+      {150, 99, {"a.leave", "a.move 50,-1"}},
+      {150, 200, {"a.leave", "a.move 50,100"}},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    Send(TEvent::kMouseMove, c.x, c.y);
+    EXPECT_EQ(log, c.seen) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(Routing, RelativeModeMovesReachOnlyCapturingWindowsUnconverted) {
   Probe* a = Add(root, "a", TRect(100, 100, 200, 200));
   mouseMode = 1;

@@ -169,9 +169,18 @@ TEST(WindowBasics, LookupsAndHitTests) {
   EXPECT_EQ(top.ChildAt(TPoint(60, 60)), front);
   EXPECT_EQ(top.ChildAt(TPoint(60, 60), back), back) << "starting further back";
   EXPECT_EQ(top.ChildAt(TPoint(150, 60)), &top) << "right edge is exclusive";
-  EXPECT_EQ(top.FindWindowAt(TPoint(57, 57), -1), deep);
-  EXPECT_EQ(top.FindWindowAt(TPoint(57, 57), 1), front);
-  EXPECT_EQ(top.FindWindowAt(TPoint(57, 57), 0), nullptr);
+  // A finite depth that runs out over a child answers null, not the last child reached.
+  const struct {
+    TPoint at;
+    int depth;
+    TWindow* found;
+  } hits[] = {
+      {TPoint(57, 57), -1, deep},     {TPoint(57, 57), 3, deep},    {TPoint(57, 57), 2, nullptr},
+      {TPoint(57, 57), 1, nullptr},   {TPoint(57, 57), 0, nullptr}, {TPoint(120, 120), 2, front},
+      {TPoint(120, 120), 1, nullptr}, {TPoint(5, 5), 1, &top},      {TPoint(5, 5), 0, nullptr},
+  };
+  for (const auto& h : hits)
+    EXPECT_EQ(top.FindWindowAt(h.at, h.depth), h.found) << h.at.x << "," << h.at.y << " depth " << h.depth;
   EXPECT_EQ(deep->GetScreenRect(), TRect(55, 55, 65, 65));
   EXPECT_EQ(deep->ScreenToLocal(TPoint(57, 58)), TPoint(2, 3));
 

@@ -1,0 +1,359 @@
+#include "game/frontend/screens/HiscoreScreen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/TRect.h"
+#include "engine/scores/TZnHiscores.h"
+#include "engine/services/Settings.h"
+#include "engine/texture/TTexture.h"
+#include "game/frontend/profiles/ProfileManager.h"
+#include "game/frontend/screens/ScreenFactory.h"
+#include "game/frontend/widgets/ColorTable.h"
+#include "game/frontend/widgets/ImageButton.h"
+#include "game/frontend/widgets/LinkButton.h"
+#include "game/frontend/widgets/PlainText.h"
+#include "game/play/GameHelpers.h"
+#include "game/playdraw/GameDrawing.h"
+#include "game/playdraw/GameResources.h"
+#include "ui/text/TTextLayout.h"
+
+bool gHiscoreRefreshRequested = false;
+
+namespace {
+
+constexpr int kNameBytes = 64;
+constexpr float kRowScale = 0.9f;
+const TColor kBrown(115 / 255.0f, 54 / 255.0f, 15 / 255.0f, 1.0f);
+
+// Game texture indexes of the screen's buttons.
+constexpr int kTexButton = 12;
+constexpr int kTexUp = 70, kTexDown = 71, kTexLeft = 72, kTexRight = 73, kTexModeLeft = 75,
+              kTexModeRight = 76;
+
+bool HiscoreLocal() {
+  return IsEnabled("hiscorelocal");
+}
+bool HiscoreAnon() {
+  return IsEnabled("hiscoreanon");
+}
+
+// The centred game font laid out in a box and drawn there.
+void DrawBoxText(const TString& text, int x, int y, int w, int h, float scale) {
+  TTextLayout* layout = gRes.fonts[kFontCentred].get();
+  if (!layout) return;
+  layout->SetText(text);
+  layout->SetColor(kBrown);
+  layout->SetSize(w, h);
+  layout->Draw(TRect(x, y, x + w, y + h), scale, 0, 1, nullptr);
+}
+
+// Width in pixels of a text drawn in the row font at the row scale.
+int RowTextWidth(const TString& text) {
+  TTextLayout* layout = gRes.fonts[kFontLeft].get();
+  if (!layout) return 0;
+  layout->SetSize(800, 600);
+  layout->SetText(text);
+  TRect bounds;
+  layout->GetBounds(&bounds);
+  return int(float(bounds.right - bounds.left) * kRowScale);
+}
+
+void Show(ImageButton& button, bool shown) {
+  button.visible = shown;
+}
+
+}  // namespace
+
+TString FitNameToRow(const TString& name, int limit, int keep, int (*measure)(const TString&)) {
+  if (measure(name) < limit) return name;
+  const TString valid = MakeValidUtf8(name);
+  const char* s = valid.CStr();
+  const int length = valid.Length();
+  int end = 0;
+  while (end < length) {
+    ++end;
+    while (end < length && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+    if (measure(TString(s, unsigned(end))) > keep) break;
+  }
+  return TString(s, unsigned(end)) + "...";
+}
+
+HiscoreScreen::HiscoreScreen() {
+  ProfileManager* profiles = GetProfileManager();
+  if (profiles) {
+    profiles->SetCurrentGameMode(-1);
+    mScores = profiles->GetHiscores();
+  }
+  mBackground = TTexture::Get("highscorescreen/back", 0);
+  mMemberIcon = TTexture::Get("highscorescreen/o1icon", 0);
+  CreateWidgets();
+  if (HiscoreLocal()) {
+    Show(*mButtons[kGlobalLocal], false);
+    Show(*mButtons[kMoreInfo], false);
+    mPrivacy->visible = false;
+  }
+  if (HiscoreAnon()) Show(*mButtons[kMoreInfo], false);
+  if (!HiscoreLocal()) mInfoText = GetText("global highscores text");
+  if (mScores && mScores->FindPlayerScore(0, nullptr, nullptr, nullptr, 0)) {
+    mInfoText = GetText("submit text");
+  } else {
+    Show(*mButtons[kSubmit], false);
+  }
+  RefreshList();
+  ShowArrows(false);
+  mDefaultButton = mButtons[kGlobalLocal].get();
+  mCancelButton = mButtons[kBack].get();
+}
+
+HiscoreScreen::~HiscoreScreen() = default;
+
+void HiscoreScreen::CreateWidgets() {
+  TTextLayout* font = gRes.fonts[kFontCentred].get();
+  auto text = [&](int x, int y, const char* label) {
+    auto button = std::make_unique<ImageButton>(x, y, GlobalTexture(kTexButton), font, GetText(label), 0.7f);
+    button->SetColorSet(kDialogButtonColors);
+    return button;
+  };
+  auto arrow = [&](int x, int y, int texture) {
+    return std::make_unique<ImageButton>(x, y, GlobalTexture(texture), font, TString(), 0.7f);
+  };
+  mButtons[kBack] = text(161, 556, "back");
+  mButtons[kGlobalLocal] = text(510, 556, "global");
+  mButtons[kMoreInfo] = text(510, 440, "more info");
+  mButtons[kSubmit] = text(510, 475, "submit");
+  mButtons[kPageUp] = arrow(427, 213, kTexUp);
+  mButtons[kPageDown] = arrow(427, 483, kTexDown);
+  mButtons[kTableLeft] = arrow(158, 174, kTexLeft);
+  mButtons[kTableRight] = arrow(346, 174, kTexRight);
+  mButtons[kModeLeft] = arrow(122, 138, kTexModeLeft);
+  mButtons[kModeRight] = arrow(378, 138, kTexModeRight);
+  mPrivacy = std::make_unique<LinkButton>(488, 409, 180, 28, font, GetText("privacy policy"), 0.9f);
+}
+
+void HiscoreScreen::ShowArrows(bool shown) {
+  for (int i : {kTableLeft, kTableRight, kModeLeft, kModeRight}) Show(*mButtons[i], shown);
+}
+
+void HiscoreScreen::UpdatePageButtons() {
+  Show(*mButtons[kPageUp], mPage != 0);
+  Show(*mButtons[kPageDown], int(mNames.size()) > (mPage + 1) * kRowsPerPage);
+}
+
+void HiscoreScreen::RefreshList() {
+  const bool local = !mShowingGlobal;
+  const int count = mScores ? mScores->GetScoreCount(local) : 0;
+  mNames.clear();
+  mScoreValues.clear();
+  mRanks.clear();
+  mMembers.clear();
+  for (int i = 0; i < count; ++i) {
+    int rank = 0, score = 0;
+    unsigned char flag = 0;
+    char name[kNameBytes] = {};
+    char data[kNameBytes] = {};
+    if (!mScores->GetScore(local, i, &rank, name, sizeof name, &flag, &score, data, sizeof data)) continue;
+    mNames.push_back(local ? CutAtParenthesis(name) : TString(name));
+    mScoreValues.push_back(score);
+    mRanks.push_back(local ? i + 1 : rank);
+    mMembers.push_back(HiscoreAnon() || flag != 0);
+  }
+  mPage = 0;
+  UpdatePageButtons();
+  mButtons[kGlobalLocal]->label = GetText(mShowingGlobal ? "local" : "global");
+}
+
+void HiscoreScreen::ToggleList() {
+  if (mShowingGlobal) {
+    mInfoText = GetText("global highscores text");
+    mShowingGlobal = false;
+    RefreshList();
+    const bool unsubmitted = mScores && mScores->FindPlayerScore(0, nullptr, nullptr, nullptr, 0);
+    Show(*mButtons[kSubmit], unsubmitted);
+    Show(*mButtons[kMoreInfo], !HiscoreAnon());
+    mPrivacy->visible = true;
+    mServerState = kIdle;
+    ShowArrows(false);
+    return;
+  }
+  if (mScores) mScores->RequestTables();
+  mServerState = kWaitingTables;
+  mStatusText = "Connecting to server...";
+  Show(*mButtons[kMoreInfo], false);
+  Show(*mButtons[kSubmit], false);
+  mPrivacy->visible = false;
+}
+
+TString HiscoreScreen::MakeRankText(int rank) {
+  TString text = GetText("your global rank:") + TString::Format("%d\n", rank);
+  if (rank <= 3) text += GetText("congratulations!");
+  return text;
+}
+
+void HiscoreScreen::Update() {
+  if (gHiscoreRefreshRequested) {
+    gHiscoreRefreshRequested = false;
+    Show(*mButtons[kSubmit], false);
+    ToggleList();
+  }
+  if (mServerState == kWaitingTables)
+    PollTables();
+  else if (mServerState == kWaitingScores)
+    PollScores();
+}
+
+void HiscoreScreen::PollTables() {
+  char error[512] = {};
+  bool hasScore = false;
+  const int result = mScores ? mScores->PollServer(error, sizeof error, &hasScore) : TZnHiscores::kPollFailed;
+  if (result == TZnHiscores::kPollRunning) return;
+  if (result != TZnHiscores::kPollDone) {
+    mStatusText = mScores ? TString(error) : TString("No score store");
+    mServerState = kFailed;
+    return;
+  }
+  mStatusText = "";
+  ShowArrows(true);
+  mTableCount = mScores->GetTableCount();
+  mTableNames.clear();
+  for (int i = 0; i < mTableCount; ++i) {
+    char name[kNameBytes] = {};
+    mScores->GetTableName(i, name, sizeof name);
+    mTableNames.push_back(name);
+  }
+  mServerState = kWaitingScores;
+  RequestSelectedScores();
+}
+
+// Asks for the selected table's scores, when the server has such a table.
+void HiscoreScreen::RequestSelectedScores() {
+  if (mSelectedTable < 0 || mSelectedTable >= mTableCount || mTableCount <= 0) {
+    mStatusText = "The server has no score tables.";
+    mServerState = kFailed;
+    return;
+  }
+  mScores->RequestScores(mSelectedTable);
+}
+
+void HiscoreScreen::PollScores() {
+  char error[512] = {};
+  bool hasScore = false;
+  const int result = mScores->PollServer(error, sizeof error, &hasScore);
+  if (result == TZnHiscores::kPollRunning) return;
+  if (result != TZnHiscores::kPollDone) {
+    mStatusText = error;
+    mServerState = kFailed;
+    return;
+  }
+  mStatusText = "";
+  FindBestRank();
+  mInfoText = mBestRank > 999 ? TString() : MakeRankText(mBestRank);
+  mServerState = kShown;
+  mShowingGlobal = true;
+  RefreshList();
+}
+
+// The best server rank over the player's recent adventure runs, each filed
+// under its own label; the store's player name is the current label after.
+void HiscoreScreen::FindBestRank() {
+  mBestRank = 1000;
+  ProfileManager* profiles = GetProfileManager();
+  if (!profiles) return;
+  const TString name = profiles->GetCurrentUserName();
+  const int last = std::max(0, profiles->GetAdvTime());
+  for (int run = std::max(0, last - kMaxRankRuns + 1); run <= last; ++run) {
+    mScores->SetUserField(TZnHiscores::kPlayerName, TString::Format("%s (%d)", name.CStr(), run).CStr());
+    int rank = 0;
+    if (mScores->FindPlayerScore(1, nullptr, &rank, nullptr, 0) && rank < mBestRank) mBestRank = rank;
+  }
+  profiles->UpdatePlayerLabel();
+}
+
+void HiscoreScreen::OnMouseDown(int, int) {
+  if (mPrivacy->OnMouseDown()) return RequestDialog("PolicyDialog", 0);
+  if (mButtons[kBack]->OnMouseDown()) return RequestScreen("MenuScreen", 0);
+  if (mButtons[kGlobalLocal]->OnMouseDown()) return ToggleList();
+  if (mButtons[kSubmit]->OnMouseDown()) return RequestDialog("SubmitDialog", 0);
+  if (mButtons[kMoreInfo]->OnMouseDown()) return RequestDialog("MoreInfoDialog", 0);
+  if (mShowingGlobal) {
+    for (int i : {kTableLeft, kTableRight, kModeLeft, kModeRight}) {
+      if (mButtons[i]->OnMouseDown()) return OnServerPress(i);
+    }
+  }
+  if (mButtons[kPageUp]->OnMouseDown()) {
+    --mPage;
+  } else if (mButtons[kPageDown]->OnMouseDown()) {
+    ++mPage;
+  } else {
+    return;
+  }
+  UpdatePageButtons();
+}
+
+void HiscoreScreen::OnServerPress(int index) {
+  if (index == kTableLeft) {
+    mSelectedTable = mSelectedTable <= 0 ? mTableCount - 1 : mSelectedTable - 1;
+  } else if (index == kTableRight) {
+    mSelectedTable = mSelectedTable + 1 >= mTableCount ? 0 : mSelectedTable + 1;
+  } else {
+    mScores->SetUserField(TZnHiscores::kScoreType, mWebMode ? "vantorel_adventure" : "vantorel_webadventure");
+    mWebMode = !mWebMode;
+  }
+  mServerState = kWaitingScores;
+  RequestSelectedScores();
+}
+
+void HiscoreScreen::OnMouseMove(int x, int y) {
+  for (int i = 0; i < kButtonCount; ++i) {
+    const bool arrow = i == kTableLeft || i == kTableRight || i == kModeLeft || i == kModeRight;
+    if (arrow && !mShowingGlobal) continue;
+    mButtons[i]->OnMouseMove(x, y);
+  }
+  mPrivacy->OnMouseMove(x, y);
+}
+
+void HiscoreScreen::Draw() {
+  DrawSpriteRotated(mBackground, 400, 300, 1, 1, 0);
+  DrawRows();
+  DrawTexts();
+  DrawWidgets();
+}
+
+void HiscoreScreen::DrawRows() const {
+  const int first = mPage * kRowsPerPage;
+  const int end = std::min(int(mNames.size()), first + kRowsPerPage);
+  for (int i = first; i < end; ++i) {
+    const float y = float(229 + 27 * (i - first));
+    DrawText(TString::Format("%d.", mRanks[i]), 116, y, kRowScale, kBrown, -1);
+    if (!mMembers[i]) DrawSpriteRotated(mMemberIcon, 110, y + 9, 1, 1, 0);
+    DrawText(PlainTextMarkup(FitNameToRow(mNames[i], 145, 135, RowTextWidth)), 150, y, kRowScale, kBrown, -1);
+    DrawText(FormatNumber(mScoreValues[i]), 409, y, kRowScale, kBrown, 1);
+  }
+}
+
+void HiscoreScreen::DrawTexts() const {
+  DrawBoxText(GetText("hall of fame"), -5, 30, 800, 30, 1.1f);
+  const char* heading = !mShowingGlobal ? "local highscores"
+                        : mWebMode      ? "global web scores"
+                                        : "global highscores";
+  DrawBoxText(GetText(heading), 130, 137, 266, 30, 1.0f);
+  DrawBoxText(mInfoText, 486, 280, 190, 100, 1.0f);
+  DrawBoxText(PlainTextMarkup(mStatusText), 305, 550, 194, 55, 0.75f);
+}
+
+void HiscoreScreen::DrawWidgets() const {
+  for (int i : {kBack, kGlobalLocal, kSubmit, kMoreInfo}) mButtons[i]->Draw();
+  mPrivacy->Draw();
+  if (mShowingGlobal) {
+    const bool named =
+        mButtons[kTableLeft]->visible && mSelectedTable >= 0 && mSelectedTable < int(mTableNames.size());
+    if (named) DrawText(PlainTextMarkup(mTableNames[mSelectedTable]), 272, 193, 1.0f, kBrown, 0);
+    for (int i : {kTableLeft, kTableRight, kModeLeft, kModeRight}) mButtons[i]->Draw();
+  }
+  mButtons[kPageUp]->Draw();
+  mButtons[kPageDown]->Draw();
+}
+
+std::unique_ptr<CScreen> MakeHiscoreScreen() {
+  return std::make_unique<HiscoreScreen>();
+}

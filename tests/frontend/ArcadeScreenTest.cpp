@@ -1,0 +1,132 @@
+// The arcade screen: the lock by the adventure's progress, the ring of single
+// levels, the cheat word, the silent preview, the fade around a level change
+// and what the play button starts.
+#include "FrontEndFixture.h"
+#include "game/frontend/screens/ArcadeScreen.h"
+#include "game/frontend/widgets/ImageButton.h"
+#include "game/play/PlayField.h"
+
+namespace {
+
+class ArcadeTest : public FrontEndFixture {
+ protected:
+  void SetUp() override {
+    FrontEndFixture::SetUp();
+    gCheatsEnabled = false;
+    gCorvexEdition = false;
+    profiles->CreateNewUser("Ann");
+  }
+  void TearDown() override {
+    gCheatsEnabled = false;
+    SetFieldGeometry(0);
+    FrontEndFixture::TearDown();
+  }
+  static void Press(CScreen& screen, const ImageButton& button) {
+    screen.MouseMove(button.x + 2, button.y + 2);
+    screen.MouseDown(button.x + 2, button.y + 2);
+  }
+  // Ticks until the preview leaves `phase`; answers how many it took.
+  static int TicksIn(ArcadeScreen& screen, int phase) {
+    int n = 0;
+    while (screen.GetPhase() == phase && n < 1000) Tick(screen, 1), ++n;
+    return n;
+  }
+  static void Type(CScreen& screen, const char* keys) {
+    for (const char* k = keys; *k; ++k) screen.KeyChar(std::toupper(static_cast<unsigned char>(*k)));
+  }
+};
+
+TEST_F(ArcadeTest, LevelsLockUntilTheAdventureReachesThem) {
+  struct Case {
+    int mode, openLevel;
+    bool locked;
+  };
+  for (const Case& c : {Case{0, -1, true}, Case{0, 0, false}, Case{1, 8, true}, Case{1, 9, false}}) {
+    profiles->SetOpenLevelNum(c.openLevel);
+    ArcadeScreen screen(c.mode);
+    EXPECT_EQ(screen.GetSelectedLevel(), c.mode == 1 ? 9 : 0);
+    EXPECT_EQ(screen.IsLocked(), c.locked) << c.mode << " " << c.openLevel;
+    EXPECT_EQ(screen.Button(ArcadeScreen::kPlay).enabled, !c.locked);
+    EXPECT_EQ(screen.Button(ArcadeScreen::kPrevious).visible, c.mode == 0);
+  }
+}
+
+TEST_F(ArcadeTest, SingleLevelsFormARingAndEachStepFadesThePreviewOutAndIn) {
+  ArcadeScreen screen(0);
+  EXPECT_NEAR(TicksIn(screen, ArcadeScreen::kFadingIn), 100, 1);
+  Press(screen, screen.Button(ArcadeScreen::kPrevious));
+  EXPECT_EQ(profiles->GetArcadeSingleLevel(), 8);
+  EXPECT_NEAR(TicksIn(screen, ArcadeScreen::kFadingOut), 100, 1);
+  EXPECT_EQ(screen.GetPhase(), ArcadeScreen::kRebuild);
+  Tick(screen, 1);
+  EXPECT_EQ(screen.GetPhase(), ArcadeScreen::kFadingIn);
+  EXPECT_EQ(screen.GetSelectedLevel(), 8);
+  EXPECT_EQ(std::string(screen.GetTitle().CStr()), std::string(GetText("level").CStr()) + " 1-9");
+  TicksIn(screen, ArcadeScreen::kFadingIn);
+  Press(screen, screen.Button(ArcadeScreen::kNext));
+  EXPECT_EQ(profiles->GetArcadeSingleLevel(), 0);
+}
+
+TEST_F(ArcadeTest, TheChallengeIsTitledAsTheTenthLevelOfItsPlace) {
+  ArcadeScreen screen(1);
+  EXPECT_EQ(std::string(screen.GetTitle().CStr()), std::string(GetText("level").CStr()) + " 1-10");
+  EXPECT_EQ(std::string(screen.GetPlace().CStr()), std::string(GetText("location00").CStr()));
+}
+
+TEST_F(ArcadeTest, TheCheatWordOpensEveryLevelOnlyWithCheatsOn) {
+  for (bool cheats : {false, true}) {
+    gCheatsEnabled = cheats;
+    profiles->SetOpenLevelNum(-1);
+    ArcadeScreen screen(0);
+    Type(screen, "xxObElIsK");
+    EXPECT_EQ(profiles->GetOpenLevelNum(), cheats ? 99 : -1);
+    EXPECT_EQ(screen.GetPhase(), cheats ? ArcadeScreen::kFadingOut : ArcadeScreen::kFadingIn);
+    if (cheats) TicksIn(screen, ArcadeScreen::kFadingOut), Tick(screen, 1);
+    EXPECT_EQ(screen.IsLocked(), !cheats);
+  }
+}
+
+TEST_F(ArcadeTest, ThePreviewIsSilentAndSpendsNothing) {
+  int sounds = 0;
+  struct CountingSink : SoundSink {
+    int* count;
+    void PlaySound(int) override { ++*count; }
+  } sink;
+  sink.count = &sounds;
+  SetGameSoundSink(&sink);
+  profiles->SetLives(3);
+  gPlayState.totalScore = 0;
+  ArcadeScreen screen(0);
+  ASSERT_NE(screen.GetPreview(), nullptr);
+  EXPECT_TRUE(screen.GetPreview()->mSimulation);
+  Tick(screen, 600);
+  SetGameSoundSink(nullptr);
+  EXPECT_EQ(sounds, 0);
+  EXPECT_EQ(profiles->GetLives(), 3);
+  EXPECT_EQ(gPlayState.totalScore, 0);
+  EXPECT_EQ(gFieldGeometry.fieldWidth, [] {
+    SetFieldGeometry(1);
+    return gFieldGeometry.fieldWidth;
+  }());
+}
+
+TEST_F(ArcadeTest, PlayStartsTheGameScreenInTheModesArcadeKind) {
+  profiles->SetOpenLevelNum(99);
+  for (int mode : {0, 1}) {
+    gGameMode = 0;
+    ArcadeScreen screen(mode);
+    Press(screen, screen.Button(ArcadeScreen::kPlay));
+    EXPECT_EQ(gGameMode, mode == 1 ? 2 : 1);
+    EXPECT_EQ(std::string(screen.GetNextScreenName().CStr()), "GameScreen");
+    EXPECT_EQ(screen.GetNextScreenArgument(), mode == 1 ? 9 : 0);
+  }
+  ArcadeScreen locked(0);
+  profiles->SetOpenLevelNum(-1);
+  locked.UpdateLock();
+  Press(locked, locked.Button(ArcadeScreen::kPlay));
+  EXPECT_TRUE(locked.IsActive());  // a locked level does not start
+  locked.KeyChar(27);
+  EXPECT_EQ(std::string(locked.GetNextScreenName().CStr()), "MenuScreen");
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+// pagehost with a test build of the control that starts the test game: the page's
+// methods reach the game in order, the game's events reach the page, the game's
+// window covers the control's, and the control's refusals show.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hostcontrol/vantorelctl.h"
+#include "platform/gfx/SurfacePng.h"
+#include "support/ChildProcess.h"
+#include "tests/hostcontrol/support/PageHostRun.h"
+#include "tests/hostcontrol/testgame/TestGameColour.h"
+
+// After every other header: Xlib's macros would clash with them.
+#include <X11/Xlib.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pagetest::Matching;
+using pagetest::PageRun;
+using pagetest::ReadAll;
+
+class PageHost : public pagetest::PageHostFixture {
+ protected:
+  PageRun RunPage(const std::vector<std::string>& args, const std::string& steps,
+                  const std::string& control = TEST_CONTROL) {
+    return PageHostFixture::RunPage(control, args, steps);
+  }
+};
+
+TEST_F(PageHost, MethodsReachTheGameInOrderAndEventsComeBack) {
+  const std::string shot = (mFolder / "page.png").string();
+  std::string steps =
+      "call GameMenu\n"  // no game window yet: nothing is posted
+      "wait-state running 30000\n"
+      "wait-event SessionReady 30000\n"
+      "wait-event GameReady 10000\n";
+  for (const char* call : {"GameContinue x", "GameMenu", "MuteOn", "MuteOff", "PauseOn", "PauseOff",
+                           "GameStart", "RestartGame", "SessionStart", "LoadGame", "CustomReturn x"})
+    steps += std::string("call ") + call + "\n";
+  for (int i = 0; i < 10; ++i) steps += "wait-event GameBreak 10000\n";
+  steps += "sleep 300\nshot " + shot + "\nrelease\n";
+  const PageRun run = RunPage({"--size", "640x480"}, steps);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+  const std::vector<std::string> results = Matching(run.out, "result ");
+  ASSERT_EQ(results.size(), 13u) << run.out;
+  for (const std::string& r : results) EXPECT_NE(r.find(" 0x00000000"), std::string::npos) << r;
+  EXPECT_EQ(Matching(run.out, "event "), (std::vector<std::string>{
+                                             "event SessionReady(\"<data></data>\")",
+                                             "event GameReady(\"<data><mode>Answered</mode></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>6</breakpoint></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>1</breakpoint></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>2</breakpoint></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>3</breakpoint></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>4</breakpoint></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>5</breakpoint></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>7</breakpoint></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>8</breakpoint></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>9</breakpoint></data>\")",
+                                             "event GameBreak(\"<data><breakpoint>10</breakpoint></data>\")",
+                                         }))
+      << run.out;
+  const std::vector<std::string> states = Matching(run.out, "state ");
+  EXPECT_EQ(states,
+            (std::vector<std::string>{"state loading \"Loading Vantorel...\"", "state running \"\""}));
+  EXPECT_NE(run.err.find("the game exited with 0"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("x-errors 0"), std::string::npos) << run.out;
+  EXPECT_TRUE(LeftBehind().empty());
+  for (const int pid : pagetest::GamePids(run.err)) EXPECT_TRUE(pagetest::ProcessGone(pid));
+
+  gfx::ArgbImage image;
+  ASSERT_TRUE(gfx::ReadPng(shot, image));
+  ASSERT_EQ(image.width, 640);
+  for (const auto& [x, y] : {std::pair{1, 1}, {320, 240}, {638, 478}})
+    EXPECT_EQ(image.At(x, y) & 0xffffff, kTestGameColour) << x << "," << y;
+}
+
+TEST_F(PageHost, AnOverlongTextIsDroppedAndTheNextArrivesWhole) {
+  const PageRun run = RunPage({"--param", "GameData=longtext"},
+                              "wait-event SessionReady 30000\nwait-event GameReady 10000\nrelease\n");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<std::string> events = Matching(run.out, "event ");
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0], "event SessionReady(\"<data></data>\")");
+  EXPECT_NE(run.err.find("longer than 1,023 characters was dropped"), std::string::npos) << run.err;
+}
+
+TEST_F(PageHost, AHostileParameterIsRefused) {
+  const std::string shot = (mFolder / "sorry.png").string();
+  const PageRun run =
+      RunPage({"--param", "Options=a=1&options=cheatmode", "--param", "Corvex=yes", "--size", "400x200"},
+              "wait-state failed 5000\n"
+              "sleep 100\n"
+              "shot " +
+                  shot +
+                  "\n"
+                  "call GameMenu\n"
+                  "names gamemenu Fullscreen xml\n"
+                  "invoke 1 object\n"
+                  "invoke 2 text:x\n"
+                  "typeinfo 1\n"
+                  "typeinfo 0\n"
+                  "release\n");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("state failed \"Sorry, the game cannot run.\""), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("the page parameter Options is not in its form"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("the game started"), std::string::npos) << run.err;
+  for (const char* line :
+       {"result GameMenu 0x00000000", "result names 0x80020006", "ids 2 -1 -2", "result 1 0x80020005 arg 0",
+        "result 2 0x8002000e", "result typeinfo 0x8002000b", "result typeinfo 0x00000000"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+  EXPECT_NE(run.out.find("typeinfo IOrvaneVantorelControl count 1 1:GameContinue(xml) 2:GameMenu()"),
+            std::string::npos)
+      << run.out;
+
+  // White inside a black frame, the text in black across the middle.
+  gfx::ArgbImage image;
+  ASSERT_TRUE(gfx::ReadPng(shot, image));
+  for (const auto& [x, y] : {std::pair{0, 0}, {399, 199}, {200, 0}, {0, 100}})
+    EXPECT_EQ(image.At(x, y) & 0xffffff, 0u) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{1, 1}, {398, 198}, {200, 30}, {20, 100}})
+    EXPECT_EQ(image.At(x, y) & 0xffffff, 0xffffffu) << x << "," << y;
+  int ink = 0;
+  for (int x = 100; x < 300; ++x) {
+    for (int y = 88; y < 104; ++y) ink += (image.At(x, y) & 0xffffff) == 0;
+  }
+  EXPECT_GT(ink, 50);
+}
+
+// Each ends with the box saying the game cannot run, a diagnostic, no game and
+// nothing left behind.
+TEST_F(PageHost, BadCasesEndInCannotRun) {
+  const struct {
+    const char* what;
+    std::string control;
+    std::vector<std::string> args;
+    const char* diagnostic;
+  } cases[] = {
+      {"DownloadUrl",
+       TEST_CONTROL,
+       {"--param", "DownloadUrl=http://x/ -host=/bin/sh"},
+       "parameter DownloadUrl"},
+      {"Options", TEST_CONTROL, {"--param", "Options=a=1&options=2"}, "parameter Options"},
+      {"AnonymousScores", TEST_CONTROL, {"--param", "AnonymousScores=1 -cheat"}, "parameter AnonymousScores"},
+      {"HideLogos", TEST_CONTROL, {"--param", "HideLogos=--multiple"}, "parameter HideLogos"},
+      {"Corvex", TEST_CONTROL, {"--param", "Corvex=-xk=1"}, "parameter Corvex"},
+      {"GameData", TEST_CONTROL, {"--param", "GameData=-wd=/tmp"}, "parameter GameData"},
+      {"a damaged cabinet", DAMAGED_CONTROL, {}, "a failed checksum"},
+      {"a traversal cabinet", TRAVERSAL_CONTROL, {}, "not a plain relative path"},
+      {"a cabinet without the program", NOPROGRAM_CONTROL, {}, "refused: no program"},
+      {"a program that exits before its window",
+       TEST_CONTROL,
+       {"--param", "GameData=exitearly"},
+       "the game exited with 1"},
+  };
+  for (const auto& c : cases) {
+    const PageRun run = RunPage(c.args, "wait-state failed 30000\nrelease\n", c.control);
+    EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out << run.err;
+    EXPECT_NE(run.out.find("state failed \"Sorry, the game cannot run.\""), std::string::npos) << c.what;
+    EXPECT_NE(run.err.find(c.diagnostic), std::string::npos) << c.what << "\n" << run.err;
+    EXPECT_TRUE(LeftBehind().empty()) << c.what;
+    const std::vector<int> pids = pagetest::GamePids(run.err);
+    for (const int pid : pids) EXPECT_TRUE(pagetest::ProcessGone(pid)) << c.what;
+    EXPECT_EQ(pids.size(), std::string(c.what).find("exits") != std::string::npos ? 1u : 0u) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(mFolder / "evil"));
+  EXPECT_FALSE(fs::exists(mFolder.parent_path() / "evil"));
+}
+
+// A game that ignores the quit, the loss of its window and SIGTERM is killed, and
+// the release still returns in time.
+TEST_F(PageHost, AGameThatIgnoresTheQuitIsEnded) {
+  const PageRun run = RunPage({"--param", "GameData=ignorequit"},
+                              "wait-state running 30000\nwait-event SessionReady 10000\nrelease\n");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const int ms = ReleaseMs(run.out);
+  EXPECT_GE(ms, 0);
+  EXPECT_LT(ms, 8000);
+  EXPECT_NE(run.err.find("sent SIGKILL"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the game ended by signal 9"), std::string::npos) << run.err;
+  for (const int pid : pagetest::GamePids(run.err)) EXPECT_TRUE(pagetest::ProcessGone(pid));
+  EXPECT_TRUE(LeftBehind().empty());
+}
+
+// The page window goes while the game runs: the game ends by itself.
+TEST_F(PageHost, ThePageGoesWhileTheGameRuns) {
+  const PageRun run = RunPage({}, "wait-state running 30000\ndestroy-page\nwait-state ended 5000\nrelease\n");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("the game exited with 0"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("sent SIG"), std::string::npos) << run.err;
+  EXPECT_LT(ReleaseMs(run.out), 1000);
+  EXPECT_TRUE(LeftBehind().empty());
+}
+
+// pagehost killed outright: its X connection closes, its windows go, and the game
+// with them.
+TEST_F(PageHost, AKilledPageTakesTheGameAlong) {
+  const pid_t page = StartPage(TEST_CONTROL, {}, "wait-state running 30000\nsleep 60000\n");
+  std::vector<int> pids;
+  for (int i = 0; i < 600 && pids.empty(); ++i) {
+    usleep(50 * 1000);
+    if (!Matching(ReadAll(mFolder / "out.txt"), "state running").empty())
+      pids = pagetest::GamePids(ReadAll(mFolder / "err.txt"));
+  }
+  ASSERT_EQ(pids.size(), 1u) << ReadAll(mFolder / "out.txt") << ReadAll(mFolder / "err.txt");
+  kill(page, SIGKILL);
+  Finish(page);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = pagetest::ProcessGone(pids[0]);
+    if (!gone) usleep(50 * 1000);
+  }
+  EXPECT_TRUE(gone);
+  if (!gone) kill(pids[0], SIGKILL);
+}
+
+// Two controls in one page: two folders, two games, and both cleaned up.
+TEST_F(PageHost, TwoControlsInOnePage) {
+  setenv("XDG_RUNTIME_DIR", (mFolder / "run").c_str(), 1);
+  void* library = dlopen(TEST_CONTROL, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  EXPECT_EQ(dlsym(library, "vantorelctl_cabinet_start"), nullptr);  // only the function table is exported
+  using ApiFunction = const vantorelctl_api_v1* (*)(int);
+  const auto* api = reinterpret_cast<ApiFunction>(dlsym(library, "vantorelctl_api"))(VANTORELCTL_ABI_VERSION);
+  ASSERT_NE(api, nullptr);
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  const Window page = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 800, 300, 0, 0, 0x808080);
+  XMapWindow(d, page);
+  XSync(d, False);
+  std::string diagnostics;
+  const auto collect = [](void* context, const char* line) {
+    *static_cast<std::string*>(context) += line + std::string("\n");
+  };
+  vantorelctl* controls[2] = {api->create(), api->create()};
+  for (int i = 0; i < 2; ++i) {
+    api->set_diagnostics_callback(controls[i], collect, &diagnostics);
+    ASSERT_EQ(api->create_window(controls[i], nullptr, page, 400 * i, 0, 400, 300, nullptr), VANTORELCTL_OK);
+  }
+  const auto running = [&] {
+    return api->state(controls[0]) == VANTORELCTL_STATE_RUNNING &&
+           api->state(controls[1]) == VANTORELCTL_STATE_RUNNING;
+  };
+  for (int i = 0; i < 3000 && !running(); ++i) {
+    pollfd fds[2] = {{api->descriptor(controls[0]), POLLIN, 0}, {api->descriptor(controls[1]), POLLIN, 0}};
+    poll(fds, 2, 10);
+    for (int c = 0; c < 2; ++c) {
+      if (fds[c].revents & POLLIN) api->dispatch(controls[c]);
+    }
+  }
+  EXPECT_TRUE(running()) << diagnostics;
+  EXPECT_EQ(LeftBehind().size(), 2u);
+  const std::vector<int> pids = pagetest::GamePids(diagnostics);
+  ASSERT_EQ(pids.size(), 2u) << diagnostics;
+  EXPECT_NE(pids[0], pids[1]);
+  // A control has one window at a time and starts its game once.
+  EXPECT_EQ(api->create_window(controls[0], nullptr, page, 0, 0, 10, 10, nullptr), VANTORELCTL_FAILED);
+  for (vantorelctl* c : controls) api->release(c);
+  EXPECT_TRUE(LeftBehind().empty());
+  for (const int pid : pids) EXPECT_TRUE(pagetest::ProcessGone(pid));
+  EXPECT_EQ(diagnostics.find("SIG"), std::string::npos) << diagnostics;
+  XDestroyWindow(d, page);
+  XCloseDisplay(d);
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The program the game opens links with, its help and its refusals; no display needed.
+TEST(PageHostProgram, UsageLinksAndBadInput) {
+  const fs::path folder = fs::temp_directory_path() / ("pagehost-usage-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const auto run = [&folder](const std::vector<std::string>& args, std::string* out, std::string* err) {
+    testsupport::ChildSpec spec;
+    spec.program = PAGEHOST_PROGRAM;
+    spec.args = args;
+    spec.outFile = (folder / "out.txt").string();
+    spec.errFile = (folder / "err.txt").string();
+    spec.env = {"DISPLAY="};
+    spec.timeoutSeconds = 30;
+    int status = 0;
+    waitpid(testsupport::StartChild(spec), &status, 0);
+    *out = ReadAll(folder / "out.txt");
+    *err = ReadAll(folder / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string out, err;
+  EXPECT_EQ(run({"https://example.com/buy?x=1"}, &out, &err), 0);
+  EXPECT_EQ(out, "open https://example.com/buy?x=1\n");
+  EXPECT_EQ(run({"--help"}, &out, &err), 0);
+  EXPECT_NE(out.find("usage: pagehost"), std::string::npos);
+  EXPECT_EQ(run({"--size", "0x5"}, &out, &err), 2);
+  EXPECT_EQ(run({"--bogus", "1"}, &out, &err), 2);
+  EXPECT_EQ(run({"--steps"}, &out, &err), 2);
+  std::ofstream(folder / "bad.txt") << "wait-event SessionReady\n";
+  EXPECT_EQ(run({"--steps", (folder / "bad.txt").string()}, &out, &err), 1);
+  EXPECT_NE(err.find("line 1: wrong words for wait-event"), std::string::npos) << err;
+  EXPECT_EQ(run({"--steps", (folder / "missing.txt").string()}, &out, &err), 1);
+  EXPECT_EQ(run({"--control", (folder / "none.so").string()}, &out, &err), 1);
+  EXPECT_NE(err.find("cannot load the control"), std::string::npos) << err;
+  fs::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Removal of an unpack folder: links inside are removed, never followed; folders
+// made read-only inside are opened up; and the choice of where to unpack.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "hostcontrol/UnpackFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Deletion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mBase = fs::temp_directory_path() / ("vantorelctl-del-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(mBase);
+    fs::create_directories(mBase / "sentinel" / "inner");
+    std::ofstream(mBase / "sentinel" / "keep.txt") << "keep";
+    std::ofstream(mBase / "sentinel" / "inner" / "keep2.txt") << "keep";
+    std::string error;
+    ASSERT_TRUE(mFolder.Create(mBase.string(), &error)) << error;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(mBase, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(mBase, ec);
+  }
+
+  bool Write(const std::string& relative, const std::string& text) {
+    std::string error;
+    return mFolder.WriteFile(
+        relative, [&](const vctl::UnpackFolder::Writer& write) { return write(text.data(), text.size()); },
+        &error);
+  }
+
+  // Deletes `folder` with a plain user's rights (root may remove entries of any
+  // folder, so the opening up would go unseen): run as nobody when the test is root.
+  bool DeleteAsAUser(const fs::path& folder) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
+      EXPECT_EQ(chown(mBase.c_str(), kNobody, kNobody), 0);
+      for (const auto& e : fs::recursive_directory_iterator(folder))
+        EXPECT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
+      EXPECT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+      std::string error;
+      _exit(vctl::DeleteFolderTree(folder.string(), &error) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  fs::path mBase;
+  vctl::UnpackFolder mFolder;
+};
+
+TEST_F(Deletion, LinksInsideAreRemovedNotFollowed) {
+  const fs::path folder = mFolder.Path();
+  ASSERT_TRUE(Write("assets/x/file.txt", "x"));
+  fs::create_directory_symlink(mBase / "sentinel", folder / "assets" / "to-sentinel");
+  fs::create_symlink(mBase / "sentinel" / "keep.txt", folder / "to-file");
+  fs::create_directory_symlink(mBase / "sentinel", folder / "assets" / "x" / "deeper");
+  std::string error;
+  EXPECT_TRUE(vctl::DeleteFolderTree(folder.string(), &error)) << error;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+  EXPECT_TRUE(fs::exists(mBase / "sentinel" / "keep.txt"));
+  EXPECT_TRUE(fs::exists(mBase / "sentinel" / "inner" / "keep2.txt"));
+}
+
+TEST_F(Deletion, ReadOnlyFoldersAreOpenedUp) {
+  const fs::path folder = mFolder.Path();
+  ASSERT_TRUE(Write("assets/ro/deep/file.txt", "x"));
+  ASSERT_TRUE(Write("assets/ro/file.txt", "y"));
+  chmod((folder / "assets" / "ro" / "deep").c_str(), 0500);
+  chmod((folder / "assets" / "ro").c_str(), 0500);
+  chmod((folder / "assets").c_str(), 0000);
+  EXPECT_TRUE(DeleteAsAUser(folder));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::exists(mBase / "sentinel" / "keep.txt"));
+}
+
+TEST_F(Deletion, AFolderThatIsGoneIsDeleted) {
+  std::string error;
+  EXPECT_TRUE(vctl::DeleteFolderTree(mFolder.Path(), &error));
+  EXPECT_TRUE(vctl::DeleteFolderTree(mFolder.Path(), &error));
+  EXPECT_FALSE(vctl::DeleteFolderTree("relative/path", &error));
+}
+
+TEST_F(Deletion, FilesAreNeverWrittenThroughALinkOrTwice) {
+  const fs::path folder = mFolder.Path();
+  fs::create_directory_symlink(mBase / "sentinel", folder / "assets");
+  fs::create_symlink(mBase / "sentinel" / "keep.txt", folder / "vantorel");
+  EXPECT_FALSE(Write("assets/evil.txt", "x"));
+  EXPECT_FALSE(Write("vantorel", "x"));
+  EXPECT_FALSE(fs::exists(mBase / "sentinel" / "evil.txt"));
+  std::ifstream in(mBase / "sentinel" / "keep.txt");
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "keep");
+  ASSERT_TRUE(Write("other", "1"));
+  EXPECT_FALSE(Write("other", "2"));
+}
+
+TEST(UnpackRoot, FirstUsableOfRuntimeTempAndTmp) {
+  const fs::path base = fs::temp_directory_path() / ("vantorelctl-root-" + std::to_string(getpid()));
+  fs::create_directories(base / "run");
+  const char* oldRun = getenv("XDG_RUNTIME_DIR");
+  const char* oldTmp = getenv("TMPDIR");
+  const std::string savedRun = oldRun ? oldRun : "", savedTmp = oldTmp ? oldTmp : "";
+  setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+  setenv("TMPDIR", "/nonexistent", 1);
+  EXPECT_EQ(vctl::ChooseUnpackRoot(), (base / "run").string());
+  setenv("XDG_RUNTIME_DIR", "relative", 1);
+  EXPECT_EQ(vctl::ChooseUnpackRoot(), "/tmp");
+  setenv("TMPDIR", base.c_str(), 1);
+  EXPECT_EQ(vctl::ChooseUnpackRoot(), base.string());
+  EXPECT_FALSE(vctl::IsUsableUnpackRoot((base / "missing").string()));
+  oldRun ? setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+  oldTmp ? setenv("TMPDIR", savedTmp.c_str(), 1) : unsetenv("TMPDIR");
+  fs::remove_all(base);
+}
+
+}  // namespace
