@@ -84,7 +84,8 @@ struct SessionOptions {
   std::vector<std::string> args;  // after "--multiple"
   fs::path assetFolder;           // empty: the build's asset folder
   bool windowed = true;           // a stored "fullscreen" 0, as a player who chose the window
-  // Installation-wide preference keys stored beside it (with `windowed`).
+  // Installation-wide preference keys stored with it (a profile's progress
+  // while no player is chosen), e.g. {"advlevelnum", 4}.
   std::vector<std::pair<std::string, int>> preferences;
 };
 
@@ -145,9 +146,9 @@ class GameSession {
   }
 
   // ---- Input -----------------------------------------------------------------
-  // The window's place on the screen is read at every move: the program may
-  // move its window after it first shows it (to centre it).
   void MovePointer(int x, int y) {
+    // Where the window is now: it may move after it first shows (it is made
+    // small and then sized for the game).
     int left = 0, top = 0;
     Window child;
     XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &left, &top, &child);
@@ -164,7 +165,15 @@ class GameSession {
     XFlush(mX);
     Pause(30);
   }
-  // The left button held down at a point, moved while held (a drag) and let go.
+  // Presses the left button at the first point, moves to the second in a few
+  // steps and releases it there.
+  void Drag(int x0, int y0, int x1, int y1) {
+    Press(x0, y0);
+    Pause(30);
+    for (int i = 1; i <= 5; ++i) MovePointer(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5);
+    Release();
+  }
+  // The left button held down at a point, and let go wherever the pointer is.
   void Press(int x, int y) {
     MovePointer(x, y);
     XTestFakeButtonEvent(mX, 1, True, CurrentTime);

@@ -15,9 +15,8 @@
 
 // `userFolder` is the program's per-user folder ($XDG_DATA_HOME/Orvane/Vantorel);
 // the store is keyed with the game's data key and the installation named after
-// the program's folder, as the program reads it.
-// `more` are further installation-wide keys, as an earlier run left them (a
-// player's progress while no profile is chosen, say).
+// the program's folder, as the program reads it. `more` are further
+// installation-wide keys to store with it.
 inline void WriteWindowedPreference(const std::filesystem::path& userFolder,
                                     const std::filesystem::path& program,
                                     const std::vector<std::pair<std::string, int>>& more = {}) {

@@ -186,9 +186,9 @@ TEST_F(EditBoxTest, ShowsTypedTextAsPlainText) {
     const char* shown;
   } cases[] = {
       {"Ann", false, true, "Ann|"},
-      {"<a href='x'>b</a>", false, false, "\\<a href='x'>b\\</a>"},
+      {"<a href='x'>b</a>", false, false, "\\<a href='x'\\>b\\</a\\>"},
       {"a\\<b", false, false, "a\\\\\\<b"},
-      {"\xC3\\<u>", false, false, "?\\\\\\<u>"},  // a lead byte cannot swallow the escape
+      {"\xC3\\<u>", false, false, "\xEF\xBF\xBD\\\\\\<u\\>"},  // a lead byte cannot swallow the escape
       {"Zo\xC3\xAB", true, true, "***|"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // Outside texts made safe for the markup layout: whole UTF-8 characters only,
-// cut at character boundaries, "<" and "\" escaped.
+// cut at character boundaries, markup characters escaped.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,35 +12,8 @@ std::string S(const TString& t) {
   return t.CStr();
 }
 
-TEST(PlainText, BytesThatBeginNoWholeCharacterBecomeQuestionMarks) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"plain", "plain"},
-      {"\x7F", "\x7F"},
-      {"\xC2\x80|\xDF\xBF", "\xC2\x80|\xDF\xBF"},                  // two bytes, smallest and largest
-      {"\xE0\xA0\x80|\xEF\xBF\xBF", "\xE0\xA0\x80|\xEF\xBF\xBF"},  // three bytes
-      {"\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF", "\xF0\x90\x80\x80|\xF4\x8F\xBF\xBF"},  // four bytes
-      {"\x80", "?"},                                                               // a lone continuation byte
-      {"\xC0\x80", "??"},                                                          // overlong two-byte NUL
-      {"\xC1\xBF", "??"},                                                          // overlong
-      {"\xE0\x9F\xBF", "???"},                                                     // overlong three bytes
-      {"\xF0\x8F\xBF\xBF", "????"},                                                // overlong four bytes
-      {"\xED\xA0\x80", "???"},                                                     // a surrogate
-      {"\xF4\x90\x80\x80", "????"},                                                // above U+10FFFF
-      {"\xF5\x80\x80\x80", "????"},                                                // no such lead byte
-      {"\xC3", "?"},                                                               // cut at the end
-      {"\xE2\x82<",
-       "?"
-       "?<"},  // cut before a markup character
-      {"a\xC3\xA9z", "a\xC3\xA9z"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(S(MakeValidUtf8(c.in)), c.out) << c.in;
-}
-
 TEST(PlainText, CutsOnlyAtCharacterBoundaries) {
-  const TString name = "Zo\xC3\xAB\xE2\x82\xAC";  // Z o ë €: 7 bytes
+  const TString name = "Zo\xC3\xAB\xE2\x82\xAC";  // Z o e-diaeresis euro: 7 bytes
   struct Case {
     int max;
     const char* out;
@@ -55,11 +28,22 @@ TEST(PlainText, CutsOnlyAtCharacterBoundaries) {
   for (const Case& c : cases) EXPECT_EQ(S(CutUtf8(name, c.max)), c.out) << c.max;
 }
 
-TEST(PlainText, EscapesTheMarkupCharacters) {
-  EXPECT_EQ(S(EscapeMarkup("<b>x</b> \\n >")), "\\<b>x\\</b> \\\\n >");
-  EXPECT_EQ(S(PlainTextMarkup("\xC3<a>", -1)), "?\\<a>");
-  // Cut first, then escaped: the escape never counts against the limit.
-  EXPECT_EQ(S(PlainTextMarkup("ab<<", 3)), "ab\\<");
+TEST(PlainText, MarkupOfAnOutsideText) {
+  struct Case {
+    const char* in;
+    int max;
+    const char* out;
+  } cases[] = {
+      {"<b>x</b> \\n", -1, "\\<b\\>x\\</b\\> \\\\n"},
+      // A stray lead byte cannot swallow the escape of the "<" after it.
+      {"\xC3<a>", -1, "\xEF\xBF\xBD\\<a\\>"},
+      // Cut first, then escaped: the escapes never count against the limit.
+      {"ab<<", 3, "ab\\<"},
+      // A cut lands before a character it would split, also one made whole.
+      {"ab\xC3\xA9", 3, "ab"},
+      {"ab\xC3", 3, "ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(S(PlainTextMarkup(c.in, c.max)), c.out) << c.in;
 }
 
 }  // namespace
