@@ -27,6 +27,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -108,7 +109,7 @@ class GameSession {
     return {};
   }
 
-  // Starts the program and waits until its window is mapped.
+  // Starts the program and waits until its window is mapped at its size.
   ::testing::AssertionResult Start(const Options& options = Options()) {
     if (!Connect()) return ::testing::AssertionFailure() << "no X display";
     std::string folder = (fs::temp_directory_path() / "vantorel-e2e-XXXXXX").string();
@@ -188,14 +189,30 @@ class GameSession {
   // Presses the left button at the first point, moves to the second in a few
   // steps and releases it there.
   void Drag(int x0, int y0, int x1, int y1) {
-    MovePointer(x0, y0);
+    Press(x0, y0);
+    Pause(30);
+    for (int i = 1; i <= 5; ++i) MovePointer(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5);
+    Release();
+  }
+  // The left button held down at a point, and let go wherever the pointer is.
+  void Press(int x, int y) {
+    MovePointer(x, y);
     XTestFakeButtonEvent(mX, 1, True, CurrentTime);
     XFlush(mX);
-    Pause(80);
-    for (int i = 1; i <= 5; ++i) MovePointer(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5);
+    Pause(50);
+  }
+  void Release() {
     XTestFakeButtonEvent(mX, 1, False, CurrentTime);
     XFlush(mX);
     Pause(30);
+  }
+  // One step of the wheel, forward (away from the player) or back.
+  void Wheel(bool forward) {
+    const unsigned button = forward ? 4 : 5;
+    XTestFakeButtonEvent(mX, button, True, CurrentTime);
+    XTestFakeButtonEvent(mX, button, False, CurrentTime);
+    XFlush(mX);
+    Pause(40);
   }
   // A key by its X keysym (XK_Return, XK_Escape, 'a', ...).
   void PressKey(unsigned long keysym) {
