@@ -244,10 +244,13 @@ TEST(FirstScreens, SplashesLoadingMenuStartDialogStoryAndPlay) {
   ASSERT_EQ(seen.failedAt, "") << game.Log();
   EXPECT_TRUE(seen.fadedIn);
   EXPECT_EQ(seen.ended, ShippedSplashes());
-  // The bar grows frame by frame: seen short, then longer, then full.
+  // The bar grows frame by frame: seen short first, nearly full at the end.
   ASSERT_GE(seen.barWidths.size(), 2u) << game.Log();
   EXPECT_LT(seen.barWidths.front(), 120);
-  EXPECT_GT(seen.barWidths.back(), seen.barWidths.front());
+  // (The iris closing over the screen at the end covers it again.)
+  const int widest = *std::max_element(seen.barWidths.begin(), seen.barWidths.end());
+  EXPECT_GT(widest, seen.barWidths.front());
+  EXPECT_GT(widest, 120);
   Shot menu = game.Capture();
   ASSERT_TRUE(MenuShown(menu, kStandardTops)) << game.Log();
   std::cout << "start to the menu, splashes clicked away: " << game.SinceStart().count() << " ms\n";
