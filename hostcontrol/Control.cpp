@@ -188,6 +188,8 @@ void Control::Dispatch() {
   // has its window's arrival among the events read below.
   const bool done = mShared->done;
   mWindow.ReadEvents(this);
+  // The game's window may appear before the launch thread has marked the start.
+  if (mChildSeen && mShared->spawned) mLaunched = true;
   mDoneSeen = done;
   Refresh();
   FlushDiagnostics();
@@ -241,6 +243,7 @@ void Control::OnChannelMessage(const win::xbridge::Packet& packet) {
 }
 
 void Control::OnChildShown() {
+  mChildSeen = true;
   if (mShared->spawned) mLaunched = true;
 }
 

@@ -67,6 +67,7 @@ class Control final : public WindowListener {
   bool mReleased = false;
   // What the host thread has seen of the launch (read in this order: done first).
   bool mLaunched = false;
+  bool mChildSeen = false;  // a window appeared inside the control window
   bool mDoneSeen = false;
   std::string mText;
   vantorelctl_text_sink mScriptSink = nullptr;

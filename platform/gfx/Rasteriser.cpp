@@ -1302,7 +1302,7 @@ void RasteriseQuad(const RasterState& s, const RasterVertex& v0, const RasterVer
 RasterSimd GetRasterSimd() {
   const raster::WideSpans* wide = Wide();
   if (!wide) return RasterSimd::Sse2;
-  return wide == SpansFor(RasterSimd::Avx512) ? RasterSimd::Avx512 : RasterSimd::Avx2;
+  return wide == raster::Avx512Spans() ? RasterSimd::Avx512 : RasterSimd::Avx2;
 }
 
 bool SetRasterSimd(RasterSimd simd) {

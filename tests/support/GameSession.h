@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -107,7 +109,7 @@ class GameSession {
     return {};
   }
 
-  // Starts the program and waits until its window is mapped.
+  // Starts the program and waits until its window is mapped at its size.
   ::testing::AssertionResult Start(const Options& options = Options()) {
     if (!Connect()) return ::testing::AssertionFailure() << "no X display";
     std::string folder = (fs::temp_directory_path() / "vantorel-e2e-XXXXXX").string();
@@ -137,17 +139,41 @@ class GameSession {
     if (!WaitUntil([this] { return (mWindow = xtest::FindWindowOf(mX, DefaultRootWindow(mX), mPid)) != 0; },
                    30))
       return ::testing::AssertionFailure() << "no window of the program\n" << Log();
+    // The window is made small and takes the game's size once the display is set
+    // up; a loaded machine can show the first state for a while.
+    if (options.windowed && !WaitUntil([this] { return WindowWidth() == 800; }, 30))
+      return ::testing::AssertionFailure() << "the window never took the game's size\n" << Log();
+    Window child;
+    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
     return ::testing::AssertionSuccess();
   }
 
+  // Starts a window manager (openbox) on the session's display and waits until
+  // it manages the screen; false when none is installed or it does not come up.
+  bool StartWindowManager() {
+    const std::string program = FindOnPath("openbox");
+    if (program.empty() || !Connect()) return false;
+    testsupport::ChildSpec spec;
+    spec.program = program;
+    spec.env = {"DISPLAY=" + mDisplayName};
+    spec.outFile = spec.errFile = "/dev/null";
+    mWindowManager = testsupport::StartChild(spec);
+    return mWindowManager > 0 && WaitUntil([this] { return WindowManagerRuns(); }, 10);
+  }
+
   // ---- Input -----------------------------------------------------------------
+  // Points are the game's: a window of another size (full screen) shows the
+  // picture scaled to it.
   void MovePointer(int x, int y) {
-    // Where the window is now: it may move after it first shows (it is made
-    // small and then sized for the game).
-    int left = 0, top = 0;
+    int left = mLeft, top = mTop, width = 800, height = 600;
+    XWindowAttributes a;
     Window child;
-    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &left, &top, &child);
-    XTestFakeMotionEvent(mX, -1, left + x, top + y, CurrentTime);
+    if (mWindow && XGetWindowAttributes(mX, mWindow, &a) &&
+        XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &left, &top, &child)) {
+      width = a.width;
+      height = a.height;
+    }
+    XTestFakeMotionEvent(mX, -1, left + x * width / 800, top + y * height / 600, CurrentTime);
     XFlush(mX);
     Pause(30);
   }
@@ -163,14 +189,30 @@ class GameSession {
   // Presses the left button at the first point, moves to the second in a few
   // steps and releases it there.
   void Drag(int x0, int y0, int x1, int y1) {
-    MovePointer(x0, y0);
+    Press(x0, y0);
+    Pause(30);
+    for (int i = 1; i <= 5; ++i) MovePointer(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5);
+    Release();
+  }
+  // The left button held down at a point, and let go wherever the pointer is.
+  void Press(int x, int y) {
+    MovePointer(x, y);
     XTestFakeButtonEvent(mX, 1, True, CurrentTime);
     XFlush(mX);
-    Pause(80);
-    for (int i = 1; i <= 5; ++i) MovePointer(x0 + (x1 - x0) * i / 5, y0 + (y1 - y0) * i / 5);
+    Pause(50);
+  }
+  void Release() {
     XTestFakeButtonEvent(mX, 1, False, CurrentTime);
     XFlush(mX);
     Pause(30);
+  }
+  // One step of the wheel, forward (away from the player) or back.
+  void Wheel(bool forward) {
+    const unsigned button = forward ? 4 : 5;
+    XTestFakeButtonEvent(mX, button, True, CurrentTime);
+    XTestFakeButtonEvent(mX, button, False, CurrentTime);
+    XFlush(mX);
+    Pause(40);
   }
   // A key by its X keysym (XK_Return, XK_Escape, 'a', ...).
   void PressKey(unsigned long keysym) {
@@ -226,6 +268,10 @@ class GameSession {
   int WindowWidth() {
     XWindowAttributes a;
     return mWindow && XGetWindowAttributes(mX, mWindow, &a) ? a.width : 0;
+  }
+  int WindowHeight() {
+    XWindowAttributes a;
+    return mWindow && XGetWindowAttributes(mX, mWindow, &a) ? a.height : 0;
   }
   std::string Log() const { return ReadAll(mUserFolder / "logfile.txt"); }
   // The missing-asset lines the log holds, one per line.
@@ -306,6 +352,11 @@ class GameSession {
       }
       mPid = -1;
     }
+    if (mWindowManager > 0) {
+      kill(mWindowManager, SIGTERM);
+      waitpid(mWindowManager, nullptr, 0);
+      mWindowManager = -1;
+    }
     if (mX) XCloseDisplay(mX);
     mX = nullptr;
     xvfb::Stop(mServer);
@@ -331,6 +382,33 @@ class GameSession {
     return mX != nullptr;
   }
 
+  static std::string FindOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+      const size_t end = std::min(folders.find(':', start), folders.size());
+      const std::string candidate = folders.substr(start, end - start) + "/" + name;
+      if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+      start = end + 1;
+    }
+    return {};
+  }
+
+  // An EWMH window manager names its check window on the root window.
+  bool WindowManagerRuns() {
+    const Atom check = XInternAtom(mX, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = check != None &&
+                       XGetWindowProperty(mX, DefaultRootWindow(mX), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
+  }
+
   std::map<std::string, std::string> UserFileContents() const {
     std::map<std::string, std::string> files;
     std::error_code ec;
@@ -351,7 +429,9 @@ class GameSession {
   std::string mDisplayName;
   Display* mX = nullptr;
   Window mWindow = 0;
+  int mLeft = 0, mTop = 0;
   pid_t mPid = -1;
+  pid_t mWindowManager = -1;
   fs::path mRoot, mUserFolder;
   Clock::time_point mStarted;
   std::map<std::string, std::string> mUserFilesAtStart;

@@ -9,6 +9,11 @@
 // quarter-pixel phase, same transform) is converted once and then replayed
 // from the span cache; the cache is bounded and starts afresh when full.
 //
+// A converted glyph is kept as coverage runs (platform/gfx/CoverageRuns.h):
+// per pixel row and colour row, the levels of the pixels it touches. A
+// texture target takes the runs as they are; the screen takes each stretch
+// of one level as a span.
+//
 // Colour slots: slot 255 paints the outline stroke, 254 the bold stroke, the
 // glyph layers their fill slot (fonts use slot 1). Each slot maps to one of
 // four coverage rows (255 -> 0, 254 -> 1, 1 -> 3, every other -> 2), and a
@@ -22,18 +27,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/TColor.h"
 #include "engine/core/TVertexArray.h"
+#include "platform/gfx/CoverageRuns.h"
 
 class TTexture;
 
 class TZnMiniVecDraw {
  public:
-  // Spans the cache may hold before it starts afresh (8 bytes each).
+  // What the cache may hold before it starts afresh: bytes of coverage runs
+  // (its store never takes more), runs, and glyphs (its table takes at most
+  // two slots of 64 bytes each).
+  static constexpr size_t kMaxCacheBytes = size_t(8) << 20;
   static constexpr size_t kMaxCachedSpans = size_t(1) << 20;
+  static constexpr size_t kMaxCachedGlyphs = size_t(1) << 15;
   // A glyph is clipped to this many pixels around its pen position.
   static constexpr int kClipPixels = 2048;
 
@@ -79,7 +88,8 @@ class TZnMiniVecDraw {
   // exactly its pixels on this display device. Needs a display; false when
   // the test could not run (the current offsets stay).
   bool InitTexture();
-  // Forgets every cached glyph (fonts whose programs it points at are going).
+  // Forgets every cached glyph (fonts whose programs it points at are going);
+  // the memory stays for the glyphs that follow.
   void ClearCache();
 
   // What the tests and the benchmark look at.
@@ -89,52 +99,80 @@ class TZnMiniVecDraw {
     uint64_t resets = 0;      // times the full cache started afresh
   };
   const Stats& GetStats() const { return mStats; }
-  size_t CachedSpans() const { return mSpans.size(); }
-  size_t CachedGlyphs() const { return mEntries.size(); }
+  // Coverage runs held (one per pixel row and colour of each glyph) and
+  // their bytes.
+  size_t CachedSpans() const { return mCachedRuns; }
+  size_t CachedBytes() const { return mStore.size(); }
+  size_t CachedGlyphs() const { return mEntryCount; }
   float SpanOffset(int which) const { return mOffsets[size_t(which)]; }
   int BatchCapacity() const { return mBatchCapacity; }
   void SetSpanOffsets(float startX, float endX, float y) { mOffsets = {startX, endX, y}; }
 
  private:
-  struct Span {
-    int16_t x0, x1, y;  // pixels from the pen; x1 exclusive
-    uint8_t level;      // 1..16, or 255 at the end of a glyph
-    uint8_t row;        // coverage row
-  };
   struct Edge {
-    float x, dx;         // x at the first row's sample, step per row (quarter pixels)
-    int row0, row1;      // quarter-pixel rows covered, row1 exclusive
-    int16_t layer;       // 0 outline stroke, 1 bold stroke, 2 and up glyph layers
-    int8_t wind;         // stroke edges: +1 downward, -1 upward
-    uint8_t slot;        // fill edges: the fill slot
+    float x, dx;     // x at the current row's sample, step per row (quarter pixels)
+    float start;     // x at the first row's sample
+    int row0, row1;  // quarter-pixel rows covered, row1 exclusive
+    int16_t layer;   // 0 outline stroke, 1 bold stroke, 2 and up glyph layers
+    int8_t wind;     // stroke edges: +1 downward, -1 upward
+    uint8_t slot;    // fill edges: the fill slot
   };
+  // What makes a glyph image: the program's address, the transform (floats
+  // by their bits) and the quarter-pixel phase, packed in five words.
   struct Key {
-    const uint8_t* program;
-    uint8_t fx, fy, italic;
-    float xScale, yScale, stroke0, stroke1, cosine, sine;
-    bool operator==(const Key& o) const;
+    uint64_t w[5];
+    bool operator==(const Key& o) const {
+      return ((w[0] ^ o.w[0]) | (w[1] ^ o.w[1]) | (w[2] ^ o.w[2]) | (w[3] ^ o.w[3]) | (w[4] ^ o.w[4])) == 0;
+    }
   };
-  struct KeyHash {
-    size_t operator()(const Key& k) const;
+  // A cached glyph: its runs in the store. Free unless its generation is
+  // the cache's.
+  // Where a glyph's runs lie from the pen, their padding included (right
+  // and bottom exclusive), and the pixels of the longest.
+  struct Box {
+    int left, top, right, bottom, widest;
   };
-  struct Entry {
-    size_t first = 0, count = 0;
+  struct Slot {
+    Key key;
+    uint32_t first, bytes;
+    int16_t left, top, right, bottom;
+    uint16_t widest;
+    uint32_t generation;
   };
+  static_assert(sizeof(Slot) <= 64);
+
+  // Bits of quarter rows filled at once (the rest of a glyph follows in
+  // further bands).
+  static constexpr size_t kBandWords = size_t(1) << 13;
+
+  static int RowOfSlot(int slot) { return slot == 255 ? 0 : slot == 254 ? 1 : slot == 1 ? 3 : 2; }
 
   void Finish();
-  void Rasterise(const uint8_t* program, size_t length, int fx, int fy, std::vector<Span>* out);
-  void AddPiece(float sx, float sy, float ex, float ey, int layer, int slot);
+  void Rasterise(const uint8_t* program, size_t length, int fx, int fy);
+  bool StartGlyph(int fx, int fy);
+  void RunProgram(const uint8_t* program, size_t length);
+  void AddStrokes(float sx, float sy, float ex, float ey);
   void AddEdge(float X0, float Y0, float X1, float Y1, int layer, int value);
   void Place(float x, float y, float* X, float* Y) const {
     *X = mM[0] * x + mM[1] * y + mM[2];
     *Y = mM[3] * x + mM[4] * y + mM[5];
   }
-  void Fill(std::vector<Span>* out);
+  void Fill();
+  void FillParity(int colourRow, float qlo, float qhi);
+  void ResolveParity(int row, uint64_t* bits, int words, unsigned group, int colourRow, float qlo, float qhi);
+  static int Crossing(const Edge& e, int row, float qlo, float qhi);
+  void FillLayers(int maxLayer, float qlo, float qhi);
   void Walk(float qlo, float qhi);
   void Cover(int row, float xa, float xb, float qlo, float qhi);
-  void EmitRow(int pixelRow, std::vector<Span>* out);
+  void EmitRow(int pixelRow);
   void OutputSpan(int x0, int x1, int y, uint32_t argb);
-  void Replay(const Span* spans, size_t count);
+  void EndRun(int pixelRow, int colourRow, int base, int first, int last);
+  void Draw(const uint8_t* runs, size_t bytes, const Box& box);
+  Key MakeKey(const uint8_t* program, int fx, int fy) const;
+  static size_t Hash(const Key& key);
+  Slot* Find(const Key& key);
+  void Store(const Key& key);
+  void Insert(const Slot& slot);
 
   // Transform.
   float mXScale = 1.0f, mYScale = 1.0f;
@@ -154,24 +192,36 @@ class TZnMiniVecDraw {
   std::vector<Edge> mEdges;
   float mM[6] = {1, 0, 0, 0, 1, 0};  // font units to quarter pixels
   bool mHasStrokes = false;
-  float mMinX = 0, mMaxX = 0, mMinY = 0, mMaxY = 0;
+  float mMinX = 0, mMaxX = 0;
+  int mRowLo = 0, mRowHi = 0;  // quarter rows the edges cover, mRowHi exclusive
+  int mMaxLayer = 2;
+  unsigned mFillRows = 0;  // the coverage rows of the edges' slots, a bit each
   int mCellBase = 0, mCellCount = 0;
   std::vector<int16_t> mCells[4];
   int mTouched[4][2] = {};
   bool mDirty[4] = {};
-  std::vector<Edge> mActive;  // the edges crossing the current row, by x
+  std::vector<uint64_t> mBits;      // a band of quarter rows, a bit per sample
+  std::vector<int> mCrossings;      // edges starting less ending per quarter row of the band
+  std::vector<Edge> mActive;        // the edges crossing the current row, by x
   std::vector<uint8_t> mParity;     // per glyph layer: inside or not
   std::vector<uint8_t> mLayerSlot;  // per glyph layer: the fill slot it paints
+  std::vector<uint8_t> mRecording;  // the runs of the glyph being converted
+  size_t mRecordingBytes = 0, mRecordingRuns = 0;
+  Box mShape{};  // of the recording
 
-  // Cache.
-  std::unordered_map<Key, Entry, KeyHash> mEntries;
-  std::vector<Span> mSpans;
-  std::vector<Span> mRecording;
+  // Cache: open addressing over a power-of-two table, the runs of every
+  // glyph one after another in the store.
+  std::vector<Slot> mTable;
+  uint32_t mGeneration = 1;
+  size_t mEntryCount = 0;
+  std::vector<uint8_t> mStore;
+  size_t mCachedRuns = 0;
 
   // Output.
   std::shared_ptr<TTexture> mTarget;
   bool mToScreen = false;
   uint32_t* mPixels = nullptr;
+  gfx::CoverageDrawer mDrawer = nullptr;  // for the target, when it was set
   int mTargetWidth = 0, mTargetHeight = 0, mTargetPitch = 0;
   std::array<TScreenVertex, 256> mBatch{};
   int mBatchCount = 0;

@@ -1,0 +1,110 @@
+// The coverage runs with AVX-512 (F and BW): sixteen pixels a step, the last
+// one masked; runs of up to eight pixels take the AVX2 step, which does half
+// the work for them. This file alone is built with AVX-512 enabled
+// (platform/gfx/deps.cmake); see CoverageRunsLoop.h.
+#include <cstdint>
+
+#include "platform/gfx/CoverageRunsLoop.h"
+
+#if defined(__AVX512F__) && defined(__AVX512BW__)
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the deliberately undefined registers inside its own AVX-512
+// conversion and shift intrinsics for uninitialised variables.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include "platform/gfx/CoverageStepAvx2.h"
+
+namespace gfx::coverage {
+namespace {
+
+// The arithmetic of BlendPixel in 16-bit channels.
+struct Avx512Step {
+  Avx2Step narrow;
+  __m512i src, rgb;
+  __m256i top;
+  __m512i k1 = _mm512_set1_epi16(1), k255 = _mm512_set1_epi16(255), k257 = _mm512_set1_epi16(257);
+
+  explicit Avx512Step(uint32_t c)
+      : narrow(c),
+        src(_mm512_unpacklo_epi8(_mm512_set1_epi32(int(c & 0xFFFFFFu)), _mm512_setzero_si512())),
+        rgb(_mm512_set1_epi32(int(c & 0xFFFFFFu))),
+        top(_mm256_set1_epi16(short(c >> 24))) {}
+
+  __m512i Mix(__m512i d, __m512i a) const {
+    const __m512i x =
+        _mm512_add_epi16(_mm512_mullo_epi16(src, a), _mm512_mullo_epi16(d, _mm512_sub_epi16(k255, a)));
+    // x / 255 is (x + 1) x 257 >> 16 for every x up to 255 x 255.
+    return _mm512_mulhi_epu16(_mm512_add_epi16(x, k1), k257);
+  }
+
+  template <bool Copy>
+  void Sixteen(uint32_t* dst, const uint8_t* levels, __mmask16 mask) const {
+    const __m256i l = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)));
+    const __m256i a = _mm256_srli_epi16(_mm256_mullo_epi16(l, top), 4);
+    if (Copy) {
+      const __m512i argb = _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu16_epi32(a), 24), rgb);
+      const __m512i l32 = _mm512_cvtepu16_epi32(l);
+      _mm512_mask_storeu_epi32(dst, _mm512_mask_test_epi32_mask(mask, l32, l32), argb);
+      return;
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i d = _mm512_maskz_loadu_epi32(mask, dst);
+    // Each pixel's alpha in its three colour channels, 0 in its alpha
+    // channel, in the order the byte unpacks give: pixels 0, 1 | 4, 5 | 8, 9
+    // | 12, 13 low, the others high.
+    const __m512i wide = _mm512_zextsi256_si512(a);
+    const __m512i colourLanes = _mm512_set1_epi64(0x0000FFFFFFFFFFFFll);
+    const __m512i lo = _mm512_and_si512(
+        _mm512_permutexvar_epi16(_mm512_set_epi16(13, 13, 13, 13, 12, 12, 12, 12, 9, 9, 9, 9, 8, 8, 8, 8, 5,
+                                                  5, 5, 5, 4, 4, 4, 4, 1, 1, 1, 1, 0, 0, 0, 0),
+                                 wide),
+        colourLanes);
+    const __m512i hi = _mm512_and_si512(
+        _mm512_permutexvar_epi16(_mm512_set_epi16(15, 15, 15, 15, 14, 14, 14, 14, 11, 11, 11, 11, 10, 10, 10,
+                                                  10, 7, 7, 7, 7, 6, 6, 6, 6, 3, 3, 3, 3, 2, 2, 2, 2),
+                                 wide),
+        colourLanes);
+    const __m512i out =
+        _mm512_packus_epi16(Mix(_mm512_unpacklo_epi8(d, zero), lo), Mix(_mm512_unpackhi_epi8(d, zero), hi));
+    _mm512_mask_storeu_epi32(dst, mask, out);
+  }
+
+  template <bool Copy>
+  void Run(uint32_t* dst, const uint8_t* levels, int n, int room) const {
+    if (n <= 8) {
+      narrow.Run<Copy>(dst, levels, n, room);
+      return;
+    }
+    int i = 0;
+    for (; i + 16 <= n; i += 16) Sixteen<Copy>(dst + i, levels + i, 0xFFFF);
+    if (i < n) Sixteen<Copy>(dst + i, levels + i, __mmask16((1u << (n - i)) - 1));
+  }
+
+  template <bool Copy>
+  void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const {
+    if (widest <= 8)
+      narrow.Fixed<Copy>(dst, levels, widest);
+    else
+      Sixteen<Copy>(dst, levels, 0xFFFF);
+  }
+};
+
+}  // namespace
+
+DrawRunsFn Avx512Runs() {
+  return &DrawRunsWith<Avx512Step>;
+}
+
+}  // namespace gfx::coverage
+
+#else
+
+namespace gfx::coverage {
+DrawRunsFn Avx512Runs() {
+  return nullptr;
+}
+}  // namespace gfx::coverage
+
+#endif

@@ -1,0 +1,308 @@
+// The play-through in the game: from the story page into level 1 of the
+// adventure with its HUD and start hint, the power bar dragged and the wheel
+// turned, a shot that scores, the pause, a level won with the cheat word and
+// its six result lines counting in, on to level 2; a level lost marble by
+// marble, shown as "try again" and replayed with a life fewer; and the
+// challenge level, where the computer takes its turn with the menu button
+// disabled.
+//
+// The rules pages between the story and level 1 are not built yet: these
+// sessions start with a preference file of a player who has completed a level
+// before, so the story page's play button leads straight into the game.
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/GameSession.h"
+
+namespace {
+
+using e2e::GameSession;
+using e2e::Rgb;
+using e2e::Shot;
+
+#define SKIP_WITHOUT_DISPLAY(session)                                  \
+  if (const std::string why = (session).Unavailable(); !why.empty()) { \
+    GTEST_SKIP() << why;                                               \
+  }
+
+struct Area {
+  int left, top, right, bottom;  // right and bottom excluded
+};
+
+// Places of the game screen, in its 800 x 600 pixels.
+constexpr Area kScore{0, 0, 150, 24};
+constexpr Area kTitle{200, 0, 600, 24};
+constexpr Area kLives{680, 0, 800, 24};
+constexpr Area kPowerBar{38, 396, 88, 531};
+constexpr Area kStartHint{150, 440, 650, 500};
+constexpr Area kPanelText{330, 285, 470, 315};     // the text on the papyrus panel
+constexpr Area kThinkingBar{260, 250, 540, 300};   // the computer's thinking bar
+constexpr Area kMenuButton{689, 558, 795, 598};    // its label pales while disabled
+constexpr Area kMasterBalls{130, 40, 670, 110};    // the computer's row in the challenge
+constexpr Area kResultLabels{275, 212, 415, 396};  // the level-complete dialog's labels
+constexpr Area kFirstResult{435, 212, 505, 238};   // its score value
+constexpr Area kLastResult{435, 372, 505, 396};    // its total value
+// All but the two bottom rows and right columns, which the board picture leaves uncovered: the
+// light rays add up there frame by frame even while the board stands still.
+constexpr Area kWhole{0, 0, 798, 598};
+constexpr int kBonusSlotX = 722, kBonusSlotY = 420;  // a dark slot of the bonus panel
+// The player's marbles of a normal level, and the power bar's foot.
+constexpr int kMarbleY = 553;
+int MarbleX(int i) {
+  return 160 + i * 684 / 10;
+}
+constexpr int kBarX = 63, kBarFoot = 525, kAboveBar = 380;
+// Where the pointer waits while areas are compared: over the board, away from them.
+constexpr int kParkX = 600, kParkY = 130;
+
+template <typename F>
+int Count(const Shot& shot, const Area& a, F match) {
+  int n = 0;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) n += match(shot.At(x, y));
+  return n;
+}
+int Differences(const Shot& a, const Shot& b, const Area& area) {
+  int n = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const Rgb p = a.At(x, y), q = b.At(x, y);
+      n += p.r != q.r || p.g != q.g || p.b != q.b;
+    }
+  return n;
+}
+bool Gold(const Rgb& c) {
+  return c.r > 200 && c.g > 140 && c.b < 100;
+}  // the HUD's title
+bool Pale(const Rgb& c) {
+  return c.r > 215 && c.g > 215 && c.b > 215;
+}  // the HUD's texts
+bool HintRed(const Rgb& c) {
+  return c.r > 140 && c.g < 110 && c.b < 70;
+}  // a hint's text
+bool Brown(const Rgb& c) {
+  return c.r < 150 && c.g < 100 && c.b < 60 && c.r > c.g;
+}  // text on papyrus
+bool Blue(const Rgb& c) {
+  return c.b > c.r + 40 && c.b > 100;
+}
+
+// The dark bonus panel and the HUD's gold title and pale lives.
+bool GameScreenShown(const Shot& shot) {
+  const Rgb slot = shot.At(kBonusSlotX, kBonusSlotY);
+  return shot.width == 800 && slot.r < 60 && slot.g < 60 && slot.b < 60 && Count(shot, kTitle, Gold) > 200 &&
+         Count(shot, kLives, Pale) > 20;
+}
+// "Pause", "try again": brown letters on the papyrus in the middle of the board.
+bool PanelShown(const Shot& shot) {
+  return Count(shot, kPanelText, Brown) > 120;
+}
+bool Thinking(const Shot& shot) {
+  return Count(shot, kThinkingBar, Blue) > 800;
+}
+
+// The board's light rays are added over everything, the HUD included, and
+// move all the time: the checks below count pixels of a kind (gold letters,
+// pale letters, brown ink on papyrus) with margins, and retry, rather than
+// compare pictures of the board taken apart in time.
+
+// Pixels of the area that are of the kind in one picture and not in the other.
+template <typename F>
+int MaskDifferences(const Shot& a, const Shot& b, const Area& area, F match) {
+  int n = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) n += match(a.At(x, y)) != match(b.At(x, y));
+  return n;
+}
+
+// Waits for the game screen to go (the iris closes over it) and for a game
+// screen to come, open (its HUD shown again after the iris has opened).
+::testing::AssertionResult NextGameScreen(GameSession& game) {
+  if (!game.WaitUntil([&] { return !GameScreenShown(game.Capture()); }, 20))
+    return ::testing::AssertionFailure() << "the game screen stays";
+  if (!game.WaitUntil([&] { return GameScreenShown(game.Capture()); }, 30))
+    return ::testing::AssertionFailure() << "no next game screen";
+  GameSession::Pause(1200);
+  if (!game.WaitUntil([&] { return GameScreenShown(game.Capture()); }, 10))
+    return ::testing::AssertionFailure() << "the next game screen does not open";
+  return ::testing::AssertionSuccess();
+}
+
+// Presses Enter on the menu, the start dialog and the story page until the
+// game screen is up, and waits for its iris to open.
+::testing::AssertionResult EnterTheGame(GameSession& game) {
+  game.MovePointer(400, 300);  // the keys go to the window under the pointer
+  const bool shown = game.WaitUntil(
+      [&] {
+        game.PressKey(XK_Return);
+        GameSession::Pause(700);
+        return GameScreenShown(game.Capture());
+      },
+      90);
+  if (!shown) return ::testing::AssertionFailure() << "no game screen\n" << game.Log();
+  game.MovePointer(kParkX, kParkY);
+  GameSession::Pause(1200);
+  if (!game.WaitUntil([&] { return GameScreenShown(game.Capture()); }, 10))
+    return ::testing::AssertionFailure() << "the game screen does not open";
+  return ::testing::AssertionSuccess();
+}
+
+int PaleLetters(const Shot& shot, const Area& area) {
+  return Count(shot, area, Pale);
+}
+
+// Aims at a point and shoots there with the power set.
+void ShootAt(GameSession& game, int x, int y) {
+  game.MovePointer(x, y);
+  GameSession::Pause(200);  // the launcher shows the aiming circle, which arms the shot
+  game.Click(x, y);
+  game.MovePointer(kParkX, kParkY);
+}
+
+TEST(PlayThrough, LevelOneScoresPausesAndIsWonIntoLevelTwo) {
+  GameSession game;
+  SKIP_WITHOUT_DISPLAY(game);
+  GameSession::Options options;
+  options.args = {"-cheat"};
+  options.preferences = {{"openlevelnum", 1}};
+  ASSERT_TRUE(game.Start(options));
+  ASSERT_TRUE(EnterTheGame(game));
+
+  // Level 1 of the first place: its title in gold, lives and score, the start hint.
+  Shot start;
+  EXPECT_TRUE(game.WaitUntil(
+      [&] {
+        start = game.Capture();
+        return Count(start, kTitle, Gold) > 200 && PaleLetters(start, kLives) > 20 &&
+               PaleLetters(start, kScore) > 20 && Count(start, kStartHint, HintRed) > 200;
+      },
+      10))
+      << "no title, lives, score or start hint";
+
+  // A drag on the power bar: from its foot (nearly no power) to its top.
+  game.Press(kBarX, kBarFoot);
+  GameSession::Pause(200);
+  const Shot low = game.Capture();
+  game.MovePointer(kBarX, 460);
+  game.MovePointer(kBarX, kAboveBar);
+  GameSession::Pause(200);
+  const Shot full = game.Capture();
+  game.Release();
+  EXPECT_GT(Differences(low, full, kPowerBar), 500);
+
+  // Straight up from the chosen marble into the balls: the score changes.
+  ShootAt(game, 365, 200);
+  EXPECT_TRUE(game.WaitUntil([&] { return MaskDifferences(game.Capture(), start, kScore, Pale) > 20; }, 20))
+      << "the shot scored nothing";
+
+  // The wheel moves the power.
+  const Shot beforeWheel = game.Capture();
+  for (int i = 0; i < 4; ++i) game.Wheel(false);
+  GameSession::Pause(300);
+  EXPECT_GT(Differences(beforeWheel, game.Capture(), kPowerBar), 200);
+
+  // P pauses: the papyrus panel, and the board stands still; P again resumes.
+  game.PressKey(XK_p);
+  ASSERT_TRUE(game.WaitUntil([&] { return PanelShown(game.Capture()); }, 5)) << "no pause panel";
+  const Shot paused = game.Capture();
+  GameSession::Pause(500);
+  EXPECT_EQ(Differences(paused, game.Capture(), kWhole), 0) << "the board moved while paused";
+  game.PressKey(XK_p);
+  EXPECT_TRUE(game.WaitUntil([&] { return !PanelShown(game.Capture()); }, 5)) << "the pause did not end";
+
+  // The winning word: the level-complete dialog counts its six lines in, the
+  // first value shown as text well before the total.
+  const int boardInk = Count(game.Capture(), kResultLabels, Brown);
+  for (const unsigned long key : {XK_z, XK_q, XK_x}) game.PressKey(key);
+  ASSERT_TRUE(
+      game.WaitUntil([&] { return Count(game.Capture(), kResultLabels, Brown) > boardInk + 300; }, 10))
+      << "no level-complete dialog";
+  const auto opened = std::chrono::steady_clock::now();
+  double firstLacking = 0, lastLacking = 0;  // seconds after opening when each value last had no text
+  Shot counted;
+  game.WaitUntil(
+      [&] {
+        counted = game.Capture();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+        if (Count(counted, kFirstResult, Brown) <= 30) firstLacking = t;
+        if (Count(counted, kLastResult, Brown) <= 30) lastLacking = t;
+        return t > 6;
+      },
+      10);
+  EXPECT_GT(Count(counted, kLastResult, Brown), 30) << "no total";
+  EXPECT_GT(lastLacking - firstLacking, 0.7) << "the lines came in at once";
+
+  // Continue (Enter) leads to level 2: its title differs from level 1's in a number.
+  const Shot levelOne = game.Capture();
+  game.MovePointer(400, 300);
+  game.PressKey(XK_Return);
+  game.MovePointer(kParkX, kParkY);
+  ASSERT_TRUE(NextGameScreen(game));
+  EXPECT_TRUE(
+      game.WaitUntil([&] { return MaskDifferences(game.Capture(), levelOne, kTitle, Gold) > 20; }, 10))
+      << "the same title as level 1";
+  EXPECT_EQ(game.MissingAssetReport(), "");
+}
+
+TEST(PlayThrough, ALostLevelShowsTryAgainAndCostsALife) {
+  GameSession game;
+  SKIP_WITHOUT_DISPLAY(game);
+  GameSession::Options options;
+  options.preferences = {{"openlevelnum", 1}};
+  ASSERT_TRUE(game.Start(options));
+  ASSERT_TRUE(EnterTheGame(game));
+  const Shot start = game.Capture();
+
+  // Every marble chosen and shot straight down, off the board.
+  for (int i = 0; i < 8; ++i) {
+    game.Click(MarbleX(i), kMarbleY);
+    GameSession::Pause(150);
+    ShootAt(game, MarbleX(i), 597);
+    GameSession::Pause(500);
+  }
+  // The papyrus with "try again" fades in over the board.
+  EXPECT_TRUE(game.WaitUntil([&] { return PanelShown(game.Capture()); }, 15)) << "no game-over panel";
+  // The same level again with one life fewer.
+  ASSERT_TRUE(NextGameScreen(game));
+  EXPECT_TRUE(game.WaitUntil([&] { return MaskDifferences(game.Capture(), start, kLives, Pale) > 10; }, 10))
+      << "the lives did not change";
+  EXPECT_EQ(game.MissingAssetReport(), "");
+}
+
+TEST(PlayThrough, TheComputerTakesItsTurnInTheChallenge) {
+  GameSession game;
+  SKIP_WITHOUT_DISPLAY(game);
+  GameSession::Options options;
+  options.preferences = {{"openlevelnum", 9}, {"advlevelnum", 9}};  // the group's master challenge is next
+  ASSERT_TRUE(game.Start(options));
+  ASSERT_TRUE(EnterTheGame(game));
+  const Shot playerTurn = game.Capture();
+
+  ShootAt(game, 365, 200);
+  // The computer thinks, its bar filling on a papyrus panel, while the menu
+  // button is disabled: its label is drawn once, in its shadow colour.
+  const int enabledLetters = PaleLetters(playerTurn, kMenuButton);
+  Shot thinking;
+  ASSERT_TRUE(game.WaitUntil(
+      [&] {
+        thinking = game.Capture();
+        return Thinking(thinking) && PaleLetters(thinking, kMenuButton) < enabledLetters * 3 / 4;
+      },
+      20))
+      << "the computer did not take its turn with the menu disabled";
+  // It shoots one of its balls, and the player's turn comes back with the menu.
+  EXPECT_TRUE(game.WaitUntil(
+      [&] {
+        const Shot now = game.Capture();
+        return !Thinking(now) && PaleLetters(now, kMenuButton) > enabledLetters * 9 / 10;
+      },
+      60))
+      << "the computer's turn did not end";
+  EXPECT_TRUE(game.WaitUntil([&] { return Differences(game.Capture(), thinking, kMasterBalls) > 100; }, 20))
+      << "none of the computer's balls moved";
+  EXPECT_EQ(game.MissingAssetReport(), "");
+}
+
+}  // namespace
