@@ -324,6 +324,24 @@ class GameSession {
     return result;
   }
 
+  // Moves the pointer between two points until the picture under it follows:
+  // the region at each point differs between the two captures. It also tells
+  // that the game places the pointer where the X server has it.
+  bool PointerSpriteFollows(int ax, int ay, int bx, int by, double seconds) {
+    return WaitUntil(
+        [&] {
+          MovePointer(ax, ay);
+          Pause(60);
+          const Shot atA = Capture();
+          MovePointer(bx, by);
+          Pause(60);
+          const Shot atB = Capture();
+          // The arrow's body lies right of and below its hot spot.
+          return atA.Differences(atB, ax + 6, ay + 8, 5) > 10 && atB.Differences(atA, bx + 6, by + 8, 5) > 10;
+        },
+        seconds);
+  }
+
   // Ends the program (SIGTERM, then SIGKILL) and removes the folders.
   void Stop() {
     if (mPid > 0) {
