@@ -1,14 +1,12 @@
-// The play-through in the game: from the story page into level 1 of the
-// adventure with its HUD and start hint, the power bar dragged and the wheel
-// turned, a shot that scores, the pause, a level won with the cheat word and
+// The play-through in the game: from the story page through the rules pages
+// into level 1 of the adventure with its HUD and start hint, the power bar
+// dragged and the wheel turned, a shot that scores, help from the game menu
+// and back to the same board, the pause, a level won with the cheat word and
 // its six result lines counting in, on to level 2; a level lost marble by
 // marble, shown as "try again" and replayed with a life fewer; and the
 // challenge level, where the computer takes its turn with the menu button
-// disabled.
-//
-// The rules pages between the story and level 1 are not built yet: these
-// sessions start with a preference file of a player who has completed a level
-// before, so the story page's play button leads straight into the game.
+// disabled. The last two start as a player who has completed a level before,
+// whom the story page sends straight into the game.
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -54,6 +52,9 @@ int MarbleX(int i) {
   return 160 + i * 684 / 10;
 }
 constexpr int kBarX = 63, kBarFoot = 525, kAboveBar = 380;
+// The help button of the game menu, fully open: its art makes a 440 x 155
+// panel centred at (400, 320), the button 140 x 40 at (225, 50) on it.
+constexpr int kHelpX = 180 + 225 + 70, kHelpY = 243 + 50 + 20;
 // Where the pointer waits while areas are compared: over the board, away from them.
 constexpr int kParkX = 600, kParkY = 130;
 
@@ -161,12 +162,11 @@ void ShootAt(GameSession& game, int x, int y) {
   game.MovePointer(kParkX, kParkY);
 }
 
-TEST(PlayThrough, LevelOneScoresPausesAndIsWonIntoLevelTwo) {
+TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
   GameSession game;
   SKIP_WITHOUT_DISPLAY(game);
   GameSession::Options options;
   options.args = {"-cheat"};
-  options.preferences = {{"openlevelnum", 1}};
   ASSERT_TRUE(game.Start(options));
   ASSERT_TRUE(EnterTheGame(game));
 
@@ -202,6 +202,34 @@ TEST(PlayThrough, LevelOneScoresPausesAndIsWonIntoLevelTwo) {
   for (int i = 0; i < 4; ++i) game.Wheel(false);
   GameSession::Pause(300);
   EXPECT_GT(Differences(beforeWheel, game.Capture(), kPowerBar), 200);
+
+  // Help from the game menu (Escape opens it) and back (Escape closes the
+  // rules pages): the same board, with the score of the shot.
+  GameSession::Pause(2000);  // the shot comes to rest
+  const Shot beforeHelp = game.Capture();
+  game.MovePointer(400, 300);
+  game.PressKey(XK_Escape);
+  GameSession::Pause(1500);  // the menu unrolls
+  game.Click(kHelpX, kHelpY);
+  game.MovePointer(kParkX, kParkY);
+  ASSERT_TRUE(game.WaitUntil([&] { return !GameScreenShown(game.Capture()); }, 10)) << "no help pages";
+  ASSERT_TRUE(game.WaitUntil(
+      [&] {
+        GameSession::Pause(1500);
+        if (GameScreenShown(game.Capture())) return true;
+        game.PressKey(XK_Escape);  // only while the game screen is away: it would open the menu there
+        return false;
+      },
+      40))
+      << "no way back from the help pages";
+  GameSession::Pause(1200);
+  EXPECT_TRUE(game.WaitUntil(
+      [&] {
+        const Shot now = game.Capture();
+        return GameScreenShown(now) && MaskDifferences(now, beforeHelp, kScore, Pale) < 5;
+      },
+      10))
+      << "a different board after the help pages";
 
   // P pauses: the papyrus panel, and the board stands still; P again resumes.
   game.PressKey(XK_p);

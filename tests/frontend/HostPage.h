@@ -2,7 +2,6 @@
 // receives the game's events, rebuilt from their 8-byte pieces.
 #pragma once
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "engine/platform/CommandLine.h"
 #include "game/play/GameState.h"
 #include "platform/window/TestHooks.h"
+#include "support/HostTexts.h"
 
 struct HostPage {
   static constexpr win::HWND kWindow = 0x77;
@@ -35,23 +35,7 @@ struct HostPage {
     win::TestClearForeignWindows();
   }
   // The texts posted since the last call.
-  std::vector<std::string> Texts() {
-    std::vector<std::string> texts;
-    std::string text;
-    win::Msg m;
-    while (win::TestTakeForeignMessage(kWindow, &m)) {
-      char bytes[8];
-      const uint32_t lo = static_cast<uint32_t>(m.wParam), hi = static_cast<uint32_t>(m.lParam);
-      memcpy(bytes, &lo, 4);
-      memcpy(bytes + 4, &hi, 4);
-      const size_t n = strnlen(bytes, 8);
-      text.append(bytes, n);
-      if (n == 8) continue;
-      texts.push_back(text);
-      text.clear();
-    }
-    return texts;
-  }
+  std::vector<std::string> Texts() { return TakeHostTexts(kWindow); }
   // Only the event names (the text before its opening parenthesis).
   std::vector<std::string> Names() {
     std::vector<std::string> names;

@@ -6,6 +6,7 @@
 #include "engine/host/HostChannel.h"
 #include "engine/platform/CommandLine.h"
 #include "platform/window/TestHooks.h"
+#include "support/HostTexts.h"
 
 using namespace win;
 
@@ -33,27 +34,7 @@ class HostChannel : public ::testing::Test {
     TestClearForeignWindows();
   }
   // Rebuilds posted texts from their pieces as the host control does.
-  std::vector<std::string> Texts(int* pieces = nullptr) {
-    std::vector<std::string> texts;
-    std::string current;
-    Msg m;
-    int count = 0;
-    while (TestTakeForeignMessage(kHost, &m)) {
-      ++count;
-      char bytes[8];
-      const uint32_t lo = static_cast<uint32_t>(m.wParam), hi = static_cast<uint32_t>(m.lParam);
-      memcpy(bytes, &lo, 4);
-      memcpy(bytes + 4, &hi, 4);
-      const size_t n = strnlen(bytes, 8);
-      current.append(bytes, n);
-      if (n < 8) {
-        texts.push_back(current);
-        current.clear();
-      }
-    }
-    if (pieces) *pieces = count;
-    return texts;
-  }
+  std::vector<std::string> Texts(int* pieces = nullptr) { return TakeHostTexts(kHost, pieces); }
   uint32_t mTicks = 100000;
   float mVolume = 0.8f;
 };
