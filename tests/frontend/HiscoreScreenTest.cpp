@@ -173,6 +173,24 @@ TEST_F(HiscoreTest, GlobalListComesFromTheServerWithTheBestRankAndBothModeButton
   EXPECT_EQ(screen.GetServerState(), HiscoreScreen::kIdle);
 }
 
+// Before any profile is made, the store files the player's scores under no
+// name; the rank loop must leave that name, so the score stays offered for
+// submission when the local list comes back.
+TEST_F(HiscoreTest, AfterTheGlobalListAScoreWithoutAProfileCanStillBeSubmitted) {
+  StartServer();
+  profiles->SetCurrentGameMode(-1);
+  AddLocalScores(1);
+  HiscoreScreen screen;
+  ASSERT_TRUE(screen.Button(HiscoreScreen::kSubmit).visible);
+  Press(screen, screen.Button(HiscoreScreen::kGlobalLocal));
+  TickUntilAnswered(screen);
+  ASSERT_TRUE(screen.IsShowingGlobal()) << screen.GetStatusText().CStr();
+  Press(screen, screen.Button(HiscoreScreen::kGlobalLocal));
+  EXPECT_FALSE(screen.IsShowingGlobal());
+  EXPECT_TRUE(screen.Button(HiscoreScreen::kSubmit).visible);
+  EXPECT_TRUE(profiles->GetHiscores()->FindPlayerScore(0, nullptr, nullptr, nullptr, 0));
+}
+
 TEST_F(HiscoreTest, ABadServerLeavesTheScreenUsableWithAFailureStatus) {
   StartServer();
   for (auto mode : {ScoreProtocolServer::Mode::kMessage, ScoreProtocolServer::Mode::kMalformed}) {
@@ -241,6 +259,24 @@ TEST_F(SubmitTest, SubmitIsDisabledWhileBothNameBoxesAreEmpty) {
   EXPECT_FALSE(dialog.SubmitButton().enabled);
   PressIn(dialog, dialog.SubmitButton());
   EXPECT_EQ(dialog.GetPhase(), SubmitDialog::kForm);
+}
+
+// The boxes are edit fields over their whole width, and the check box takes
+// clicks on its square and label only: a click in the middle of a field
+// chooses it, one well right of the label changes nothing.
+TEST_F(SubmitTest, AClickAnywhereOnAFieldChoosesItAndTheCheckBoxIsNoWiderThanItsLabel) {
+  SubmitDialog dialog;
+  TickDialog(dialog, 60);
+  const EditBox& user = dialog.UserNameBox();
+  dialog.OnMouseDown(user.x + 150, user.y + 18);
+  EXPECT_TRUE(user.active);
+  EXPECT_FALSE(dialog.PlayerNameBox().active);
+  const CheckBox& remember = dialog.RememberBox();
+  const bool before = remember.checked;
+  dialog.OnMouseDown(remember.x + 230, remember.y + 10);
+  EXPECT_EQ(remember.checked, before);
+  dialog.OnMouseDown(remember.x + 10, remember.y + 10);
+  EXPECT_NE(remember.checked, before);
 }
 
 TEST_F(SubmitTest, TabCyclesTheBoxesAndEnterAndEscapePressTheirButtons) {

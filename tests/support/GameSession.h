@@ -134,14 +134,17 @@ class GameSession {
     if (!WaitUntil([this] { return (mWindow = xtest::FindWindowOf(mX, DefaultRootWindow(mX), mPid)) != 0; },
                    30))
       return ::testing::AssertionFailure() << "no window of the program\n" << Log();
-    Window child;
-    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
     return ::testing::AssertionSuccess();
   }
 
   // ---- Input -----------------------------------------------------------------
   void MovePointer(int x, int y) {
-    XTestFakeMotionEvent(mX, -1, mLeft + x, mTop + y, CurrentTime);
+    // The window may still be placed (centred on the display) after it is
+    // first mapped: its place is looked up for every move.
+    int left = 0, top = 0;
+    Window child;
+    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &left, &top, &child);
+    XTestFakeMotionEvent(mX, -1, left + x, top + y, CurrentTime);
     XFlush(mX);
     Pause(30);
   }
@@ -315,7 +318,6 @@ class GameSession {
   std::string mDisplayName;
   Display* mX = nullptr;
   Window mWindow = 0;
-  int mLeft = 0, mTop = 0;
   pid_t mPid = -1;
   fs::path mRoot, mUserFolder;
   Clock::time_point mStarted;
