@@ -174,21 +174,38 @@ TEST_F(HiscoreTest, GlobalListComesFromTheServerWithTheBestRankAndBothModeButton
 }
 
 // Before any profile is made, the store files the player's scores under no
-// name; the rank loop must leave that name, so the score stays offered for
-// submission when the local list comes back.
-TEST_F(HiscoreTest, AfterTheGlobalListAScoreWithoutAProfileCanStillBeSubmitted) {
+// name; the rank loop leaves that name, so the score stays offered for
+// submission when the local list comes back, and once submitted its rank
+// shows.
+TEST_F(HiscoreTest, APlayerWithoutAProfileCanSubmitAfterTheGlobalListAndSeesTheRank) {
   StartServer();
+  server->AddRow("vantorel_webadventure", {"zed", "g1", "", 5});
   profiles->SetCurrentGameMode(-1);
   AddLocalScores(1);
-  HiscoreScreen screen;
-  ASSERT_TRUE(screen.Button(HiscoreScreen::kSubmit).visible);
-  Press(screen, screen.Button(HiscoreScreen::kGlobalLocal));
-  TickUntilAnswered(screen);
-  ASSERT_TRUE(screen.IsShowingGlobal()) << screen.GetStatusText().CStr();
-  Press(screen, screen.Button(HiscoreScreen::kGlobalLocal));
-  EXPECT_FALSE(screen.IsShowingGlobal());
-  EXPECT_TRUE(screen.Button(HiscoreScreen::kSubmit).visible);
-  EXPECT_TRUE(profiles->GetHiscores()->FindPlayerScore(0, nullptr, nullptr, nullptr, 0));
+  auto screen = std::make_unique<HiscoreScreen>();
+  ASSERT_TRUE(screen->Button(HiscoreScreen::kSubmit).visible);
+  Press(*screen, screen->Button(HiscoreScreen::kGlobalLocal));
+  TickUntilAnswered(*screen);
+  ASSERT_TRUE(screen->IsShowingGlobal()) << screen->GetStatusText().CStr();
+  EXPECT_EQ(screen->GetBestRank(), 1000);
+  Press(*screen, screen->Button(HiscoreScreen::kGlobalLocal));
+  EXPECT_FALSE(screen->IsShowingGlobal());
+  EXPECT_TRUE(screen->Button(HiscoreScreen::kSubmit).visible);
+
+  TZnHiscores& store = *profiles->GetHiscores();
+  ASSERT_TRUE(store.SubmitScore("tester", "", true));
+  char error[512];
+  bool hasScore = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (store.PollServer(error, sizeof error, &hasScore) == TZnHiscores::kPollRunning &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  screen = std::make_unique<HiscoreScreen>();
+  screen->ToggleList();
+  TickUntilAnswered(*screen);
+  EXPECT_EQ(screen->GetBestRank(), 1);
+  EXPECT_EQ(std::string(screen->GetInfoText().CStr()), "Your Global Rank: 1\nCongratulations!");
 }
 
 TEST_F(HiscoreTest, ABadServerLeavesTheScreenUsableWithAFailureStatus) {
