@@ -105,7 +105,7 @@ bool StepLevel(GameSession& game, int arrowX, int times, const Shot& before, Sho
   // Outside the adventure the dialog has one button, in the middle.
   if (e2e::Count(dialog, kLeftOfTwo, e2e::IsLapis) > 50)
     return ::testing::AssertionFailure() << "the adventure's two buttons";
-  game.PressKey(XK_Return);
+  e2e::Key(game, XK_Return);
   Shot arcade;
   if (!e2e::WaitForHandOver(game, kArcadeButtons, &arcade))
     return ::testing::AssertionFailure() << "not back to the arcade";
@@ -203,18 +203,18 @@ TEST(ArcadeAndRules, EnterTurnsTheRulesPageAndEscapeClosesIt) {
   ASSERT_TRUE(e2e::WaitForHandOver(game, kRulesTop, &page1)) << "no rules page";
   e2e::KeepShot(page1, "rules-page1");
 
-  game.PressKey(XK_Return);
+  e2e::Key(game, XK_Return);
   ASSERT_TRUE(e2e::WaitForHandOver(game, kRulesTop, &page2)) << "Enter turned no page";
   e2e::KeepShot(page2, "rules-page2");
   EXPECT_FALSE(e2e::Same(page2, page1, kRulesTop));
   EXPECT_FALSE(e2e::Same(page2, page1, kRulesMoreButton));  // "more" reads "back"
 
-  game.PressKey(XK_Return);
+  e2e::Key(game, XK_Return);
   ASSERT_TRUE(e2e::WaitForHandOver(game, kRulesTop, &again));
   EXPECT_TRUE(e2e::Same(again, page1, kRulesTop));
   EXPECT_TRUE(e2e::Same(again, page1, kRulesMoreButton));
 
-  game.PressKey(XK_Escape);
+  e2e::Key(game, XK_Escape);
   ASSERT_TRUE(e2e::WaitForHandOver(game, e2e::kMenuTop, &back)) << "Escape closed nothing";
   EXPECT_TRUE(e2e::Same(back, menu, e2e::kMenuTop));
   EXPECT_EQ(game.MissingAssetReport(), "");

@@ -284,9 +284,9 @@ TEST_F(HallOfFame, AFailingServerLeavesTheScreenUsableWithAFailureStatus) {
   Shot form, refused, again;
   ASSERT_TRUE(e2e::WaitForChange(game, local, kNameLabel, &form, 30)) << "no submission dialog";
   e2e::Type(game, "tester");
-  game.PressKey(XK_Tab);
+  e2e::Key(game, XK_Tab);
   e2e::Type(game, "tester");
-  game.PressKey(XK_Tab);
+  e2e::Key(game, XK_Tab);
   e2e::Type(game, kPassword);
   game.Click(kDialogSubmitX, kDialogButtonY);
   e2e::ParkPointer(game);

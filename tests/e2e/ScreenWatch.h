@@ -174,8 +174,16 @@ inline void ParkPointer(GameSession& game) {
   game.MovePointer(kParkX, kParkY);
 }
 
+// A key by its keysym. Keys go to the window under the pointer, so the
+// pointer is placed on the window (wherever it stands now) first.
+inline void Key(GameSession& game, unsigned long keysym) {
+  ParkPointer(game);
+  game.PressKey(keysym);
+}
+
 // Lower-case letters, digits and blanks as the keyboard types them.
 inline void Type(GameSession& game, const std::string& text) {
+  ParkPointer(game);
   for (char c : text) game.PressKey(static_cast<unsigned char>(c));
 }
 

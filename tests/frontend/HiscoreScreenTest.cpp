@@ -64,6 +64,17 @@ class HiscoreTest : public FrontEndFixture {
     }
   }
 
+  // Polls the store until its request has an answer (up to 20 seconds).
+  static void PollUntilAnswered(TZnHiscores& store) {
+    char error[512];
+    bool hasScore = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (store.PollServer(error, sizeof error, &hasScore) == TZnHiscores::kPollRunning &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
   // Hovers and presses a button as the player does.
   static void Press(CScreen& screen, const ImageButton& button) {
     screen.MouseMove(button.x + 2, button.y + 2);
@@ -140,13 +151,7 @@ TEST_F(HiscoreTest, GlobalListComesFromTheServerWithTheBestRankAndBothModeButton
   store.SetUserField(TZnHiscores::kPlayerName, "Ann (0)");
   store.AddScore(5000, true, "", "");
   ASSERT_TRUE(store.SubmitScore("Ann (0)", "", false));
-  char error[512];
-  bool hasScore = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (store.PollServer(error, sizeof error, &hasScore) == TZnHiscores::kPollRunning &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  PollUntilAnswered(store);
   profiles->UpdatePlayerLabel();
   HiscoreScreen screen;
   screen.ToggleList();
@@ -194,13 +199,7 @@ TEST_F(HiscoreTest, APlayerWithoutAProfileCanSubmitAfterTheGlobalListAndSeesTheR
 
   TZnHiscores& store = *profiles->GetHiscores();
   ASSERT_TRUE(store.SubmitScore("tester", "", true));
-  char error[512];
-  bool hasScore = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (store.PollServer(error, sizeof error, &hasScore) == TZnHiscores::kPollRunning &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  PollUntilAnswered(store);
   screen = std::make_unique<HiscoreScreen>();
   screen->ToggleList();
   TickUntilAnswered(*screen);
