@@ -180,9 +180,15 @@ bool TPlatformData::SetDisplay(int width, int height, bool fullScreen, bool forc
   if (TAssetManager* assets = TAssetManager::Get()) assets->ReleaseAll();
   host.raiseDisplayChange();
   if (!parent && d.window) {
+    // A window the window system will not spread over the screen would show
+    // the picture cut off: the game stays in its window instead.
+    if (fullScreen && !embedded && !win::SetFullScreen(d.window, true)) {
+      LogMessage("SetDisplay: the window cannot cover the screen, staying in a window");
+      fullScreen = false;
+    }
     win::SetWindowLong(d.window, win::GWL_EXSTYLE, win::WS_EX_APPWINDOW | (fullScreen ? win::WS_EX_TOPMOST : 0));
     win::SetWindowLong(d.window, win::GWL_STYLE, fullScreen ? win::WS_POPUP : win::kFramedWindowStyle);
-    if (!embedded) win::SetFullScreen(d.window, fullScreen);
+    if (!embedded && !fullScreen) win::SetFullScreen(d.window, false);
   }
 
   d.fullScreen = fullScreen;

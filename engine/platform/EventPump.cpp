@@ -414,7 +414,9 @@ void TPlatform::SetDisplayMode(int width, int height, bool fullScreen) {
     mDisplay->Device().embedded = embedded;
     mDisplay->Device().mouseScale = mouseScale;
     mDisplay->SetDisplay(width, height, fullScreen, false, false, parentWindow != 0);
-    win::SetFullScreen(window, fullScreen);
+    // The display may have stayed in a window the window system would not
+    // spread over the screen.
+    win::SetFullScreen(window, fullScreen && mDisplay->IsFullScreen());
   }
   if (!vecDraw) {
     vecDraw = new TZnMiniVecDraw();
@@ -433,7 +435,7 @@ bool TPlatform::SetDisplayFullScreen(bool fullScreen) {
   if (!mDisplay) return false;
   if (!mDisplay->SetDisplay(mDisplayWidth, mDisplayHeight, fullScreen, false, false, parentWindow != 0))
     return false;
-  win::SetFullScreen(window, fullScreen);
+  win::SetFullScreen(window, fullScreen && mDisplay->IsFullScreen());
   return true;
 }
 

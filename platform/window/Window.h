@@ -224,6 +224,7 @@ void InputMinimized(HWND hwnd, bool minimized);  // WM_SIZE
 void InputClose(HWND hwnd);                      // WM_CLOSE, sent
 void InputExpose(HWND hwnd);                     // WM_PAINT, posted once until taken
 void InputMoved(HWND hwnd, int x, int y);        // the desktop moved the window
+void InputResized(HWND hwnd, int width, int height);  // the window's real client size
 void InputDestroyed(HWND hwnd);                  // the native window went away: WM_DESTROY, sent
 
 }  // namespace win

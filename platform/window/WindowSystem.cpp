@@ -332,8 +332,12 @@ bool GetClientSize(HWND hwnd, int* width, int* height) {
 bool SetClientSize(HWND hwnd, int width, int height) {
   WindowRec* rec = Find(hwnd);
   if (!rec || width <= 0 || height <= 0) return false;
-  rec->width = width;
-  rec->height = height;
+  // A window covering the screen keeps the screen's size; the size asked for
+  // is the one it takes when it leaves full screen.
+  if (!rec->fullScreen) {
+    rec->width = width;
+    rec->height = height;
+  }
   B().SetSize(hwnd, width, height);
   return true;
 }
@@ -772,6 +776,13 @@ void InputMoved(HWND hwnd, int x, int y) {
     rec->x = x;
     rec->y = y;
   }
+}
+
+void InputResized(HWND hwnd, int width, int height) {
+  WindowRec* rec = Find(hwnd);
+  if (!rec || width <= 0 || height <= 0) return;
+  rec->width = width;
+  rec->height = height;
 }
 
 void InputDestroyed(HWND hwnd) { DestroyWindow(hwnd); }

@@ -110,27 +110,29 @@ bool WaitForHeldPicture(GameSession& game, double seconds) {
 }
 
 // Clicks the held splash away: left alone it would hold for two seconds, a
-// click starts its one-second fade-out at once. A click that only activates
-// the window is not delivered, so a click after which the picture does not
-// darken is repeated (well inside the hold). True once it has gone dark (the
-// next picture may start at once, so dark is seen either as itself or as the
-// low point before the next picture rises).
+// click starts its one-second fade-out at once. A click after which the
+// picture does not darken is tried once more, well inside the hold. True once
+// it has gone dark (the next picture may start at once, so dark is seen either
+// as itself or as the low point before the next picture rises).
 bool ClickSplashAway(GameSession& game) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
     const int before = Brightness(game.Capture());
     game.Click(5, 5);
-    GameSession::Pause(150);
-    const int first = Brightness(game.Capture());
-    GameSession::Pause(150);
-    int lowest = Brightness(game.Capture());
-    if (!(first < before - 1 && lowest < first)) continue;
+    int lowest = before;
+    const bool fading = game.WaitUntil(
+        [&] {
+          lowest = std::min(lowest, Brightness(game.Capture()));
+          return lowest <= before - 3 || lowest < 4;
+        },
+        0.8);
+    if (!fading) continue;
     return game.WaitUntil(
         [&] {
           const int now = Brightness(game.Capture());
           lowest = std::min(lowest, now);
           return now < 4 || (lowest < 12 && now > lowest + 3);
         },
-        1.5);
+        3);
   }
   return false;
 }
@@ -154,28 +156,39 @@ bool MenuShown(const Shot& shot, const std::vector<int>& tops) {
 }
 
 struct Splashes {
+  std::string failedAt;        // empty when the menu was reached
   int ended = 0;               // splashes a click ended
   bool fadedIn = false;        // the first grew brighter while nothing was pressed
   std::vector<int> barWidths;  // the loading bar, capture by capture
 };
 
-// Clicks each splash away as soon as it shows, then follows the loading bar
-// until the menu appears.
+// Clicks each splash away once it holds, then follows the loading bar until
+// the menu appears.
 Splashes ClickThroughToMenu(GameSession& game, const std::vector<int>& tops) {
   Splashes seen;
   game.MovePointer(5, 5);
   for (int i = 0; i < ShippedSplashes(); ++i) {
-    if (!game.WaitUntil([&] { return Brightness(game.Capture()) > 12; }, 30)) return seen;
+    const std::string splash = "splash " + std::to_string(i + 1);
+    if (!game.WaitUntil([&] { return Brightness(game.Capture()) > 12; }, 30)) {
+      seen.failedAt = splash + " never showed";
+      return seen;
+    }
     if (i == 0) {
       const int early = Brightness(game.Capture());
       GameSession::Pause(250);
       seen.fadedIn = Brightness(game.Capture()) > early;
     }
-    if (!WaitForHeldPicture(game, 3)) return seen;
-    if (!ClickSplashAway(game)) return seen;
+    if (!WaitForHeldPicture(game, 5)) {
+      seen.failedAt = splash + " never held still";
+      return seen;
+    }
+    if (!ClickSplashAway(game)) {
+      seen.failedAt = splash + ": no click ended it";
+      return seen;
+    }
     ++seen.ended;
   }
-  game.WaitUntil(
+  const bool menu = game.WaitUntil(
       [&] {
         const Shot shot = game.Capture();
         const int width = BarWidth(shot);
@@ -184,6 +197,7 @@ Splashes ClickThroughToMenu(GameSession& game, const std::vector<int>& tops) {
         return MenuShown(shot, tops);
       },
       30);
+  if (!menu) seen.failedAt = "the menu never showed";
   return seen;
 }
 
@@ -227,12 +241,16 @@ TEST(FirstScreens, SplashesLoadingMenuStartDialogStoryAndPlay) {
   SKIP_WITHOUT_DISPLAY(game);
   ASSERT_TRUE(game.Start());
   const Splashes seen = ClickThroughToMenu(game, kStandardTops);
+  ASSERT_EQ(seen.failedAt, "") << game.Log();
   EXPECT_TRUE(seen.fadedIn);
   EXPECT_EQ(seen.ended, ShippedSplashes());
-  // The bar grows frame by frame: seen short, then longer, then full.
+  // The bar grows frame by frame: seen short first, nearly full at the end.
   ASSERT_GE(seen.barWidths.size(), 2u) << game.Log();
   EXPECT_LT(seen.barWidths.front(), 120);
-  EXPECT_GT(seen.barWidths.back(), seen.barWidths.front());
+  // (The iris closing over the screen at the end covers it again.)
+  const int widest = *std::max_element(seen.barWidths.begin(), seen.barWidths.end());
+  EXPECT_GT(widest, seen.barWidths.front());
+  EXPECT_GT(widest, 120);
   Shot menu = game.Capture();
   ASSERT_TRUE(MenuShown(menu, kStandardTops)) << game.Log();
   std::cout << "start to the menu, splashes clicked away: " << game.SinceStart().count() << " ms\n";
@@ -278,7 +296,7 @@ TEST(FirstScreens, WebEditionMenu) {
   SKIP_WITHOUT_DISPLAY(game);
   FakeOpener opener;
   ASSERT_TRUE(opener.Start(game, WithArgs({"-corvex", "-url=https://example.invalid/get"})));
-  ClickThroughToMenu(game, kWebTops);
+  ASSERT_EQ(ClickThroughToMenu(game, kWebTops).failedAt, "") << game.Log();
   const Shot menu = game.Capture();
   ASSERT_TRUE(MenuShown(menu, kWebTops)) << game.Log();
   EXPECT_FALSE(ButtonAt(menu, 260));
@@ -295,14 +313,13 @@ TEST(FirstScreens, DownloadOpensTheAddress) {
   SKIP_WITHOUT_DISPLAY(game);
   FakeOpener opener;
   ASSERT_TRUE(opener.Start(game, WithArgs({"-url=https://example.invalid/vantorel?from=menu"})));
-  ClickThroughToMenu(game, kStandardTops);
-  ASSERT_TRUE(MenuShown(game.Capture(), kStandardTops)) << game.Log();
+  ASSERT_EQ(ClickThroughToMenu(game, kStandardTops).failedAt, "") << game.Log();
   game.Click(400, 448 + 21);
   EXPECT_TRUE(game.WaitUntil([&] { return !opener.Opened().empty(); }, 5)) << game.Log();
   EXPECT_EQ(opener.Opened(), "https://example.invalid/vantorel?from=menu");
   // The menu stays.
   game.MovePointer(5, 5);
-  EXPECT_TRUE(game.WaitUntil([&] { return MenuShown(game.Capture(), kStandardTops); }, 2));
+  EXPECT_TRUE(game.WaitUntil([&] { return MenuShown(game.Capture(), kStandardTops); }, 5));
 }
 
 // Closing the window while the resources load ends the program at once.

@@ -30,6 +30,8 @@ constexpr int kLowX = 400, kLowY = 455;
 // Menu buttons, and where the pointer rests out of the way.
 constexpr int kStartX = 399, kStartY = 281, kOptionsX = 399, kOptionsY = 422;
 constexpr int kRestX = 8, kRestY = 590;
+// Two places where the menu holds still, for following the pointer sprite.
+constexpr int kSpriteAX = 60, kSpriteAY = 560, kSpriteBX = 740, kSpriteBY = 560;
 // In the options dialog: the music knob at the default level 0.75 and where a
 // level of 0.2 puts it, the mute box, the credits and done buttons; the
 // credits' ok.
@@ -67,7 +69,10 @@ class OptionsPlayThrough : public ::testing::Test {
   // Starts the game and waits for the menu, fully open and at rest.
   void StartAtTheMenu(const GameSession::Options& options = GameSession::Options()) {
     ASSERT_TRUE(game.Start(options));
-    game.MovePointer(kRestX, kRestY);
+    // A player's first click brings the window forward and does nothing else;
+    // made here, where the menu has no button, it leaves every later click to
+    // the game.
+    game.Click(kRestX, kRestY);
     Shot before = game.Capture();
     // The menu, known by the red marbles in its top corners (the logo and the
     // loading page before it have none), and settled: the static points hold
@@ -85,6 +90,9 @@ class OptionsPlayThrough : public ::testing::Test {
         60))
         << game.Log();
     menu = before;
+    // The game has the pointer where the X server has it (its sprite is drawn
+    // there) before any of its buttons is aimed at.
+    ASSERT_TRUE(game.PointerSpriteFollows(kSpriteAX, kSpriteAY, kSpriteBX, kSpriteBY, 30)) << game.Log();
   }
   // Takes a picture with the pointer out of the way.
   Shot Look() {
@@ -125,13 +133,18 @@ TEST_F(OptionsPlayThrough, MusicSliderMuteEscapeAndTheRollUp) {
   const Shot opened = Look();
 
   game.Drag(kKnobDefaultX, kKnobY, kKnobLowX, kKnobY + 30);  // the drag follows x only
-  const Shot dragged = Look();
-  EXPECT_TRUE(Differs(dragged, opened, kKnobDefaultX, kKnobY)) << "the knob left its place";
-  EXPECT_TRUE(Differs(dragged, opened, kKnobLowX, kKnobY)) << "and stands where it was let go";
+  // The knob leaves its place and stands where it was let go.
+  Shot dragged;
+  EXPECT_TRUE(game.WaitUntil(
+      [&] {
+        dragged = Look();
+        return Differs(dragged, opened, kKnobDefaultX, kKnobY) && Differs(dragged, opened, kKnobLowX, kKnobY);
+      },
+      5));
 
   game.Click(kMuteX, kMuteY);
-  const Shot ticked = Look();
-  EXPECT_TRUE(Differs(ticked, dragged, kMuteX, kMuteY)) << "the box shows its tick";
+  EXPECT_TRUE(game.WaitUntil([&] { return Differs(Look(), dragged, kMuteX, kMuteY); }, 5))
+      << "the box shows its tick";
 
   // Escape: the panel rolls up towards its middle line, then is gone.
   game.PressKey(XK_Escape);

@@ -39,30 +39,13 @@ bool SealShown(const Shot& shot) {
   return red >= 6;
 }
 
-// Moves the pointer between two points until the picture under it follows:
-// the region at each point differs between the two captures.
-bool PointerSpriteFollows(GameSession& game, int ax, int ay, int bx, int by, double seconds) {
-  return game.WaitUntil(
-      [&] {
-        game.MovePointer(ax, ay);
-        GameSession::Pause(60);
-        const Shot atA = game.Capture();
-        game.MovePointer(bx, by);
-        GameSession::Pause(60);
-        const Shot atB = game.Capture();
-        // The arrow's body lies right of and below its hot spot.
-        return atA.Differences(atB, ax + 6, ay + 8, 5) > 10 && atB.Differences(atA, bx + 6, by + 8, 5) > 10;
-      },
-      seconds);
-}
-
 TEST(PlayThrough, StartsTitledAndThePointerSpriteFollowsThePointer) {
   GameSession game;
   SKIP_WITHOUT_DISPLAY(game);
   ASSERT_TRUE(game.Start());
   EXPECT_EQ(game.Title(), Label("windowtitle"));
   EXPECT_EQ(game.WindowWidth(), 800);
-  EXPECT_TRUE(PointerSpriteFollows(game, 200, 200, 520, 380, 30)) << game.Log();
+  EXPECT_TRUE(game.PointerSpriteFollows(200, 200, 520, 380, 30)) << game.Log();
   EXPECT_EQ(game.MissingAssetReport(), "");
 }
 
@@ -85,7 +68,7 @@ TEST(PlayThrough, ClosingTheWindowEndsTheProgramPromptly) {
   GameSession game;
   SKIP_WITHOUT_DISPLAY(game);
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(PointerSpriteFollows(game, 300, 300, 450, 250, 30)) << game.Log();
+  ASSERT_TRUE(game.PointerSpriteFollows(300, 300, 450, 250, 30)) << game.Log();
   game.CloseWindow();
   EXPECT_EQ(game.WaitForExit(10.0), 0) << game.Log();
   EXPECT_EQ(game.MissingAssetReport(), "");
@@ -97,7 +80,7 @@ TEST(PlayThrough, EndsPromptlyOnSigterm) {
   GameSession game;
   SKIP_WITHOUT_DISPLAY(game);
   ASSERT_TRUE(game.Start());
-  ASSERT_TRUE(PointerSpriteFollows(game, 300, 300, 450, 250, 30)) << game.Log();
+  ASSERT_TRUE(game.PointerSpriteFollows(300, 300, 450, 250, 30)) << game.Log();
   game.Terminate();
   EXPECT_EQ(game.WaitForExit(10.0), 0) << game.Log();
 }

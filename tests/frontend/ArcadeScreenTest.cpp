@@ -67,6 +67,34 @@ TEST_F(ArcadeTest, SingleLevelsFormARingAndEachStepFadesThePreviewOutAndIn) {
   EXPECT_EQ(profiles->GetArcadeSingleLevel(), 0);
 }
 
+// The mode heading shows at its 1.3 scale, and the title of the last level
+// stands whole between the level arrows (drawn hidden here, so that only text
+// shows there).
+TEST_F(ArcadeTest, TheModeHeadingShowsAndNoArrowHidesTheLevelNumber) {
+  profiles->SetArcadeSingleLevel(8);
+  ArcadeScreen screen(0);
+  TicksIn(screen, ArcadeScreen::kFadingIn);
+  screen.Button(ArcadeScreen::kPrevious).visible = false;
+  screen.Button(ArcadeScreen::kNext).visible = false;
+  const gfx::ArgbImage frame = DrawScreen(screen);
+  auto textPixels = [&](int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const uint32_t p = Rgb(frame, x, y);
+        const int r = int(p >> 16), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+        n += r < 175 && r > g + 35 && g > b;
+      }
+    return n;
+  };
+  EXPECT_GT(textPixels(250, 37, 550, 67), 100);  // "SINGLE MODE"
+  const auto& previous = screen.Button(ArcadeScreen::kPrevious);
+  const int gapLeft = previous.x + previous.Width(), gapRight = screen.Button(ArcadeScreen::kNext).x;
+  EXPECT_GT(textPixels(gapLeft, 400, gapRight, 430), 100);
+  EXPECT_EQ(textPixels(200, 400, gapLeft, 430) + textPixels(gapRight, 400, 600, 430), 0);
+  if (HasFailure()) SaveFrame(frame, "arcade-texts");
+}
+
 TEST_F(ArcadeTest, TheChallengeIsTitledAsTheTenthLevelOfItsPlace) {
   ArcadeScreen screen(1);
   EXPECT_EQ(std::string(screen.GetTitle().CStr()), std::string(GetText("level").CStr()) + " 1-10");

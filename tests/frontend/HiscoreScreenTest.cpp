@@ -173,6 +173,41 @@ TEST_F(HiscoreTest, GlobalListComesFromTheServerWithTheBestRankAndBothModeButton
   EXPECT_EQ(screen.GetServerState(), HiscoreScreen::kIdle);
 }
 
+// Before any profile is made, the store files the player's scores under no
+// name; the rank loop leaves that name, so the score stays offered for
+// submission when the local list comes back, and once submitted its rank
+// shows.
+TEST_F(HiscoreTest, APlayerWithoutAProfileCanSubmitAfterTheGlobalListAndSeesTheRank) {
+  StartServer();
+  server->AddRow("vantorel_webadventure", {"zed", "g1", "", 5});
+  profiles->SetCurrentGameMode(-1);
+  AddLocalScores(1);
+  auto screen = std::make_unique<HiscoreScreen>();
+  ASSERT_TRUE(screen->Button(HiscoreScreen::kSubmit).visible);
+  Press(*screen, screen->Button(HiscoreScreen::kGlobalLocal));
+  TickUntilAnswered(*screen);
+  ASSERT_TRUE(screen->IsShowingGlobal()) << screen->GetStatusText().CStr();
+  EXPECT_EQ(screen->GetBestRank(), 1000);
+  Press(*screen, screen->Button(HiscoreScreen::kGlobalLocal));
+  EXPECT_FALSE(screen->IsShowingGlobal());
+  EXPECT_TRUE(screen->Button(HiscoreScreen::kSubmit).visible);
+
+  TZnHiscores& store = *profiles->GetHiscores();
+  ASSERT_TRUE(store.SubmitScore("tester", "", true));
+  char error[512];
+  bool hasScore = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (store.PollServer(error, sizeof error, &hasScore) == TZnHiscores::kPollRunning &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  screen = std::make_unique<HiscoreScreen>();
+  screen->ToggleList();
+  TickUntilAnswered(*screen);
+  EXPECT_EQ(screen->GetBestRank(), 1);
+  EXPECT_EQ(std::string(screen->GetInfoText().CStr()), "Your Global Rank: 1\nCongratulations!");
+}
+
 TEST_F(HiscoreTest, ABadServerLeavesTheScreenUsableWithAFailureStatus) {
   StartServer();
   for (auto mode : {ScoreProtocolServer::Mode::kMessage, ScoreProtocolServer::Mode::kMalformed}) {
@@ -241,6 +276,24 @@ TEST_F(SubmitTest, SubmitIsDisabledWhileBothNameBoxesAreEmpty) {
   EXPECT_FALSE(dialog.SubmitButton().enabled);
   PressIn(dialog, dialog.SubmitButton());
   EXPECT_EQ(dialog.GetPhase(), SubmitDialog::kForm);
+}
+
+// The boxes are edit fields over their whole width, and the check box takes
+// clicks on its square and label only: a click in the middle of a field
+// chooses it, one well right of the label changes nothing.
+TEST_F(SubmitTest, AClickAnywhereOnAFieldChoosesItAndTheCheckBoxIsNoWiderThanItsLabel) {
+  SubmitDialog dialog;
+  TickDialog(dialog, 60);
+  const EditBox& user = dialog.UserNameBox();
+  dialog.OnMouseDown(user.x + 150, user.y + 18);
+  EXPECT_TRUE(user.active);
+  EXPECT_FALSE(dialog.PlayerNameBox().active);
+  const CheckBox& remember = dialog.RememberBox();
+  const bool before = remember.checked;
+  dialog.OnMouseDown(remember.x + 230, remember.y + 10);
+  EXPECT_EQ(remember.checked, before);
+  dialog.OnMouseDown(remember.x + 10, remember.y + 10);
+  EXPECT_NE(remember.checked, before);
 }
 
 TEST_F(SubmitTest, TabCyclesTheBoxesAndEnterAndEscapePressTheirButtons) {

@@ -2,12 +2,14 @@
 // play field) and the more-info dialog and screen (the slide show's order,
 // the buttons, the bullets at the first line of each item).
 #include "FrontEndFixture.h"
+#include "engine/texture/TTexture.h"
 #include "game/frontend/dialogs/MoreInfoDialog.h"
 #include "game/frontend/screens/HowToPlayScreen.h"
 #include "game/frontend/screens/MoreInfoScreen.h"
 #include "game/frontend/screens/PlayFieldSlot.h"
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/frontend/widgets/LinkButton.h"
+#include "game/playdraw/GameDrawing.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -109,6 +111,21 @@ TEST_F(RulesTest, AKeptFieldLivesOnOnlyOnTheWayBackToTheGame) {
     EXPECT_EQ(GetPlayField() != nullptr, c.kept) << c.origin << " " << c.leave;
     DropPlayField();
   }
+}
+
+// The bonus plates are 1.28 times their 64-pixel picture: the background
+// shows 55 pixels beside a plate's middle and between two plates of a column,
+// where the explanations' text begins.
+TEST_F(RulesTest, TheBonusPlatesKeepToTheirOwnPlaces) {
+  HowToPlayScreen screen(1000);
+  screen.SetFade(0);  // the iris open
+  const gfx::ArgbImage page = DrawScreen(screen);
+  const gfx::ArgbImage background =
+      Frame([] { DrawSpriteRotated(TTexture::Get("howtoplayscreen/back", 0), 400, 300, 1, 1, 0); });
+  EXPECT_NE(Rgb(page, 180, 250), Rgb(background, 180, 250));  // a plate is there
+  for (const auto& [x, y] : {std::pair{125, 250}, {125, 460}, {180, 305}, {460, 305}})
+    EXPECT_EQ(Rgb(page, x, y), Rgb(background, x, y)) << x << "," << y;
+  if (HasFailure()) SaveFrame(page, "rules-page2");
 }
 
 using MoreInfoTest = RulesTest;

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -142,17 +143,37 @@ class GameSession {
     // up; a loaded machine can show the first state for a while.
     if (options.windowed && !WaitUntil([this] { return WindowWidth() == 800; }, 30))
       return ::testing::AssertionFailure() << "the window never took the game's size\n" << Log();
+    Window child;
+    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
     return ::testing::AssertionSuccess();
   }
 
+  // Starts a window manager (openbox) on the session's display and waits until
+  // it manages the screen; false when none is installed or it does not come up.
+  bool StartWindowManager() {
+    const std::string program = FindOnPath("openbox");
+    if (program.empty() || !Connect()) return false;
+    testsupport::ChildSpec spec;
+    spec.program = program;
+    spec.env = {"DISPLAY=" + mDisplayName};
+    spec.outFile = spec.errFile = "/dev/null";
+    mWindowManager = testsupport::StartChild(spec);
+    return mWindowManager > 0 && WaitUntil([this] { return WindowManagerRuns(); }, 10);
+  }
+
   // ---- Input -----------------------------------------------------------------
+  // Points are the game's: a window of another size (full screen) shows the
+  // picture scaled to it.
   void MovePointer(int x, int y) {
-    // Where the window is now: it may move after it first shows (it is made
-    // small and then sized for the game).
-    int left = 0, top = 0;
+    int left = mLeft, top = mTop, width = 800, height = 600;
+    XWindowAttributes a;
     Window child;
-    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &left, &top, &child);
-    XTestFakeMotionEvent(mX, -1, left + x, top + y, CurrentTime);
+    if (mWindow && XGetWindowAttributes(mX, mWindow, &a) &&
+        XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &left, &top, &child)) {
+      width = a.width;
+      height = a.height;
+    }
+    XTestFakeMotionEvent(mX, -1, left + x * width / 800, top + y * height / 600, CurrentTime);
     XFlush(mX);
     Pause(30);
   }
@@ -248,6 +269,10 @@ class GameSession {
     XWindowAttributes a;
     return mWindow && XGetWindowAttributes(mX, mWindow, &a) ? a.width : 0;
   }
+  int WindowHeight() {
+    XWindowAttributes a;
+    return mWindow && XGetWindowAttributes(mX, mWindow, &a) ? a.height : 0;
+  }
   std::string Log() const { return ReadAll(mUserFolder / "logfile.txt"); }
   // The missing-asset lines the log holds, one per line.
   std::string MissingAssetReport() const {
@@ -299,6 +324,24 @@ class GameSession {
     return result;
   }
 
+  // Moves the pointer between two points until the picture under it follows:
+  // the region at each point differs between the two captures. It also tells
+  // that the game places the pointer where the X server has it.
+  bool PointerSpriteFollows(int ax, int ay, int bx, int by, double seconds) {
+    return WaitUntil(
+        [&] {
+          MovePointer(ax, ay);
+          Pause(60);
+          const Shot atA = Capture();
+          MovePointer(bx, by);
+          Pause(60);
+          const Shot atB = Capture();
+          // The arrow's body lies right of and below its hot spot.
+          return atA.Differences(atB, ax + 6, ay + 8, 5) > 10 && atB.Differences(atA, bx + 6, by + 8, 5) > 10;
+        },
+        seconds);
+  }
+
   // Ends the program (SIGTERM, then SIGKILL) and removes the folders.
   void Stop() {
     if (mPid > 0) {
@@ -308,6 +351,11 @@ class GameSession {
         waitpid(mPid, nullptr, 0);
       }
       mPid = -1;
+    }
+    if (mWindowManager > 0) {
+      kill(mWindowManager, SIGTERM);
+      waitpid(mWindowManager, nullptr, 0);
+      mWindowManager = -1;
     }
     if (mX) XCloseDisplay(mX);
     mX = nullptr;
@@ -334,6 +382,33 @@ class GameSession {
     return mX != nullptr;
   }
 
+  static std::string FindOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+      const size_t end = std::min(folders.find(':', start), folders.size());
+      const std::string candidate = folders.substr(start, end - start) + "/" + name;
+      if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+      start = end + 1;
+    }
+    return {};
+  }
+
+  // An EWMH window manager names its check window on the root window.
+  bool WindowManagerRuns() {
+    const Atom check = XInternAtom(mX, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = check != None &&
+                       XGetWindowProperty(mX, DefaultRootWindow(mX), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return found;
+  }
+
   std::map<std::string, std::string> UserFileContents() const {
     std::map<std::string, std::string> files;
     std::error_code ec;
@@ -354,7 +429,9 @@ class GameSession {
   std::string mDisplayName;
   Display* mX = nullptr;
   Window mWindow = 0;
+  int mLeft = 0, mTop = 0;
   pid_t mPid = -1;
+  pid_t mWindowManager = -1;
   fs::path mRoot, mUserFolder;
   Clock::time_point mStarted;
   std::map<std::string, std::string> mUserFilesAtStart;

@@ -19,7 +19,7 @@
 namespace {
 
 const TColor kBrown(115 / 255.0f, 54 / 255.0f, 15 / 255.0f, 1.0f);
-constexpr int kTexButton = 12, kTexEdit = 16, kTexCheckBox = 17;
+constexpr int kTexButton = 12, kTexEdit = 17, kTexCheckBox = 18;
 
 TZnHiscores* Scores() {
   ProfileManager* profiles = GetProfileManager();

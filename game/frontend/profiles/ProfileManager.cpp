@@ -185,6 +185,10 @@ TString ProfileManager::GetPlayerLabel() {
 
 void ProfileManager::UpdatePlayerLabel() {
   mScoreName = GetPlayerLabel();
+  RestoreScoreName();
+}
+
+void ProfileManager::RestoreScoreName() {
   mScores->SetUserField(TZnHiscores::kPlayerName, mScoreName.CStr());
 }
 

@@ -61,6 +61,10 @@ class ProfileManager : public PlayProfile {
   // "name (advtime)": the name the score store files this run's local scores under.
   TString GetPlayerLabel();
   void UpdatePlayerLabel();
+  // Gives the score store back the player name this manager gave it last,
+  // after a caller has named other players (an empty name while no player
+  // has been made current).
+  void RestoreScoreName();
   int GetPlayerLocalScore() override;
   void IncrementAdvTime();
   void ResetAdventure();

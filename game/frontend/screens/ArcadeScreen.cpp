@@ -26,6 +26,11 @@ constexpr int kLastSingleLevel = 8;
 constexpr int kTypedKeep = 10;
 constexpr int kPreviewX = 232, kPreviewY = 137;
 constexpr float kFadeStep = 0.01f;
+// The mode heading: centred 15 pixels below y 37, in a box tall enough for its
+// 1.3 scale (a 30-pixel box would leave no room for the line).
+constexpr int kHeadingTop = 27, kHeadingHeight = 50;
+// Room left between the level title and each level arrow.
+constexpr int kTitleMargin = 2;
 
 TColor Brown(float alpha) {
   return TColor(115 / 255.0f, 54 / 255.0f, 15 / 255.0f, alpha);
@@ -189,9 +194,26 @@ void ArcadeScreen::DrawLockedOverlay() const {
 
 void ArcadeScreen::DrawTexts() const {
   DrawBoxText(mPlace, 0, 87, 800, 30, TColor(1, 1, 1, mAlpha), 1.0f);
-  DrawBoxText(mTitle, 0, 400, 800, 30, Brown(mAlpha), 1.0f, -10);
+  DrawBoxText(mTitle, 0, 400, 800, 30, Brown(mAlpha), TitleScale(), -10);
   DrawBoxText(mBest, 0, 445, 800, 30, Brown(mAlpha), 1.0f);
-  DrawBoxText(GetText(IsChallengeMode() ? "challenge mode" : "single mode"), 0, 37, 800, 30, Brown(1), 1.3f);
+  DrawBoxText(GetText(IsChallengeMode() ? "challenge mode" : "single mode"), 0, kHeadingTop, 800,
+              kHeadingHeight, Brown(1), 1.3f);
+}
+
+// The title stands centred between the level arrows; one wider than the gap
+// is drawn smaller, so that no arrow hides the level's number.
+float ArcadeScreen::TitleScale() const {
+  const ImageButton& previous = *mButtons[kPrevious];
+  const ImageButton& next = *mButtons[kNext];
+  TTextLayout* layout = gRes.fonts[kFontCentred].get();
+  if (!layout || IsChallengeMode()) return 1.0f;  // no arrows there
+  layout->SetSize(800, 30);
+  layout->SetText(mTitle);
+  TRect bounds;
+  layout->GetBounds(&bounds);
+  const int width = bounds.right - bounds.left;
+  const int gap = 2 * (std::min(400 - (previous.x + previous.Width()), next.x - 400) - kTitleMargin);
+  return width > gap && gap > 0 ? float(gap) / float(width) : 1.0f;
 }
 
 std::unique_ptr<CScreen> MakeArcadeScreen(int mode) {

@@ -53,6 +53,7 @@ class ArcadeScreen : public CScreen {
   void StepLevel(int delta);
   void DrawLockedOverlay() const;
   void DrawTexts() const;
+  float TitleScale() const;
 
   std::shared_ptr<TTexture> mBackground;
   std::shared_ptr<TTexture> mCurtain;

@@ -254,7 +254,8 @@ void HiscoreScreen::PollScores() {
 }
 
 // The best server rank over the player's recent adventure runs, each filed
-// under its own label; the store's player name is the current label after.
+// under its own label, and under the name the store files scores under now;
+// the store's player name is as before after.
 void HiscoreScreen::FindBestRank() {
   mBestRank = 1000;
   ProfileManager* profiles = GetProfileManager();
@@ -266,7 +267,11 @@ void HiscoreScreen::FindBestRank() {
     int rank = 0;
     if (mScores->FindPlayerScore(1, nullptr, &rank, nullptr, 0) && rank < mBestRank) mBestRank = rank;
   }
-  profiles->UpdatePlayerLabel();
+  profiles->RestoreScoreName();
+  // The name scores are filed under now, which for a player without a
+  // profile is no run's label.
+  int rank = 0;
+  if (mScores->FindPlayerScore(1, nullptr, &rank, nullptr, 0) && rank < mBestRank) mBestRank = rank;
 }
 
 void HiscoreScreen::OnMouseDown(int, int) {

@@ -26,7 +26,9 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kTexButton = 12, kTexArrow = 38, kTexCircle = 39;
 constexpr int kTexDemoPowerBar = 65, kTexDemoPowerBarFull = 66, kTexBonusPlate = 67;
 
-TColor Brown(float alpha) { return TColor(115 / 255.0f, 54 / 255.0f, 15 / 255.0f, alpha); }
+TColor Brown(float alpha) {
+  return TColor(115 / 255.0f, 54 / 255.0f, 15 / 255.0f, alpha);
+}
 
 // A game font in a box of w x h drawn at (x, y).
 void DrawBoxText(int font, const TString& text, int x, int y, int w, int h, float scale, int spacing) {
@@ -38,20 +40,32 @@ void DrawBoxText(int font, const TString& text, int x, int y, int w, int h, floa
   layout->Draw(TRect(x, y, x + w, y + h), scale, spacing, 1, nullptr);
 }
 
-// Centred on (x, y) at `scale` times the art scale.
+// Centred on (x, y) at `scale` times the texture's own size: the
+// demonstrations' pictures are sized in texture pixels, not at the art scale.
 void DrawCentred(const TTextureRef& texture, float x, float y, float alpha, float scale, float angle = 0) {
-  DrawSpriteRotated(texture, x, y, alpha, scale, angle);
+  DrawSpriteRotated(texture, x, y, alpha, scale / kArtScale, angle);
 }
 
-void DrawAdditive(const TTextureRef& texture, float x, float y, float alpha, float scale, float angle = 0) {
+// Added to what lies below; `spriteScale` is a sprite's, times the art scale.
+void DrawAdditiveSprite(const TTextureRef& texture, float x, float y, float alpha, float spriteScale,
+                        float angle = 0) {
   TRenderer* renderer = TRenderer::Instance();
   renderer->SetBlendMode(kBlendAdditive);
-  DrawSpriteRotated(texture, x, y, alpha, scale, angle);
+  DrawSpriteRotated(texture, x, y, alpha, spriteScale, angle);
   renderer->SetBlendMode(kBlendNormal);
 }
 
-TTextureRef OwnMarble() { return gRes.ownMarbleTextures[0]; }
-TTextureRef FirstBall() { return gRes.ballTextures[0]; }
+// Added to what lies below, centred at `scale` times the texture's own size.
+void DrawAdditive(const TTextureRef& texture, float x, float y, float alpha, float scale, float angle = 0) {
+  DrawAdditiveSprite(texture, x, y, alpha, scale / kArtScale, angle);
+}
+
+TTextureRef OwnMarble() {
+  return gRes.ownMarbleTextures[0];
+}
+TTextureRef FirstBall() {
+  return gRes.ballTextures[0];
+}
 
 // Moves a loop position on by `step`, back to 0 past the end.
 void StepPhase(float& phase, float step) {
@@ -68,8 +82,8 @@ HowToPlayScreen::HowToPlayScreen(int argument) {
   TTextLayout* font = gRes.fonts[kFontCentred].get();
   mClose = std::make_unique<ImageButton>(505, 554, GlobalTexture(kTexButton), font,
                                          GetText(mOrigin == kBeforeFirstLevel ? "continue" : "close"), 0.7f);
-  mMore = std::make_unique<ImageButton>(161, 554, GlobalTexture(kTexButton), font, GetText(mPage ? "back" : "more"),
-                                        0.7f);
+  mMore = std::make_unique<ImageButton>(161, 554, GlobalTexture(kTexButton), font,
+                                        GetText(mPage ? "back" : "more"), 0.7f);
   mClose->SetColorSet(kDialogButtonColors);
   mMore->SetColorSet(kDialogButtonColors);
   if (mOrigin == kBeforeFirstLevel) {
@@ -80,7 +94,8 @@ HowToPlayScreen::HowToPlayScreen(int argument) {
   }
   mWall = std::make_unique<Wall>(0, kWallFixed);
   SetFieldGeometry(0);
-  for (const TVec2& p : {TVec2(0.59f, 0.33f), TVec2(0.59f, 0.43f), TVec2(0.69f, 0.33f), TVec2(0.69f, 0.43f)}) {
+  for (const TVec2& p :
+       {TVec2(0.59f, 0.33f), TVec2(0.59f, 0.43f), TVec2(0.69f, 0.33f), TVec2(0.69f, 0.43f)}) {
     mWall->AddPoint(p);
   }
   mBlackHole = std::make_unique<BlackHole>(TVec2(0.64f, 0.58f), 0.1f, 0);
@@ -129,7 +144,7 @@ void HowToPlayScreen::OnMouseMove(int x, int y) {
 }
 
 void HowToPlayScreen::Draw() {
-  DrawCentred(mBackground, 400, 300, 1, 1);
+  DrawSpriteRotated(mBackground, 400, 300, 1, 1, 0);
   mClose->Draw();
   mMore->Draw();
   DrawBoxText(kFontCentred, GetText("how to play"), 5, 9, 800, 30, 1.1f, 0);
@@ -147,8 +162,8 @@ void HowToPlayScreen::DrawFirstPage() const {
   static const int kRowY[3] = {220, 310, 440};
   for (int c = 0; c < 2; ++c) {
     for (int r = 0; r < 3; ++r) {
-      DrawBoxText(kFontLeft, GetText(TString::Format("page1 line%d_%d", c, r)), 240 + 280 * c, kRowY[r], 200, 150,
-                  1.0f, -3);
+      DrawBoxText(kFontLeft, GetText(TString::Format("page1 line%d_%d", c, r)), 240 + 280 * c, kRowY[r], 200,
+                  150, 1.0f, -3);
     }
   }
   DrawSelectDemo(180, 240, 0.6f);
@@ -164,16 +179,16 @@ void HowToPlayScreen::DrawSecondPage() const {
   for (int c = 0; c < 2; ++c) {
     for (int r = 0; r < 4; ++r) {
       const int y = 100 + 110 * r + 15 * c - (c == 1 && r == 1 ? 10 : 0);
-      DrawBoxText(kFontLeft, GetText(TString::Format("page2 line%d_%d", c, r)), 230 + 280 * c, y, 190, 150, 1.0f,
-                  -3);
+      DrawBoxText(kFontLeft, GetText(TString::Format("page2 line%d_%d", c, r)), 230 + 280 * c, y, 190, 150,
+                  1.0f, -3);
     }
   }
   DrawGlowDemo(180, 140, 1.1f);
   static const struct {
     int kind;
     float x, y;
-  } kPlates[] = {{kBonusNoWalls, 180, 250}, {kBonusBorder, 180, 355},    {kBonusAim, 180, 460},
-                 {kBonusFire, 460, 145},    {kBonusFlash, 460, 250},     {kBonusExtraMarble, 460, 355},
+  } kPlates[] = {{kBonusNoWalls, 180, 250},  {kBonusBorder, 180, 355}, {kBonusAim, 180, 460},
+                 {kBonusFire, 460, 145},     {kBonusFlash, 460, 250},  {kBonusExtraMarble, 460, 355},
                  {kBonusExtraLife, 460, 460}};
   for (const auto& plate : kPlates) DrawBonusPlate(plate.kind, plate.x, plate.y, 0.8f);
 }
@@ -207,7 +222,8 @@ void HowToPlayScreen::DrawPowerDemo(float x, float y) const {
 void HowToPlayScreen::DrawShotDemo(float x, float y, float s) const {
   const float u = mShotPhase;
   if (u > 0.3f && u < 0.5f) {
-    DrawText(GetText("click"), float(int(x - 25 * s)), y - 90, 1.2f, Brown(std::sin((u - 0.3f) * kPi / 0.2f)), 0);
+    DrawText(GetText("click"), float(int(x - 25 * s)), y - 90, 1.2f, Brown(std::sin((u - 0.3f) * kPi / 0.2f)),
+             0);
   }
   if (u > 0.4f) {
     const float k = std::min((u - 0.4f) / 0.3f, 1.0f);
@@ -221,12 +237,15 @@ void HowToPlayScreen::DrawShotDemo(float x, float y, float s) const {
 
 void HowToPlayScreen::DrawGlowDemo(float x, float y, float s) const {
   DrawCentred(FirstBall(), x, y, 1, s);
-  DrawAdditive(GlobalTexture(kTexBonusGlow), x, y, 0.5f, s, 2 * kPi * mGlowPhase);
+  DrawAdditiveSprite(GlobalTexture(kTexBonusGlow), x, y, 0.5f, s, 2 * kPi * mGlowPhase);
 }
 
 void HowToPlayScreen::DrawBonusPlate(int kind, float x, float y, float s) const {
   DrawCentred(GlobalTexture(kTexBonusPlate), x, y, 1, 1.6f * s);
-  if (kind >= 0 && kind < kBonusTextureCount) DrawAdditive(gRes.bonusTextures[kind], x - 1, y - 1, 1, 1.1f * s);
+  if (kind >= 0 && kind < kBonusTextureCount)
+    DrawAdditive(gRes.bonusTextures[kind], x - 1, y - 1, 1, 1.1f * s);
 }
 
-std::unique_ptr<CScreen> MakeHowToPlayScreen(int argument) { return std::make_unique<HowToPlayScreen>(argument); }
+std::unique_ptr<CScreen> MakeHowToPlayScreen(int argument) {
+  return std::make_unique<HowToPlayScreen>(argument);
+}

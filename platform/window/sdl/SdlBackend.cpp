@@ -7,8 +7,10 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -63,10 +65,7 @@ class SdlBackend final : public WindowBackend {
   void Raise(HWND h) override {
     if (SDL_Window* w = SdlWindowOf(h)) SDL_RaiseWindow(w);
   }
-  bool SetFullScreen(HWND h, bool fs) override {
-    SDL_Window* w = SdlWindowOf(h);
-    return w && SDL_SetWindowFullscreen(w, fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
-  }
+  bool SetFullScreen(HWND h, bool fs) override;
   void ApplyStyle(HWND h, uint32_t style, uint32_t exStyle) override;
   void Move(HWND h, int x, int y) override {
     if (SDL_Window* w = SdlWindowOf(h)) SDL_SetWindowPosition(w, x, y);
@@ -107,6 +106,16 @@ class SdlBackend final : public WindowBackend {
   void HandleEvent(const SDL_Event& ev);
   void HandleWindowEvent(const SDL_WindowEvent& ev);
   bool PointerInWindow(HWND h, int* x, int* y);
+  // The model hears the size the window has now (SDL's record, which follows
+  // the server's reports and SDL's own full-screen changes).
+  void ReportSize(HWND h) {
+    int w = 0, hgt = 0;
+    if (SDL_Window* win = SdlWindowOf(h)) SDL_GetWindowSize(win, &w, &hgt);
+    InputResized(h, w, hgt);
+  }
+  bool WindowManagerRuns();
+  unsigned long XWindowOf(HWND h);
+  bool PlaceOverScreen(HWND h, bool fullScreen);
   void ReportPointerInWindow(HWND h) {
     int x = 0, y = 0;
     if (PointerInWindow(h, &x, &y)) InputMouseMove(h, x, y);
@@ -356,10 +365,87 @@ void SdlBackend::HandleWindowEvent(const SDL_WindowEvent& ev) {
       ReportPointerInWindow(h);
       break;
     case SDL_WINDOWEVENT_ENTER: mEntered.insert(h); break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      ReportSize(h);
+      ReportPointerInWindow(h);
+      break;
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_SIZE_CHANGED: ReportPointerInWindow(h); break;
+      ReportPointerInWindow(h);
+      break;
     default: break;
   }
+}
+
+// SDL makes a window full screen by asking the window manager, and takes the
+// screen's size as the window's at once, whether or not the request is
+// answered. Without a window manager nobody answers: the window is then put
+// over the screen (or given back its size) here. False when the window does
+// not cover the screen after all; it is then left in a window.
+bool SdlBackend::SetFullScreen(HWND h, bool fs) {
+  SDL_Window* w = SdlWindowOf(h);
+  if (!w || SDL_SetWindowFullscreen(w, fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+  const bool placed = PlaceOverScreen(h, fs);
+  if (!placed) {
+    SDL_SetWindowFullscreen(w, 0);
+    PlaceOverScreen(h, false);
+  }
+  ReportSize(h);
+  ReportPointerInWindow(h);
+  return placed;
+}
+
+// An EWMH window manager names its check window on the root window.
+bool SdlBackend::WindowManagerRuns() {
+  const Atom check = XInternAtom(mDisplay, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  unsigned long manager = 0;
+  if (XGetWindowProperty(mDisplay, DefaultRootWindow(mDisplay), check, 0, 1, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data)
+    manager = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return manager && xbridge::WindowExists(mDisplay, manager);
+}
+
+unsigned long SdlBackend::XWindowOf(HWND h) {
+  auto it = mNative.find(h);
+  if (it == mNative.end() || it->second.gone || !it->second.window) return 0;
+  return it->second.embeddedX ? it->second.embeddedX : XIdOf(it->second.window);
+}
+
+// Without a window manager the window is placed by hand: over its display
+// for full screen, back at SDL's windowed size otherwise. True when the
+// window covers its display (for full screen), or a window manager does the
+// placing.
+bool SdlBackend::PlaceOverScreen(HWND h, bool fullScreen) {
+  SDL_Window* w = SdlWindowOf(h);
+  const unsigned long xwin = XWindowOf(h);
+  if (!mDisplay || !w || !xwin || WindowManagerRuns()) return true;
+  SDL_Rect screen;
+  if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &screen) != 0) return !fullScreen;
+  xbridge::IgnoreErrors ignore(mDisplay);
+  if (!fullScreen) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    if (width > 0 && height > 0) XResizeWindow(mDisplay, xwin, unsigned(width), unsigned(height));
+    XSync(mDisplay, False);
+    return true;
+  }
+  XMoveResizeWindow(mDisplay, xwin, screen.x, screen.y, unsigned(screen.w), unsigned(screen.h));
+  XRaiseWindow(mDisplay, xwin);
+  XSync(mDisplay, False);
+  XWindowAttributes a;
+  Window child = 0;
+  int x = 0, y = 0;
+  if (!XGetWindowAttributes(mDisplay, xwin, &a) ||
+      !XTranslateCoordinates(mDisplay, xwin, DefaultRootWindow(mDisplay), 0, 0, &x, &y, &child))
+    return false;
+  return x <= screen.x && y <= screen.y && x + a.width >= screen.x + screen.w &&
+         y + a.height >= screen.y + screen.h;
 }
 
 // A window that moves or grows under a pointer that stays put reports no pointer

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string Envelope(const std::string& inner) { return "<?xml version=\"1.0\"?>\n<hiscore>" + inner + "</hiscore>"; }
+std::string Envelope(const std::string& inner) {
+  return "<?xml version=\"1.0\"?>\n<hiscore>" + inner + "</hiscore>";
+}
 
 }  // namespace
 
@@ -33,6 +35,11 @@ void ScoreProtocolServer::AddAccount(const std::string& user, const std::string&
 
 void ScoreProtocolServer::AddRow(const std::string& type, const Row& row) {
   std::lock_guard<std::mutex> guard(mLock);
+  InsertRow(type, row);
+}
+
+// Rows stay ranked by score, a new one after those of the same score.
+void ScoreProtocolServer::InsertRow(const std::string& type, const Row& row) {
   auto& rows = mRows[type];
   rows.push_back(row);
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.score > b.score; });
@@ -47,22 +54,32 @@ HttpReply ScoreProtocolServer::Answer(const HttpRequestSeen& req) {
   std::lock_guard<std::mutex> guard(mLock);
   if (mRaw) return {mRawAnswer};
   switch (mMode) {
-    case Mode::kMessage: return {Envelope("<message>The server is resting</message>")};
-    case Mode::kProtocolError: return {Envelope("<protocolError>bad version</protocolError>")};
-    case Mode::kMalformed: return {"<html><body>502 Bad Gateway"};
-    case Mode::kOversized: return {Envelope(std::string(3u << 20, ' '))};
-    case Mode::kDeep: return {std::string(100000, '<') + "a>"};
-    case Mode::kStall: return {Envelope("<tables/>"), 60000};
-    default: break;
+    case Mode::kMessage:
+      return {Envelope("<message>The server is resting</message>")};
+    case Mode::kProtocolError:
+      return {Envelope("<protocolError>bad version</protocolError>")};
+    case Mode::kMalformed:
+      return {"<html><body>502 Bad Gateway"};
+    case Mode::kOversized:
+      return {Envelope(std::string(3u << 20, ' '))};
+    case Mode::kDeep:
+      return {std::string(100000, '<') + "a>"};
+    case Mode::kStall:
+      return {Envelope("<tables/>"), 60000};
+    default:
+      break;
   }
   const size_t q = req.target.find('?');
   std::map<std::string, std::string> fields;
   for (const auto& [k, v] : ParseQuery(q == std::string::npos ? "" : req.target.substr(q + 1))) fields[k] = v;
   const std::string action = fields["action"];
   if (action == "tables")
-    return {Envelope("<tables><table table=\"all\" name=\"All time\"/><table table=\"week\" name=\"This week\"/></tables>")};
+    return {
+        Envelope("<tables><table table=\"all\" name=\"All time\"/><table table=\"week\" name=\"This "
+                 "week\"/></tables>")};
   if (action == "get") {
-    if (fields["type"].empty()) return {Envelope("<protocolError>Missing required parameter: type</protocolError>")};
+    if (fields["type"].empty())
+      return {Envelope("<protocolError>Missing required parameter: type</protocolError>")};
     std::string list;
     int rank = 0;
     for (const Row& r : mRows[fields["type"]]) {
@@ -95,8 +112,8 @@ std::string ScoreProtocolServer::Submit(const std::map<std::string, std::string>
   const std::string user = mLastSubmitted["name"];
   if (mLastSubmitted.count("password") && mAccounts[user] != mLastSubmitted["password"])
     return Envelope("<message>hiscore.error.invalidUsernameOrPassword</message>");
-  mRows[mLastSubmitted["type"]].push_back(
-      {user, mLastSubmitted["guid"], mLastSubmitted["data"], std::atoi(mLastSubmitted["score"].c_str())});
+  InsertRow(mLastSubmitted["type"], {user, mLastSubmitted["guid"], mLastSubmitted["data"],
+                                     std::atoi(mLastSubmitted["score"].c_str())});
   if (mMode == Mode::kMedals) return Envelope("<medals/>");
   return Envelope("<score rank=\"1\"/>");
 }

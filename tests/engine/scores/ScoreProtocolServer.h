@@ -35,6 +35,8 @@ class ScoreProtocolServer {
 
  private:
   HttpReply Answer(const HttpRequestSeen& req);
+  // With the lock held.
+  void InsertRow(const std::string& type, const Row& row);
   std::string Submit(const std::map<std::string, std::string>& fields);
 
   std::string mKeyText;
