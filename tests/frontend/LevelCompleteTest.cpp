@@ -172,6 +172,16 @@ TEST_F(LevelCompleteTest, EachButtonLeadsWhereItShould) {
   }
 }
 
+// Enter continues even while the pointer rests on quit.
+TEST_F(LevelCompleteTest, EnterPressesOnlyTheDefaultButton) {
+  auto dialog = AfterAdventureLevel(3);
+  const ImageButton& quit = dialog->GetQuitButton();
+  dialog->OnMouseMove(quit.x + 5, quit.y + 5);
+  dialog->KeyChar(13);
+  EXPECT_STREQ(dialog->GetNextScreenName().CStr(), "GameScreen");
+  EXPECT_EQ(dialog->GetNextScreenArgument(), 4);
+}
+
 TEST_F(LevelCompleteTest, TheLastLevelEndsTheAdventureRun) {
   const int run = profiles->GetAdvTime();
   profiles->SetLives(1);

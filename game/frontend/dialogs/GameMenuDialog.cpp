@@ -1,16 +1,12 @@
 #include "game/frontend/dialogs/GameMenuDialog.h"
 
+#include "game/frontend/dialogs/DialogButtons.h"
 #include "game/frontend/dialogs/DialogFactory.h"
-#include "game/frontend/widgets/ColorTable.h"
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/play/GameHelpers.h"
 #include "game/play/GameState.h"
-#include "game/playdraw/GameResources.h"
 
 namespace {
-
-constexpr int kDialogButtonTexture = 12;
-constexpr float kButtonTextScale = 0.7f;
 
 struct ButtonPlace {
   int x, y;
@@ -29,16 +25,21 @@ std::unique_ptr<CDialog> MakeGameMenuDialog() {
 GameMenuDialog::GameMenuDialog() {
   SetSizeInTiles(2, 1);
   mTitle = GetText("game menu");
-  for (int i = 0; i < kButtonCount; ++i) {
+  for (int i = 0; i < kButtonCount; ++i)
     mButtons[i] = std::make_unique<ImageButton>(
-        kPlaces[i].x, kPlaces[i].y, GlobalTexture(kDialogButtonTexture), gRes.fonts[kFontCentred].get(),
-        GetText(kPlaces[i].label), kButtonTextScale);
-    mButtons[i]->SetColorSet(kDialogButtonColors);
-  }
+        MakeDialogButton(kPlaces[i].x, kPlaces[i].y, GetText(kPlaces[i].label)));
   mCancelButton = mButtons[kResume].get();
 }
 
 GameMenuDialog::~GameMenuDialog() = default;
+
+// Escape stands for a click on resume only, whatever button the pointer left hovered.
+void GameMenuDialog::KeyChar(int key) {
+  KeepOnlyKeyButton(
+      key, mDefaultButton, mCancelButton,
+      {mButtons[kResume].get(), mButtons[kHelp].get(), mButtons[kOptions].get(), mButtons[kQuit].get()});
+  CDialog::KeyChar(key);
+}
 
 void GameMenuDialog::Draw() {
   for (const auto& button : mButtons) button->Draw();

@@ -17,6 +17,7 @@ class GameMenuDialog : public CDialog {
   ~GameMenuDialog() override;
 
   void Draw() override;
+  void KeyChar(int key) override;
   void OnMouseDown(int x, int y) override;
   void OnMouseMove(int x, int y) override;
 

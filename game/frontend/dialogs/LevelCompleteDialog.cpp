@@ -7,6 +7,7 @@
 #include "engine/render/TRenderer.h"
 #include "engine/scores/TZnHiscores.h"
 #include "engine/texture/TTexture.h"
+#include "game/frontend/dialogs/DialogButtons.h"
 #include "game/frontend/dialogs/DialogFactory.h"
 #include "game/frontend/profiles/ProfileManager.h"
 #include "game/frontend/widgets/ColorTable.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int kDialogButtonTexture = 12;
-constexpr float kButtonTextScale = 0.7f;
 constexpr int kSoundVictory = 16;
 constexpr int kQuitX = 70, kContinueX = 225, kCentredX = 150, kButtonY = 255;
 constexpr int kLabelX = 100, kLabelTop = 50, kValueX = 290, kValueTop = 60, kLineHeight = 32;
@@ -29,12 +28,8 @@ constexpr int kValueWidth = 256, kValueHeight = 32;
 const char* const kLabels[LevelCompleteDialog::kLines] = {
     "score:", "accuracy:", "marbles kept:", "max combo:", "extra bonus:", "total scores:"};
 
-std::unique_ptr<ImageButton> MakeDialogButton(int x, const char* label) {
-  auto button =
-      std::make_unique<ImageButton>(x, kButtonY, GlobalTexture(kDialogButtonTexture),
-                                    gRes.fonts[kFontCentred].get(), GetText(label), kButtonTextScale);
-  button->SetColorSet(kDialogButtonColors);
-  return button;
+std::unique_ptr<ImageButton> MakeButton(int x, const char* label) {
+  return std::make_unique<ImageButton>(MakeDialogButton(x, kButtonY, GetText(label)));
 }
 
 bool IsAdventure() {
@@ -53,8 +48,8 @@ LevelCompleteDialog::LevelCompleteDialog() {
   mTitle = GetText("level complete");
   AdvanceAdventure();
   ShowArrowPointer();
-  mQuitButton = MakeDialogButton(kQuitX, "quit");
-  mContinueButton = MakeDialogButton(kContinueX, "continue");
+  mQuitButton = MakeButton(kQuitX, "quit");
+  mContinueButton = MakeButton(kContinueX, "continue");
   mDefaultButton = mContinueButton.get();
   ProfileManager* profile = GetProfileManager();
   const bool groupDone = IsAdventure() && profile && profile->GetAdvLevelNum() % 10 == 0;
@@ -152,6 +147,13 @@ void LevelCompleteDialog::Draw() {
   }
   mQuitButton->Draw();
   mContinueButton->Draw();
+}
+
+// Enter stands for a click on the default button only: the other one, left
+// hovered by the pointer, must not fire with it.
+void LevelCompleteDialog::KeyChar(int key) {
+  KeepOnlyKeyButton(key, mDefaultButton, mCancelButton, {mQuitButton.get(), mContinueButton.get()});
+  CDialog::KeyChar(key);
 }
 
 void LevelCompleteDialog::OnMouseMove(int x, int y) {

@@ -31,6 +31,7 @@ class LevelCompleteDialog : public CDialog {
 
   void Draw() override;
   void OnUpdate() override;
+  void KeyChar(int key) override;
   void OnMouseDown(int x, int y) override;
   void OnMouseMove(int x, int y) override;
 
