@@ -9,6 +9,7 @@
 #include "engine/scores/TZnHiscores.h"
 #include "engine/texture/TTexture.h"
 #include "game/frontend/profiles/ProfileManager.h"
+#include "game/frontend/screens/CentredText.h"
 #include "game/frontend/screens/ScreenFactory.h"
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/frontend/widgets/ImageButton.h"
@@ -34,17 +35,6 @@ constexpr int kTitleMargin = 2;
 
 TColor Brown(float alpha) {
   return TColor(115 / 255.0f, 54 / 255.0f, 15 / 255.0f, alpha);
-}
-
-// The centred game font in a box, with its own colour, scale and line spacing.
-void DrawBoxText(const TString& text, int x, int y, int w, int h, const TColor& colour, float scale,
-                 int spacing = 0) {
-  TTextLayout* layout = gRes.fonts[kFontCentred].get();
-  if (!layout) return;
-  layout->SetText(text);
-  layout->SetColor(colour);
-  layout->SetSize(w, h);
-  layout->Draw(TRect(x, y, x + w, y + h), scale, spacing, 1, nullptr);
 }
 
 int TextureWidth(const std::shared_ptr<TTexture>& t) {
@@ -188,16 +178,16 @@ void ArcadeScreen::Draw() {
 void ArcadeScreen::DrawLockedOverlay() const {
   const int w = TextureWidth(mCurtain), h = TextureHeight(mCurtain);
   DrawSpriteSized(GlobalTexture(kTexBlackRect), kPreviewX, kPreviewY, float(w), float(h), 0.5f);
-  DrawBoxText(GetText("locked"), kPreviewX, kPreviewY, int(float(w) * kArtScale), int(float(h) * kArtScale),
-              TColor(1, 1, 1, mAlpha), 1.1f);
+  DrawCentredText(GetText("locked"), kPreviewX, kPreviewY, int(float(w) * kArtScale),
+                  int(float(h) * kArtScale), 1.1f, 0, TColor(1, 1, 1, mAlpha));
 }
 
 void ArcadeScreen::DrawTexts() const {
-  DrawBoxText(mPlace, 0, 87, 800, 30, TColor(1, 1, 1, mAlpha), 1.0f);
-  DrawBoxText(mTitle, 0, 400, 800, 30, Brown(mAlpha), TitleScale(), -10);
-  DrawBoxText(mBest, 0, 445, 800, 30, Brown(mAlpha), 1.0f);
-  DrawBoxText(GetText(IsChallengeMode() ? "challenge mode" : "single mode"), 0, kHeadingTop, 800,
-              kHeadingHeight, Brown(1), 1.3f);
+  DrawCentredText(mPlace, 0, 87, 800, 30, 1.0f, 0, TColor(1, 1, 1, mAlpha));
+  DrawCentredText(mTitle, 0, 400, 800, 30, TitleScale(), -10, Brown(mAlpha));
+  DrawCentredText(mBest, 0, 445, 800, 30, 1.0f, 0, Brown(mAlpha));
+  DrawCentredText(GetText(IsChallengeMode() ? "challenge mode" : "single mode"), 0, kHeadingTop, 800,
+                  kHeadingHeight, 1.3f, 0, Brown(1));
 }
 
 // The title stands centred between the level arrows; one wider than the gap

@@ -8,6 +8,7 @@
 #include "engine/services/Settings.h"
 #include "engine/texture/TTexture.h"
 #include "game/frontend/profiles/ProfileManager.h"
+#include "game/frontend/screens/CentredText.h"
 #include "game/frontend/screens/ScreenFactory.h"
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/frontend/widgets/ImageButton.h"
@@ -36,16 +37,6 @@ bool HiscoreLocal() {
 }
 bool HiscoreAnon() {
   return IsEnabled("hiscoreanon");
-}
-
-// The centred game font laid out in a box and drawn there.
-void DrawBoxText(const TString& text, int x, int y, int w, int h, float scale) {
-  TTextLayout* layout = gRes.fonts[kFontCentred].get();
-  if (!layout) return;
-  layout->SetText(text);
-  layout->SetColor(kBrown);
-  layout->SetSize(w, h);
-  layout->Draw(TRect(x, y, x + w, y + h), scale, 0, 1, nullptr);
 }
 
 // Width in pixels of a text drawn in the row font at the row scale.
@@ -337,13 +328,13 @@ void HiscoreScreen::DrawRows() const {
 }
 
 void HiscoreScreen::DrawTexts() const {
-  DrawBoxText(GetText("hall of fame"), -5, 30, 800, 30, 1.1f);
+  DrawCentredText(GetText("hall of fame"), -5, 30, 800, 30, 1.1f, 0, kBrown);
   const char* heading = !mShowingGlobal ? "local highscores"
                         : mWebMode      ? "global web scores"
                                         : "global highscores";
-  DrawBoxText(GetText(heading), 130, 137, 266, 30, 1.0f);
-  DrawBoxText(mInfoText, 486, 280, 190, 100, 1.0f);
-  DrawBoxText(PlainTextMarkup(mStatusText), 305, 550, 194, 55, 0.75f);
+  DrawCentredText(GetText(heading), 130, 137, 266, 30, 1.0f, 0, kBrown);
+  DrawCentredText(mInfoText, 486, 280, 190, 100, 1.0f, 0, kBrown);
+  DrawCentredText(PlainTextMarkup(mStatusText), 305, 550, 194, 55, 0.75f, 0, kBrown);
 }
 
 void HiscoreScreen::DrawWidgets() const {
