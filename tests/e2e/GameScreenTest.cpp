@@ -283,15 +283,20 @@ TEST(PlayThrough, ALostLevelShowsTryAgainAndCostsALife) {
   ASSERT_TRUE(EnterTheGame(game));
   const Shot start = game.Capture();
 
-  // Every marble chosen and shot straight down, off the board.
-  for (int i = 0; i < 8; ++i) {
-    game.Click(MarbleX(i), kMarbleY);
-    GameSession::Pause(150);
-    ShootAt(game, MarbleX(i), 597);
-    GameSession::Pause(500);
+  // Every marble chosen and shot straight down, off the board. A loaded machine
+  // can drop a selection, so a marble still there is shot again in a later round.
+  bool lost = false;
+  for (int round = 0; round < 3 && !lost; ++round) {
+    for (int i = 0; i < 8; ++i) {
+      game.Click(MarbleX(i), kMarbleY);
+      GameSession::Pause(150);
+      ShootAt(game, MarbleX(i), 597);
+      GameSession::Pause(500);
+    }
+    // The papyrus with "try again" fades in over the board.
+    lost = game.WaitUntil([&] { return PanelShown(game.Capture()); }, 15);
   }
-  // The papyrus with "try again" fades in over the board.
-  EXPECT_TRUE(game.WaitUntil([&] { return PanelShown(game.Capture()); }, 15)) << "no game-over panel";
+  EXPECT_TRUE(lost) << "no game-over panel";
   // The same level again with one life fewer.
   ASSERT_TRUE(NextGameScreen(game));
   EXPECT_TRUE(game.WaitUntil([&] { return MaskDifferences(game.Capture(), start, kLives, Pale) > 10; }, 10))
