@@ -168,6 +168,10 @@ void SetPointerInside(bool inside) {
   gPointer.inside = inside;
 }
 
+bool IsPointerInside() {
+  return gPointer.inside;
+}
+
 void DrawPointer() {
   if (!gPointer.inside) return;
   const int shown = gPlayState.pointerSprite;

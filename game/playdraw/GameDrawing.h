@@ -67,5 +67,6 @@ void SetPointerSprite(const TTextureRef& texture, const TVec2& hotSpot, float sc
 // The arrow ("cursor/arrow", hot spot (3, 2), scale 1) that screens and dialogs show.
 void ShowArrowPointer();
 void SetPointerInside(bool inside);
+bool IsPointerInside();
 // At the pointer position, hot spot on the pointer, texture size (no art scale).
 void DrawPointer();

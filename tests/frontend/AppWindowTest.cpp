@@ -5,7 +5,9 @@
 #include "engine/host/HostChannel.h"
 #include "engine/platform/TEvent.h"
 #include "game/frontend/app/TAppWindow.h"
+#include "game/frontend/screens/MenuScreen.h"
 #include "game/frontend/widgets/CustomTextEdit.h"
+#include "game/frontend/widgets/ImageButton.h"
 #include "game/playdraw/GameDrawing.h"
 #include "ui/window/TMessage.h"
 
@@ -68,10 +70,14 @@ class AppWindowTest : public FrontEndFixture {
     return app;
   }
   // Runs until the window has replaced `screen`; false after `limitMs`.
+  // The new screen may be built where the old one was, so screens are told
+  // apart by their serial numbers, not by their addresses.
   bool RunUntilReplaced(TAppWindow* app, const CScreen* screen, uint32_t limitMs = 3000) {
-    for (uint32_t t = 0; t < limitMs && app->GetScreen() == screen; t += 10) Run(10);
-    return app->GetScreen() != screen;
+    const unsigned serial = SerialOf(screen);
+    for (uint32_t t = 0; t < limitMs && SerialOf(app->GetScreen()) == serial; t += 10) Run(10);
+    return SerialOf(app->GetScreen()) != serial;
   }
+  static unsigned SerialOf(const CScreen* screen) { return screen ? screen->GetSerial() : 0; }
   // `ms` of engine time in idle passes `step` ms apart, as the main loop makes them.
   void Run(uint32_t ms, uint32_t step = 5) {
     TEvent idle;
@@ -223,6 +229,27 @@ TEST_F(AppWindowTest, InputReachesTheActiveScreen) {
   app->OnMouseMove(TPoint(300, 200));
   EXPECT_EQ(probe->events.size(), 6u);
   EXPECT_EQ(gPlayState.pointerX, 300);  // the pointer is kept all the same
+}
+
+// A new screen learns where the pointer rests: a click there without a move
+// takes the button under it. Outside the window the pointer is not handed on.
+TEST_F(AppWindowTest, ANewScreenTakesAClickOnTheButtonUnderTheRestingPointer) {
+  TAppWindow* app = StartWithProbe();
+  const TPoint start(253 + 20, 260 + 10);  // on the menu's start button
+  CScreen* old = probe;
+  for (bool inside : {false, true}) {
+    app->OnMouseMove(start);
+    if (!inside) app->OnMouseLeave();
+    old->RequestScreen("MenuScreen", 0);
+    ASSERT_TRUE(RunUntilReplaced(app, old));
+    auto* menu = dynamic_cast<MenuScreen*>(app->GetScreen());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetButton(MenuScreen::kStart).state, inside ? ImageButton::kHover : ImageButton::kNormal);
+    app->OnMouseDown(start);
+    Run(20);
+    EXPECT_EQ(menu->GetDialog() != nullptr, inside) << inside;
+    old = menu;
+  }
 }
 
 // Another window taking the focus or a modal window emptying the capture list

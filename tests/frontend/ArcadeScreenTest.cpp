@@ -51,6 +51,32 @@ TEST_F(ArcadeTest, LevelsLockUntilTheAdventureReachesThem) {
   }
 }
 
+// Enter and Escape stand for their own buttons only: Escape with the pointer
+// resting on play goes back, and Enter on a locked level leaves play unarmed,
+// so that a click on an arrow once the level opens does not start the game.
+TEST_F(ArcadeTest, AKeyPressesOnlyItsOwnButtonAndArmsNoDisabledOne) {
+  profiles->SetOpenLevelNum(0);
+  {
+    ArcadeScreen screen(0);
+    const ImageButton& play = screen.Button(ArcadeScreen::kPlay);
+    screen.MouseMove(play.x + 2, play.y + 2);
+    screen.KeyChar(27);
+    EXPECT_EQ(screen.GetNextScreenName(), TString("MenuScreen"));
+  }
+  profiles->SetArcadeSingleLevel(8);
+  ArcadeScreen screen(0);
+  ASSERT_TRUE(screen.IsLocked());
+  screen.KeyChar(13);
+  EXPECT_TRUE(screen.IsActive());
+  const ImageButton& next = screen.Button(ArcadeScreen::kNext);
+  Press(screen, next);  // on to level 0, which is open
+  TicksIn(screen, ArcadeScreen::kFadingOut);
+  Tick(screen, 1);
+  ASSERT_FALSE(screen.IsLocked());
+  screen.MouseDown(next.x + 2, next.y + 2);  // the pointer has not moved
+  EXPECT_TRUE(screen.IsActive()) << screen.GetNextScreenName().CStr();
+}
+
 TEST_F(ArcadeTest, SingleLevelsFormARingAndEachStepFadesThePreviewOutAndIn) {
   ArcadeScreen screen(0);
   EXPECT_NEAR(TicksIn(screen, ArcadeScreen::kFadingIn), 100, 1);

@@ -29,6 +29,7 @@
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/play/GameHelpers.h"
 #include "game/play/GameState.h"
+#include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/SurfacePng.h"
@@ -68,6 +69,7 @@ class FrontEndFixture : public ::testing::Test {
     InitColorTable();
     OpenWindowManager();
     CScreen::ResetHold();
+    SetPointerInside(false);  // a pointer left by another test would reach the screens
     gGameMode = 0;
     profiles = CreateProfileManager();
   }

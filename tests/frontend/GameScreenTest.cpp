@@ -11,6 +11,7 @@
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/play/Intellect.h"
 #include "game/play/PlayField.h"
+#include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/MusicPlayer.h"
 
 namespace {
@@ -25,6 +26,7 @@ class GameScreenTest : public FrontEndFixture {
   }
   void TearDown() override {
     DropPlayField();
+    SetPointerInside(false);
     gPlayState = GamePlayState{};
     gCheatsEnabled = gCorvexEdition = false;
     FrontEndFixture::TearDown();
@@ -267,7 +269,38 @@ TEST_F(GameScreenTest, TheComputersTurnDisablesTheMenuUntilItsShotIsApplied) {
   EXPECT_EQ(screen.GetOpponent(), nullptr);
   EXPECT_TRUE(screen.GetMenuButton().enabled);
   EXPECT_TRUE(field.mShotInProgress);
+  // Escape during the turn armed nothing: a click on the board opens no menu.
+  screen.MouseDown(400, 500);
+  Tick(screen, 1);
+  EXPECT_EQ(screen.GetDialog(), nullptr);
   top->RunTasks(1);  // the proxy finds the opponent gone and ends
+}
+
+// The game menu closed by Escape hands the screen the resting pointer: the
+// menu button goes out unless the pointer rests on it, and then it takes a
+// click without a move.
+TEST_F(GameScreenTest, TheMenuButtonFollowsTheRestingPointerOnceTheGameMenuCloses) {
+  for (bool onButton : {false, true}) {
+    GameScreen screen(0);
+    const ImageButton& menu = screen.GetMenuButton();
+    const int x = onButton ? menu.x + 5 : 400, y = onButton ? menu.y + 5 : 300;
+    Click(screen, menu);
+    Tick(screen, 1);
+    ASSERT_TRUE(screen.GetDialog());
+    SetPointerInside(true);
+    gPlayState.pointerX = x;
+    gPlayState.pointerY = y;
+    screen.MouseMove(x, y);
+    screen.KeyChar(27);
+    TickUntil(
+        screen, [&] { return !screen.GetDialog(); }, 200);
+    ASSERT_EQ(screen.GetDialog(), nullptr);
+    EXPECT_EQ(menu.state, onButton ? ImageButton::kHover : ImageButton::kNormal) << onButton;
+    screen.MouseDown(x, y);
+    Tick(screen, 1);
+    EXPECT_EQ(screen.GetDialog() != nullptr, onButton) << onButton;
+    screen.RequestScreen("MenuScreen", 0);
+  }
 }
 
 // The opponent has one owner: whichever of the screen and the window with the

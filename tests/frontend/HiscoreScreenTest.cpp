@@ -239,7 +239,9 @@ class SubmitTest : public HiscoreTest {
     TWindow* edit = CustomTextEdit::Create();
     edit->SetName("nameedit");
     manager->GetTopModal()->AddChild(edit, true);
+    nameEdit = static_cast<CustomTextEdit*>(edit);
   }
+  CustomTextEdit* nameEdit = nullptr;  // owned by the top modal window
 
   static void PressIn(SubmitDialog& dialog, const ImageButton& button) {
     dialog.OnMouseMove(button.x + 2, button.y + 2);
@@ -353,6 +355,34 @@ TEST_F(SubmitTest, AnEmptyUserNameSubmitsUnderThePlayerNameAndTurnsRememberOff) 
   for (const auto& request : server->Requests())
     submissions += request.target.find("action=submit") != std::string::npos;
   EXPECT_EQ(submissions, 1);
+}
+
+// Without a profile the store files the scores under no name, and a game
+// over (which counts a new run and carries the group's start score, here 0)
+// keeps it so: the dialog's title shows the score the list shows, and that
+// is the score sent.
+TEST_F(SubmitTest, WithoutAProfileTheListsScoreIsShownAndSentAfterAGameOver) {
+  StartServer();
+  profiles->SetCurrentGameMode(-1);
+  TZnHiscores& store = *profiles->GetHiscores();
+  store.AddScore(5000, true, nullptr, nullptr);  // the first levels won
+  profiles->IncrementAdvTime();                  // the last life lost
+  store.AddScore(profiles->GetPrevScore(), true, nullptr, nullptr);
+  HiscoreScreen list;
+  ASSERT_GE(list.GetRowCount(), 1);
+  EXPECT_EQ(list.GetScore(0), 5000);
+  EXPECT_TRUE(list.Button(HiscoreScreen::kSubmit).visible);
+  SubmitDialog dialog;
+  EXPECT_EQ(std::string(dialog.GetTitle().CStr()), std::string(GetText("your score:").CStr()) + "5,000");
+  TickDialog(dialog, 60);
+  nameEdit->SetText("Zed");  // typed into the player name box
+  TickDialog(dialog, 2);
+  ASSERT_EQ(std::string(dialog.PlayerNameBox().text.CStr()), "Zed");
+  dialog.KeyChar(13);
+  ASSERT_EQ(dialog.GetPhase(), SubmitDialog::kResult);
+  WaitForResult(dialog);
+  EXPECT_EQ(dialog.GetResult(), SubmitDialog::kSucceeded);
+  EXPECT_EQ(server->LastSubmitted()["score"], "5000");
 }
 
 TEST_F(SubmitTest, AFailedSubmissionIsShownAsAFailureAndOkReturnsToTheForm) {

@@ -115,6 +115,37 @@ TEST_F(ProfileTest, DeleteUserPicksTheOneBeforeOrTheLast) {
   EXPECT_EQ(Stored(-1, "curuser"), -1);
 }
 
+// An index equal to the count removes nothing but makes the last user
+// current; one above it changes nothing.
+TEST_F(ProfileTest, DeleteUserAtTheCountMakesTheLastUserCurrent) {
+  Users({"Ann", "Bo", "Cy"});
+  profiles->SetCurrentUser(0);
+  profiles->DeleteUser(4);
+  EXPECT_EQ(profiles->GetCurrentUser(), 0);
+  profiles->DeleteUser(3);
+  EXPECT_EQ(profiles->GetNumUsers(), 3);
+  EXPECT_EQ(profiles->GetCurrentUser(), 2);
+  EXPECT_EQ(profiles->GetPlayerLabel(), TString("Cy (1)"));
+}
+
+// Levels are kept in thousandths to the nearest step: 0.57 is 570, and a level
+// read back and stored again does not drift.
+TEST_F(ProfileTest, VolumeLevelsStoreToTheNearestStepAndDoNotDrift) {
+  Users({"Ann"});
+  for (int steps : {0, 1, 57, 570, 569, 333, 999, 1000}) {
+    profiles->SetMusicLevel(static_cast<float>(steps) / 1000, true);
+    profiles->SetSoundLevel(static_cast<float>(steps) / 1000, true);
+    for (int round = 0; round < 3; ++round) {
+      profiles->SetMusicLevel(profiles->GetMusicLevel(), true);
+      profiles->SetSoundLevel(profiles->GetSoundLevel(), false);
+    }
+    EXPECT_EQ(Stored(0, "musiclevel"), steps);
+    EXPECT_EQ(Stored(0, "soundlevel"), steps);
+  }
+  profiles->SetSoundLevel(0.57f, true);
+  EXPECT_EQ(Stored(0, "soundlevel"), 570);
+}
+
 TEST_F(ProfileTest, NewUserSkipsRunNumbersThatHaveLocalScores) {
   AddLocalScore("Ann (1)", 500);
   AddLocalScore("Ann (2)", 300);

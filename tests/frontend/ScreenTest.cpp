@@ -34,6 +34,17 @@ class WhiteScreen : public CScreen {
   std::vector<bool> wheels;
 };
 
+// Asks its two buttons for a press, as the screens do.
+class ButtonScreen : public WhiteScreen {
+ public:
+  void OnMouseDown(int x, int y) override {
+    WhiteScreen::OnMouseDown(x, y);
+    if (mDefaultButton && mDefaultButton->OnMouseDown()) pressed.push_back("ok");
+    if (mCancelButton && mCancelButton->OnMouseDown()) pressed.push_back("cancel");
+  }
+  std::vector<std::string> pressed;
+};
+
 TEST_F(ScreenTest, OpensAtOneHundredthPerTickThenLeavesAfterTheHold) {
   WhiteScreen screen;
   EXPECT_EQ(screen.GetFade(), 1.0f);
@@ -206,19 +217,27 @@ TEST_F(ScreenTest, KeysWithoutButtonsReachTheScreen) {
   EXPECT_TRUE(screen.wheels.empty());
 }
 
-// Enter and Escape put the default and cancel buttons in their hover state
-// and click at (0, 0), so the screen's click handling finds them pressed;
-// the low byte of the code is what counts.
+// Enter and Escape press the default and cancel buttons: each is put in its
+// hover state and the screen's click handling runs at (0, 0), where it finds
+// that button, and only that one, taking the press; the low byte of the code
+// is what counts. A button that refuses the press (disabled) is left as it
+// was, not armed for a later click.
 TEST_F(ScreenTest, EnterAndEscapePressTheButtons) {
-  WhiteScreen screen;
+  ButtonScreen screen;
   ImageButton ok(10, 10, nullptr, nullptr, "ok", 1), cancel(10, 50, nullptr, nullptr, "cancel", 1);
   screen.SetButtons(&ok, &cancel);
+  cancel.state = ImageButton::kHover;  // the pointer rests on it
   screen.KeyChar(0x10D);
-  EXPECT_EQ(ok.state, ImageButton::kHover);
-  EXPECT_EQ(cancel.state, ImageButton::kNormal);
-  screen.KeyChar(27);
+  EXPECT_EQ(ok.state, ImageButton::kPressed);
   EXPECT_EQ(cancel.state, ImageButton::kHover);
-  EXPECT_EQ(screen.downs, (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}}));
+  screen.KeyChar(27);
+  EXPECT_EQ(cancel.state, ImageButton::kPressed);
+  ok.state = ImageButton::kNormal;
+  ok.enabled = false;
+  screen.KeyChar(13);
+  EXPECT_EQ(ok.state, ImageButton::kNormal);
+  EXPECT_EQ(screen.downs, (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}, {0, 0}}));
+  EXPECT_EQ(screen.pressed, (std::vector<std::string>{"ok", "cancel"}));
   EXPECT_TRUE(screen.keys.empty());
 }
 

@@ -137,6 +137,7 @@ void TAppWindow::ChangeScreen() {
   gRes.soundPlayLists[kSoundTransitionOpen].clear();
   PlayGameSound(kSoundTransitionClose);
   StartAnimation(kTickMs, true, false, true);
+  mScreen->TakeRestingPointer();
 }
 
 bool TAppWindow::OnMouseDown(TPoint p) {

@@ -96,8 +96,7 @@ void CDialog::KeyChar(int key) {
   if ((key & 0xFF) == 13) button = mDefaultButton;
   if ((key & 0xFF) == 27) button = mCancelButton;
   if (button) {
-    button->Activate();
-    OnMouseDown(0, 0);
+    button->PressByKey([this] { OnMouseDown(0, 0); });
   } else {
     OnKeyChar(key);
   }

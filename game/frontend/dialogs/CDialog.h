@@ -65,6 +65,7 @@ class CDialog {
   int GetWidth() const { return mWidth; }
   int GetHeight() const { return mHeight; }
   int GetShownHeight() const { return mShownHeight; }
+  const TString& GetTitle() const { return mTitle; }
   const TString& GetNextScreenName() const { return mNextScreenName; }
   int GetNextScreenArgument() const { return mNextScreenArgument; }
   const TString& GetNextDialogName() const { return mNextDialogName; }

@@ -44,8 +44,13 @@ bool IsMuted(ProfileManager* profiles) {
   return profiles && profiles->IsSoundOff();
 }
 
-void SetMusicVolume(float value) {
-  if (TSoundManager* sound = TSoundManager::Get()) sound->SetGroupVolume(kSoundGroupMusic, value);
+// What the player hears at once, and what a new options dialog (the one the
+// credits return to) reads again; only "done" saves either level.
+void SetUnsavedMusicLevel(float value) {
+  if (ProfileManager* profiles = GetProfileManager())
+    profiles->SetMusicLevel(value, false);
+  else if (TSoundManager* sound = TSoundManager::Get())
+    sound->SetGroupVolume(kSoundGroupMusic, value);
 }
 
 void SetUnsavedSoundLevel(float value) {
@@ -88,14 +93,14 @@ void OptionsDialog::Draw() {
 }
 
 void OptionsDialog::OnMouseMove(int x, int y) {
-  if (mMusic.OnDrag(x)) SetMusicVolume(mMusic.value);
+  if (mMusic.OnDrag(x)) SetUnsavedMusicLevel(mMusic.value);
   if (mSound.OnDrag(x)) SetUnsavedSoundLevel(mSound.value);
   mDone.OnMouseMove(x, y);
   mCredits.OnMouseMove(x, y);
 }
 
 void OptionsDialog::OnMouseDown(int x, int y) {
-  if (mMusic.OnMouseDown(x, y)) SetMusicVolume(mMusic.value);
+  if (mMusic.OnMouseDown(x, y)) SetUnsavedMusicLevel(mMusic.value);
   if (mSound.OnMouseDown(x, y)) SetUnsavedSoundLevel(mSound.value);
   if (mMute.OnClick(x, y)) ToggleMute();
   if (mHints.OnClick(x, y)) {

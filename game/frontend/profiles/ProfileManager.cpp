@@ -1,6 +1,7 @@
 #include "game/frontend/profiles/ProfileManager.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/Log.h"
@@ -85,14 +86,25 @@ float ProfileManager::GetSoundLevel() {
   return static_cast<float>(GetInt("soundlevel", kDefaultLevel)) / 1000;
 }
 
+namespace {
+
+// A level in thousandths, to the nearest step: a level read back from the
+// store (stored / 1000 as a float, a hair below or above the step) stores as
+// the same number again.
+int LevelSteps(float level) {
+  return SaturatingCast<int>(std::round(static_cast<double>(level) * 1000.0));
+}
+
+}  // namespace
+
 void ProfileManager::SetMusicLevel(float level, bool save) {
   if (TSoundManager* sound = Sound()) sound->SetGroupVolume(kSoundGroupMusic, level);
-  mStore->SetInt(GetCurrentUser(), TString("musiclevel"), SaturatingCast<int>(level * 1000.0), save);
+  mStore->SetInt(GetCurrentUser(), TString("musiclevel"), LevelSteps(level), save);
 }
 
 void ProfileManager::SetSoundLevel(float level, bool save) {
   if (TSoundManager* sound = Sound()) sound->SetGroupVolume(kSoundGroupEffects, level);
-  mStore->SetInt(GetCurrentUser(), TString("soundlevel"), SaturatingCast<int>(level * 1000.0), save);
+  mStore->SetInt(GetCurrentUser(), TString("soundlevel"), LevelSteps(level), save);
 }
 
 bool ProfileManager::IsSoundOff() {
@@ -183,8 +195,12 @@ TString ProfileManager::GetPlayerLabel() {
   return TString::Format("%s (%d)", mStore->GetString(user, TString("name"), TString()).CStr(), GetAdvTime());
 }
 
+// While no profile is chosen the store keeps filing under no name, as it does
+// from start-up: a run counted on (a game over, a new adventure) must not move
+// those scores under a label of their own, where neither the submission nor
+// the title of the submission dialog would find the score the list shows.
 void ProfileManager::UpdatePlayerLabel() {
-  mScoreName = GetPlayerLabel();
+  mScoreName = GetCurrentUser() >= 0 ? GetPlayerLabel() : TString();
   RestoreScoreName();
 }
 
@@ -250,8 +266,11 @@ void ProfileManager::ChangeCurrentUserName(const TString& name) {
   mStore->SetString(GetCurrentUser(), TString("name"), name, true);
 }
 
+// An index equal to the count removes nothing but makes the last user
+// current; one above it changes nothing. A negative index would name the
+// installation-wide slot and is refused.
 void ProfileManager::DeleteUser(int user) {
-  if (user < 0 || user >= GetNumUsers()) return;
+  if (user < 0 || user > GetNumUsers()) return;
   mStore->RemoveUser(user);
   int next = user - 1;
   if (next < 0) next = GetNumUsers() - 1;

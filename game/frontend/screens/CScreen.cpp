@@ -11,6 +11,7 @@
 #include "game/frontend/dialogs/CDialog.h"
 #include "game/frontend/dialogs/DialogFactory.h"
 #include "game/frontend/widgets/ImageButton.h"
+#include "game/play/GameState.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
 
@@ -29,7 +30,13 @@ constexpr int kEscapeKey = 27;
 
 }  // namespace
 
-CScreen::CScreen() = default;
+namespace {
+
+unsigned gScreensMade = 0;
+
+}  // namespace
+
+CScreen::CScreen() : mSerial(++gScreensMade) {}
 CScreen::~CScreen() = default;
 
 void CScreen::ResetHold() {
@@ -67,8 +74,7 @@ void CScreen::KeyChar(int key) {
   if ((key & 0xFF) == kEnterKey) button = mDefaultButton;
   if ((key & 0xFF) == kEscapeKey) button = mCancelButton;
   if (button) {
-    button->Activate();
-    OnMouseDown(0, 0);
+    button->PressByKey([this] { OnMouseDown(0, 0); });
   } else {
     OnKeyChar(key);
   }
@@ -103,12 +109,19 @@ void CScreen::UpdateDialogs() {
         mPendingDialogArgument = mDialog->GetNextDialogArgument();
       }
       mDialog.reset();
+      // A follow-up dialog takes the pointer from here; the screen gets it
+      // only when it is uncovered for good.
+      if (mPendingDialogName.IsEmpty()) TakeRestingPointer();
     }
   } else if (!mPendingDialogName.IsEmpty()) {
     CreateDialog();
     mPendingDialogName = TString();
   }
   StepFade();
+}
+
+void CScreen::TakeRestingPointer() {
+  if (mActive && IsPointerInside()) MouseMove(gPlayState.pointerX, gPlayState.pointerY);
 }
 
 void CScreen::StepFade() {

@@ -55,8 +55,17 @@ class CScreen {
   void DrawTransition();
   // Builds the pending dialog by name; an unknown name is logged.
   void CreateDialog();
+  // Hands the pointer where it rests to the active screen as a move, so that
+  // a screen just built, or one whose dialog has just gone, knows which button
+  // lies under it: a click there without a move counts, and a button that
+  // stayed lit while its dialog was open goes out. Nothing while the pointer
+  // is outside the window.
+  void TakeRestingPointer();
 
   CDialog* GetDialog() const { return mDialog.get(); }
+  // A number no other screen of this run carries: a new screen may take the
+  // memory of the one it replaced, so its address does not tell them apart.
+  unsigned GetSerial() const { return mSerial; }
   bool IsActive() const { return mActive; }
   bool IsReady() const { return mReady; }
   float GetFade() const { return mFade; }
@@ -98,6 +107,8 @@ class CScreen {
   ImageButton* mCancelButton = nullptr;
 
  private:
+  const unsigned mSerial;
+
   void StepFade();
   void DrawDarkening() const;
   void DrawIris() const;

@@ -52,6 +52,7 @@ class HiscoreScreen : public CScreen {
   const TString& GetInfoText() const { return mInfoText; }
   const TString& GetStatusText() const { return mStatusText; }
   const TString& GetName(int row) const { return mNames[row]; }
+  int GetScore(int row) const { return mScoreValues[row]; }
   int GetBestRank() const { return mBestRank; }
   int GetSelectedTable() const { return mSelectedTable; }
   ImageButton& Button(int which) const { return *mButtons[which]; }

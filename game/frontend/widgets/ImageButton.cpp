@@ -13,6 +13,9 @@ namespace {
 constexpr int kFrames = 3;
 constexpr int kSoundClick = 2, kSoundHover = 3;
 
+// The button a key press stands for, while its owner handles that press.
+const ImageButton* gKeyPressButton = nullptr;
+
 }  // namespace
 
 ImageButton::ImageButton(int x_, int y_, std::shared_ptr<TTexture> texture_, TTextLayout* layout_,
@@ -49,10 +52,25 @@ bool ImageButton::OnMouseMove(int px, int py) {
 }
 
 bool ImageButton::OnMouseDown() {
+  if (gKeyPressButton && gKeyPressButton != this) return false;
   if (!enabled || !visible || state != kHover) return false;
   PlayGameSound(kSoundClick);
   state = kPressed;
   return true;
+}
+
+void ImageButton::PressByKey(const std::function<void()>& press) {
+  const int before = state;
+  const ImageButton* outer = gKeyPressButton;
+  gKeyPressButton = this;
+  Activate();
+  press();
+  gKeyPressButton = outer;
+  if (state == kHover) state = before;
+}
+
+bool ImageButton::IsKeyPressRunning() {
+  return gKeyPressButton != nullptr;
 }
 
 void ImageButton::Draw() const {

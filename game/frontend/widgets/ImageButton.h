@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "engine/core/TColor.h"
@@ -37,6 +38,16 @@ class ImageButton {
   bool OnMouseDown();
   // Hover state, for a key press that stands for a click.
   void Activate() { state = kHover; }
+  // A key press that stands for a click on this button: `press` is the
+  // owner's click handling, run with this button activated. While it runs no
+  // other image button takes a press, so a button the pointer left hovered
+  // does not fire with the key. A press this button did not take (it is
+  // disabled or hidden) leaves its state as it was: a key must not arm a
+  // button for a later click elsewhere.
+  void PressByKey(const std::function<void()>& press);
+  // Whether a key press runs (PressByKey): other press-taking widgets of the
+  // owner refuse it as well.
+  static bool IsKeyPressRunning();
   void Draw() const;
 
   // Screen size of one frame at the interface scale.

@@ -1,5 +1,6 @@
 #include "game/frontend/widgets/LinkButton.h"
 
+#include "game/frontend/widgets/ImageButton.h"
 #include "game/frontend/widgets/InterfaceScale.h"
 #include "game/playdraw/GameResources.h"
 #include "ui/text/TTextLayout.h"
@@ -39,8 +40,9 @@ bool LinkButton::OnMouseMove(int px, int py) {
   return false;
 }
 
+// A key press stands for one image button: a link left hovered does not fire with it.
 bool LinkButton::OnMouseDown() {
-  if (!visible || state != 1) return false;
+  if (!visible || state != 1 || ImageButton::IsKeyPressRunning()) return false;
   PlayGameSound(kSoundClick);
   state = 2;
   return true;

@@ -56,7 +56,9 @@ TEST_F(OptionsDialogTest, StoredLevelsOutOfRangeAreClamped) {
   DrawScreen(*screen);  // draws within the bar
 }
 
-TEST_F(OptionsDialogTest, MusicSliderIsHeardAtOnceAndStoredOnlyByDone) {
+// The music slider is heard at once and, like the sound slider, sets the
+// level unsaved; "done" saves it.
+TEST_F(OptionsDialogTest, MusicSliderIsHeardAtOnceAndSetsTheUnsavedLevel) {
   profiles->SetMusicLevel(0.75f, true);
   auto* d = Open<OptionsDialog>("OptionsDialog", 0);
   const Slider& music = d->MusicSlider();
@@ -67,7 +69,7 @@ TEST_F(OptionsDialogTest, MusicSliderIsHeardAtOnceAndStoredOnlyByDone) {
   Release(0, 0);
   MoveTo(SliderX(music, 0.9f), SliderY(music));
   EXPECT_NEAR(sound->GetVolume(kMusicGroup), 0.5f, 0.01f) << "released: no more drag";
-  EXPECT_EQ(Stored("musiclevel"), 750);
+  EXPECT_NEAR(Stored("musiclevel"), 500, 5);
   Click(MidX(d->DoneButton()), MidY(d->DoneButton()));
   EXPECT_NEAR(Stored("musiclevel"), 500, 5);
   EXPECT_FALSE(d->IsOpen());
@@ -155,18 +157,26 @@ TEST_F(OptionsDialogTest, DoneEnterAndEscapeStoreAndLeaveByTheArgument) {
   }
 }
 
-TEST_F(OptionsDialogTest, CreditsKeepsTheArgumentAndSavesNothing) {
+// Through the credits and back, both levels the player set are kept: the
+// options dialog the credits return to shows them, and the music plays at it.
+TEST_F(OptionsDialogTest, CreditsKeepsTheArgumentAndBothLevels) {
   for (int argument : {0, 1}) {
     screen = std::make_unique<PlainScreen>();
     profiles->SetMusicLevel(0.75f, true);
+    profiles->SetSoundLevel(0.75f, true);
     auto* d = Open<OptionsDialog>("OptionsDialog", argument);
     Press(SliderX(d->MusicSlider(), 0.1f), SliderY(d->MusicSlider()));
+    Release(0, 0);
+    Press(SliderX(d->SoundSlider(), 0.3f), SliderY(d->SoundSlider()));
     Release(0, 0);
     Click(MidX(d->CreditsButton()), MidY(d->CreditsButton()));
     EXPECT_FALSE(d->IsOpen());
     EXPECT_EQ(NextDialog(), "CreditsDialog");
     EXPECT_EQ(Dialog()->GetNextDialogArgument(), argument);
-    EXPECT_EQ(Stored("musiclevel"), 750);
+    const OptionsDialog back(argument);
+    EXPECT_NEAR(back.MusicSlider().value, 0.1f, 0.01f) << argument;
+    EXPECT_NEAR(back.SoundSlider().value, 0.3f, 0.01f) << argument;
+    EXPECT_NEAR(sound->GetVolume(kMusicGroup), 0.1f, 0.01f) << argument;
   }
 }
 

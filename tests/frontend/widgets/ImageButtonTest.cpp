@@ -70,6 +70,36 @@ TEST_F(ImageButtonTest, KeyboardPressCountsWhereverThePointerIs) {
   EXPECT_EQ(b.state, ImageButton::kPressed);
 }
 
+// A key stands for its own button only: another button the pointer left
+// hovered refuses the press, and a key press a disabled or hidden button
+// refused leaves it as it was, so a later click cannot fire it.
+TEST_F(ImageButtonTest, AKeyPressFiresOnlyItsButtonAndArmsNoRefusingOne) {
+  struct Case {
+    bool enabled, visible;
+    int before;
+  };
+  for (const Case& c : {Case{true, true, ImageButton::kNormal}, Case{false, true, ImageButton::kNormal},
+                        Case{true, false, ImageButton::kNormal}, Case{false, true, ImageButton::kHover}}) {
+    ImageButton key = Button(100, 200), hovered = Button(300, 200);
+    ASSERT_TRUE(hovered.OnMouseMove(350, 210));
+    key.state = c.before;
+    key.enabled = c.enabled;
+    key.visible = c.visible;
+    bool keyTook = false, hoveredTook = false;
+    key.PressByKey([&] {
+      hoveredTook = hovered.OnMouseDown();
+      keyTook = key.OnMouseDown();
+    });
+    const bool takes = c.enabled && c.visible;
+    EXPECT_FALSE(hoveredTook) << c.enabled << c.visible;
+    EXPECT_EQ(keyTook, takes) << c.enabled << c.visible;
+    EXPECT_EQ(key.state, takes ? ImageButton::kPressed : c.before) << c.enabled << c.visible;
+    key.enabled = key.visible = true;
+    EXPECT_EQ(key.OnMouseDown(), c.before == ImageButton::kHover && !takes) << "armed by the key";
+    EXPECT_TRUE(hovered.OnMouseDown()) << "the hovered button takes a click after the key";
+  }
+}
+
 TEST_F(ImageButtonTest, DisabledOrHiddenButtonsIgnoreThePointer) {
   for (bool hidden : {false, true}) {
     ImageButton b = Button(100, 200);
