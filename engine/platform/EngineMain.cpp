@@ -13,6 +13,9 @@
 
 namespace {
 
+// The exit code when the game could not be shown, as for a missing display.
+constexpr int kNoWindowExit = 1;
+
 // The optional test harness, loaded only from the program's own folder.
 struct Harness {
   sys::Library library;
@@ -49,7 +52,13 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
   if (hasParent || HasOption(line, cmdline::kMultiple)) skipSingleInstance = true;
   TPlatform* platform = TPlatform::Create(line, skipSingleInstance);
 
-  if (!win::Init(win::Backend::kSdl)) fprintf(stderr, "No display: running without a window system\n");
+  // A display that is named but cannot be reached (refused, or busy at the
+  // moment) would leave the game running unseen until killed: it ends here
+  // with the reason instead. SDL_VIDEODRIVER=dummy still runs it headless.
+  if (!win::Init(win::Backend::kSdl)) {
+    fprintf(stderr, "No display: the window system cannot be reached\n");
+    exit(kNoWindowExit);
+  }
   if (hasParent) {
     uintptr_t parent = 0;
     ReadParentWindow(line, &parent);
@@ -78,6 +87,12 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
 
   auto* engine = new TEngine(platform);
   engine->CreateAppWindow();
+  // Likewise when the window system made no window on the display for it.
+  if (!platform->window || !win::NativeWindow(platform->window)) {
+    fprintf(stderr, "No window: the program window cannot be created on the display\n");
+    win::Shutdown();
+    exit(kNoWindowExit);
+  }
   if (platform->testMode) {
     platform->parentWindow = platform->window;
     platform->embedded = true;

@@ -153,13 +153,18 @@ bool SdlBackend::Start() {
   // the X window on the first present, and with it the handle other processes
   // and the X server know the window by.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // An X server sometimes refuses a connection made just after another client
-  // closed one; a few short retries ride that out. Without a display there is
+  // With DISPLAY set and no driver named, only X will do: when the X server
+  // refuses the connection SDL would otherwise settle on a driver that draws
+  // nowhere, and the game would run on unseen. An X server sometimes refuses
+  // a connection made just after another client closed one, or while it is
+  // busy; a few short retries ride that out. Without a display there is
   // nothing to wait for.
-  const int tries = SDL_getenv("DISPLAY") ? 5 : 1;
+  const bool x11Only = SDL_getenv("DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER");
+  if (x11Only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  const int tries = SDL_getenv("DISPLAY") ? 10 : 1;
   for (int i = 1; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; ++i) {
     if (i == tries) return false;
-    sys::SleepMs(20);
+    sys::SleepMs(50);
   }
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_StartTextInput();

@@ -63,6 +63,35 @@ TEST(Program, ExitCodesAndLog) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
+// A display that is named but cannot be reached ends the start with 1, where
+// the game would otherwise run on unseen until killed.
+TEST(Program, AnUnreachableDisplayEndsTheStartAtOnce) {
+  ProgramEnv env;
+  const char* display = getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  setenv("DISPLAY", ":4093", 1);  // no X server listens there
+  unsetenv("SDL_VIDEODRIVER");
+  const int pid = sys::Spawn(VANTOREL_PROGRAM, {"-corvex", "-nimbo", "--multiple"});
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  for (int i = 0; i < 1500 && status == -1; ++i) {
+    int raw = 0;
+    if (waitpid(pid, &raw, WNOHANG) == pid)
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+    else
+      sys::SleepMs(20);
+  }
+  if (status == -1) {
+    kill(pid, SIGKILL);
+    sys::WaitProcess(pid);
+  }
+  if (display)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  EXPECT_EQ(status, 1) << "still running after 30 s, or ended otherwise";
+}
+
 class Page : public ::testing::Test {
  protected:
   void SetUp() override {
