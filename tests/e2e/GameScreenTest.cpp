@@ -314,14 +314,17 @@ TEST(PlayThrough, TheComputerTakesItsTurnInTheChallenge) {
   const Shot playerTurn = game.Capture();
 
   ShootAt(game, 365, 200);
-  // The computer thinks, its bar filling on a papyrus panel, while the menu
-  // button is disabled: its label is drawn once, in its shadow colour.
+  // The computer's turn disables the menu button: its label is drawn once, in
+  // its shadow colour, from the turn's start until its shot is made (at least
+  // the second its aim takes). Its thinking panel fades in only while the
+  // search runs, a hundredth a tick: on a quick machine the search is over in
+  // a few ticks and the panel hardly shows, so the panel is not waited for.
   const int enabledLetters = PaleLetters(playerTurn, kMenuButton);
   Shot thinking;
   ASSERT_TRUE(game.WaitUntil(
       [&] {
         thinking = game.Capture();
-        return Thinking(thinking) && PaleLetters(thinking, kMenuButton) < enabledLetters * 3 / 4;
+        return PaleLetters(thinking, kMenuButton) < enabledLetters * 3 / 4;
       },
       20))
       << "the computer did not take its turn with the menu disabled";
