@@ -2,6 +2,7 @@
 // levels, the cheat word, the silent preview, the fade around a level change
 // and what the play button starts.
 #include "FrontEndFixture.h"
+#include "engine/scores/TZnHiscores.h"
 #include "game/frontend/screens/ArcadeScreen.h"
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/play/PlayField.h"
@@ -75,6 +76,30 @@ TEST_F(ArcadeTest, AKeyPressesOnlyItsOwnButtonAndArmsNoDisabledOne) {
   ASSERT_FALSE(screen.IsLocked());
   screen.MouseDown(next.x + 2, next.y + 2);  // the pointer has not moved
   EXPECT_TRUE(screen.IsActive()) << screen.GetNextScreenName().CStr();
+}
+
+// The best line: the player's own score in the selected level's table, with
+// thousands separators, or dashes while there is none.
+TEST_F(ArcadeTest, ThePersonalBestIsThePlayersScoreInTheLevelsTable) {
+  TZnHiscores& store = *profiles->GetHiscores();
+  profiles->SetCurrentGameMode(3);
+  store.AddScore(12345, true, nullptr, nullptr);
+  profiles->SetCurrentGameMode(4);
+  store.SetUserField(TZnHiscores::kPlayerName, "Bo (1)");
+  store.AddScore(999, true, nullptr, nullptr);
+  profiles->UpdatePlayerLabel();
+  profiles->SetOpenLevelNum(8);
+  const struct {
+    int level;
+    const char* best;
+  } cases[] = {{3, "12,345"}, {4, "---"}, {5, "---"}};
+  for (const auto& c : cases) {
+    profiles->SetArcadeSingleLevel(c.level);
+    ArcadeScreen screen(0);
+    EXPECT_EQ(std::string(screen.GetBest().CStr()),
+              std::string(GetText("personal best").CStr()) + ": " + c.best)
+        << c.level;
+  }
 }
 
 TEST_F(ArcadeTest, SingleLevelsFormARingAndEachStepFadesThePreviewOutAndIn) {

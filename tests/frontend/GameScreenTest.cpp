@@ -105,6 +105,13 @@ TEST_F(GameScreenTest, AScreenChangeKeepsTheFieldOnlyForTheGameOrTheHelpPages) {
   EXPECT_EQ(GetPlayField(), nullptr);  // and the window takes it along when it goes
 }
 
+// A game screen that builds its field starts the music's track 0.
+TEST_F(GameScreenTest, ANewBoardStartsMusicTrackZero) {
+  GetMusicPlayer().SwitchTo(-1);
+  GameScreen screen(0);
+  EXPECT_EQ(GetMusicPlayer().mCurrent, 0);
+}
+
 TEST_F(GameScreenTest, TheAdventureRecordsIntoTheAdventureTable) {
   for (int mode : {0, 1}) {
     gGameMode = mode;

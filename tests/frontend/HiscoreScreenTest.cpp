@@ -172,6 +172,16 @@ TEST_F(HiscoreTest, GlobalListComesFromTheServerWithTheBestRankAndBothModeButton
     EXPECT_NE(screen.IsWebMode(), web);
     EXPECT_EQ(screen.GetRowCount(), web ? 1 : 2);
   }
+  // The table arrows step through the server's two tables in a ring.
+  const std::pair<int, int> steps[] = {
+      {HiscoreScreen::kTableLeft, 1}, {HiscoreScreen::kTableRight, 0}, {HiscoreScreen::kTableRight, 1}};
+  for (const auto& [button, selected] : steps) {
+    Press(screen, screen.Button(button));
+    EXPECT_EQ(screen.GetServerState(), HiscoreScreen::kWaitingScores);
+    TickUntilAnswered(screen);
+    EXPECT_EQ(screen.GetSelectedTable(), selected);
+    EXPECT_EQ(screen.GetServerState(), HiscoreScreen::kShown);
+  }
   // Back to the local list.
   Press(screen, screen.Button(HiscoreScreen::kGlobalLocal));
   EXPECT_FALSE(screen.IsShowingGlobal());
@@ -269,6 +279,25 @@ TEST_F(SubmitTest, OnlyThePlayerNameBoxTakesTypingAtFirst) {
   EXPECT_EQ(std::string(dialog.PlayerNameBox().text.CStr()), "Ann");
   EXPECT_TRUE(dialog.UserNameBox().text.IsEmpty());
   EXPECT_TRUE(dialog.PasswordBox().text.IsEmpty());
+}
+
+// With "remember my account" on, the account the store keeps for the player
+// fills the boxes; with it off they start empty.
+TEST_F(SubmitTest, ARememberedAccountFillsTheAccountBoxes) {
+  StartServer();
+  AddPlayer("Ann");
+  AddLocalScores(1);
+  server->AddAccount("ann.m", "s3cret");
+  TZnHiscores& store = *profiles->GetHiscores();
+  ASSERT_TRUE(store.SubmitScore("ann.m", "s3cret", true));
+  PollUntilAnswered(store);
+  for (bool remember : {true, false}) {
+    profiles->SetRememberAccount(remember);
+    SubmitDialog dialog;
+    EXPECT_EQ(dialog.RememberBox().checked, remember);
+    EXPECT_EQ(std::string(dialog.UserNameBox().text.CStr()), remember ? "ann.m" : "");
+    EXPECT_EQ(std::string(dialog.PasswordBox().text.CStr()), remember ? "s3cret" : "");
+  }
 }
 
 TEST_F(SubmitTest, SubmitIsDisabledWhileBothNameBoxesAreEmpty) {

@@ -8,6 +8,7 @@
 
 #include "FrontEndFixture.h"
 #include "HostPage.h"
+#include "engine/prefs/TPrefs.h"
 #include "engine/scores/TZnHiscores.h"
 #include "engine/texture/TTexture.h"
 #include "game/frontend/dialogs/LevelCompleteDialog.h"
@@ -192,6 +193,19 @@ TEST_F(LevelCompleteTest, TheLastLevelEndsTheAdventureRun) {
   EXPECT_EQ(profiles->GetAdvTime(), run + 1);
   // Recorded under the finished run's label before the reset.
   EXPECT_EQ(Scores(-1), (Table{{"Ann (1)", 24000}}));
+}
+
+// The conquest animation is asked for once a group of ten is done; the end of
+// the adventure run after the last level clears it again.
+TEST_F(LevelCompleteTest, TheConquestAnimationFollowsTheGroupsAndTheRun) {
+  const struct { int played, onOpen, afterLeaving; } cases[] = {{4, 0, 0}, {9, 1, 0}, {19, 1, 1}};
+  for (const auto& c : cases) {
+    profiles->SetConquestAnim(true);
+    auto dialog = AfterAdventureLevel(c.played);
+    EXPECT_EQ(profiles->GetPrefs()->GetInt(0, "conquestanim", -1), c.onOpen) << c.played;
+    Press(*dialog, dialog->GetQuitButton());
+    EXPECT_EQ(profiles->GetPrefs()->GetInt(0, "conquestanim", -1), c.afterLeaving) << c.played;
+  }
 }
 
 TEST_F(LevelCompleteTest, ScoresGoToTheTablesOfTheMode) {

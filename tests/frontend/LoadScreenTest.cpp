@@ -195,6 +195,7 @@ TEST_F(LoadScreenTest, PortalLogoOnlyInThePortalEdition) {
   }
 }
 
+// The menu is asked for with the arrow pointer.
 TEST_F(LoadScreenTest, MenuIsAskedForOncePerRunWhenLoadingCompletes) {
   LoadScreen screen;
   Tick(screen, 1);
@@ -203,7 +204,9 @@ TEST_F(LoadScreenTest, MenuIsAskedForOncePerRunWhenLoadingCompletes) {
   EXPECT_TRUE(screen.IsActive());
   RunWindowTasks(1);
   EXPECT_EQ(gRes.loadProgress, 1.0f);
+  gPlayState.pointerSprite = kPointerCircle;
   Tick(screen, 1);
+  EXPECT_EQ(gPlayState.pointerSprite, kPointerArrow);
   EXPECT_FALSE(screen.IsActive());
   EXPECT_EQ(std::string(screen.GetNextScreenName().CStr()), "MenuScreen");
 
