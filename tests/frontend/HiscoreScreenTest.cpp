@@ -217,6 +217,21 @@ TEST_F(HiscoreTest, APlayerWithoutAProfileCanSubmitAfterTheGlobalListAndSeesTheR
   EXPECT_EQ(std::string(screen->GetInfoText().CStr()), "Your Global Rank: 1\nCongratulations!");
 }
 
+// Enter stands for the global/local button only: the privacy link the
+// pointer rests on does not open its dialog with it.
+TEST_F(HiscoreTest, EnterTogglesTheListEvenWithThePointerOnTheLink) {
+  StartServer();
+  HiscoreScreen screen;
+  const LinkButton& link = screen.PrivacyLink();
+  screen.MouseMove(link.x + 5, link.y + 5);
+  ASSERT_EQ(link.state, 1);
+  screen.KeyChar(13);
+  Tick(screen, 1);
+  EXPECT_EQ(screen.GetDialog(), nullptr);
+  EXPECT_EQ(screen.GetServerState(), HiscoreScreen::kWaitingTables);
+  TickUntilAnswered(screen);
+}
+
 TEST_F(HiscoreTest, ABadServerLeavesTheScreenUsableWithAFailureStatus) {
   StartServer();
   for (auto mode : {ScoreProtocolServer::Mode::kMessage, ScoreProtocolServer::Mode::kMalformed}) {

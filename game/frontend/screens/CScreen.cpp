@@ -28,10 +28,7 @@ constexpr int kBlendMultiplyInverse = 3;
 constexpr int kEnterKey = 13;
 constexpr int kEscapeKey = 27;
 
-}  // namespace
-
-namespace {
-
+// Screens made so far in this run: each takes the next number as its serial.
 unsigned gScreensMade = 0;
 
 }  // namespace
