@@ -53,9 +53,20 @@ TEST_F(WebEdition, TheGameRunsInThePageAndLeavesNothing) {
   EXPECT_LT(white, image.pixels.size() / 10) << white << " white pixels";
 
   EXPECT_TRUE(LeftBehind().empty());
-  EXPECT_EQ(pagetest::ProcessesRunFromUnpackFolders(), 0);
+  EXPECT_EQ(pagetest::ProcessesRunFromUnpackFolders(mFolder), 0);
   for (const int pid : pagetest::GamePids(run.err)) EXPECT_TRUE(pagetest::ProcessGone(pid));
   EXPECT_TRUE(fs::is_empty(mFolder / "data"));
+}
+
+// The page goes while the game is unpacked: no game is started without the
+// control's window, and the files go.
+TEST_F(WebEdition, NoGameStartsOnceTheControlWindowIsGone) {
+  const PageRun run =
+      RunPage(SHIPPED_CONTROL, {"--param", "Corvex=yes"}, "destroy-page\nwait-state failed 20000\nrelease\n");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(pagetest::GamePids(run.err).empty()) << run.err;
+  EXPECT_NE(run.err.find("the game is not started"), std::string::npos) << run.err;
+  EXPECT_TRUE(LeftBehind().empty());
 }
 
 // Released at once: the unpacking stops, no game starts, and the release is quick.
