@@ -1,6 +1,7 @@
 #include "hostcontrol/GameUnpack.h"
 
 #include "hostcontrol/CabinetCheck.h"
+#include "hostcontrol/ProgramFileLock.h"
 #include "hostcontrol/UnpackFolder.h"
 #include "platform/cab/Cabinet.h"
 
@@ -12,6 +13,8 @@ bool WriteEntries(cab::MemoryCabinet* cabinet, const std::vector<std::string>& p
                   const std::atomic<bool>& cancel, std::string* error) {
   for (size_t i = 0; i < paths.size(); ++i) {
     std::string extractError, writeError;
+    std::unique_lock<std::mutex> programLock;
+    if (paths[i] == kGameProgram) programLock = std::unique_lock(ProgramFileLock());
     const bool ok = folder->WriteFile(
         paths[i],
         [&](const UnpackFolder::Writer& write) {

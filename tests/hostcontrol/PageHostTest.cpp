@@ -331,6 +331,29 @@ TEST_F(PageHost, AReleaseFromInsideACallbackIsSafe) {
   unsetenv("XDG_RUNTIME_DIR");
 }
 
+// Several controls of one page start their games at the same moment, many times
+// over: every game starts (none finds its freshly written program busy).
+TEST_F(PageHost, ControlsStartingTogetherAllStart) {
+  setenv("XDG_RUNTIME_DIR", (mFolder / "run").c_str(), 1);
+  pagetest::InProcessPage page(TEST_CONTROL, 800, 150);
+  ASSERT_TRUE(page.Ok());
+  for (const auto& [controls, rounds] : {std::pair{2, 20}, std::pair{4, 10}}) {
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<pagetest::InProcessPage::Slot*> slots;
+      for (int i = 0; i < controls; ++i) slots.push_back(&page.Add());
+      for (int i = 0; i < controls; ++i)
+        ASSERT_EQ(page.CreateWindow(*slots[i], 200 * i, 0, 200, 150), VANTORELCTL_OK);
+      const bool running = page.PumpUntil([&page] { return page.AllIn(VANTORELCTL_STATE_RUNNING); }, 30000);
+      std::string diagnostics;
+      for (const auto* slot : slots) diagnostics += slot->diagnostics;
+      ASSERT_TRUE(running) << controls << " controls, round " << round << ":\n" << diagnostics;
+      page.Clear();
+      EXPECT_TRUE(LeftBehind().empty());
+    }
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
 // The program the game opens links with, its help and its refusals; no display needed.
 TEST(PageHostProgram, UsageLinksAndBadInput) {
   const fs::path folder = fs::temp_directory_path() / ("pagehost-usage-" + std::to_string(getpid()));

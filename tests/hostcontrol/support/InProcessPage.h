@@ -45,7 +45,12 @@ class InProcessPage {
     using ApiFunction = const vantorelctl_api_v1* (*)(int);
     const auto entry = reinterpret_cast<ApiFunction>(dlsym(mLibrary, "vantorelctl_api"));
     api = entry ? entry(VANTORELCTL_ABI_VERSION) : nullptr;
-    display = XOpenDisplay(nullptr);
+    // An X server sometimes refuses a connection made just after another client
+    // closed one; a few short retries ride that out.
+    for (int i = 0; i < 10 && !display; ++i) {
+      display = XOpenDisplay(nullptr);
+      if (!display) sys::SleepMs(20);
+    }
     if (!display) return;
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
                                  static_cast<unsigned>(height), 0, 0, 0x808080);
@@ -53,10 +58,7 @@ class InProcessPage {
     XSync(display, False);
   }
   ~InProcessPage() {
-    for (Slot* s : mSlots) {
-      if (s->control) api->release(s->control);
-      delete s;
-    }
+    Clear();
     if (display) {
       XDestroyWindow(display, window);
       XCloseDisplay(display);
@@ -67,6 +69,15 @@ class InProcessPage {
   InProcessPage& operator=(const InProcessPage&) = delete;
 
   bool Ok() const { return api && display; }
+
+  // Releases every control and forgets them.
+  void Clear() {
+    for (Slot* s : mSlots) {
+      if (s->control) api->release(s->control);
+      delete s;
+    }
+    mSlots.clear();
+  }
 
   // Makes a control with its callbacks, parameters read; no window yet.
   Slot& Add(std::map<std::string, std::string> params = {}) {
