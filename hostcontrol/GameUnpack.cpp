@@ -41,7 +41,8 @@ void RemoveFoldersOfGoneControls(const std::string& root, Diagnostics* diagnosti
   std::vector<std::string> failures;
   for (const std::string& path : RemoveAbandonedFolders(root, &failures))
     diagnostics->Add("removed " + path + ", left by a control that is gone");
-  for (const std::string& failure : failures) diagnostics->Add("cannot remove a folder left behind: " + failure);
+  for (const std::string& failure : failures)
+    diagnostics->Add("cannot remove a folder left behind: " + failure);
 }
 
 }  // namespace
