@@ -4,7 +4,8 @@
 // START GAME lights under the pointer and opens the start dialog, a new game
 // reaches level 1 where a shot scores, and Escape opens the game menu while
 // the game has the keyboard focus (taken by a click into it), and not while
-// the page has taken the focus back.
+// the page has taken the focus back. A name typed into the submission dialog
+// appears in its box.
 #include <cmath>
 #include <string>
 
@@ -37,6 +38,25 @@ constexpr Box kGameScore{95, 3, 110, 24};
 constexpr int kAimX = 357, kAimY = 230;
 // The game menu's panel, 440 x 155 centred on the board.
 constexpr Box kGameMenu{180, 243, 440, 155};
+// The player's marbles; the hall of fame; the submission dialog's name label
+// and the box below it.
+constexpr int kMarbleY = 553;
+constexpr Box kHallTitle{0, 0, 800, 120};
+constexpr Box kHallList{90, 222, 380, 280};
+constexpr int kSubmitX = 580, kSubmitY = 505;
+constexpr Box kNameLabel{300, 126, 200, 24};
+constexpr Box kNameBox{250, 156, 290, 30};
+
+// The standard menu: its six buttons' porphyry bodies and white labels (the
+// iris's red ring crosses some of them, never all).
+bool StandardMenuShown(const Shot& shot) {
+  for (const int top : {260, 307, 354, 401, 448, 495}) {
+    const int body = e2e::Count(shot, Box{275, top + 10, 20, 6},
+                                [](const e2e::Rgb& c) { return c.r > 90 && c.r > 2 * c.g && c.r > 2 * c.b; });
+    if (body <= 80 || e2e::Count(shot, Box{330, top + 12, 140, 18}, e2e::IsBright) <= 15) return false;
+  }
+  return true;
+}
 
 // Waits until the picture is up and holds still for a third of a second.
 bool WaitForHeldPicture(GameSession& game, double seconds) {
@@ -48,6 +68,26 @@ bool WaitForHeldPicture(GameSession& game, double seconds) {
         return std::abs(e2e::MeanBrightness(game.Capture(), kWhole) - before) < 1;
       },
       seconds);
+}
+
+// From the menu's START GAME (at `startY`) through the start dialog, the story
+// and the rules into level 1; its picture at rest in `level`.
+::testing::AssertionResult NewGameToLevelOne(GameSession& game, const Shot& menu, int startY, Shot* level) {
+  Shot shot;
+  game.Click(kStartX, startY);
+  e2e::ParkPointer(game);
+  if (!e2e::WaitForChange(game, menu, kStartAdventureRow, &shot, 30))
+    return ::testing::AssertionFailure() << "no start dialog";
+  game.Click(kNewGameX, kNewGameY);
+  e2e::ParkPointer(game);
+  if (!e2e::WaitForHandOver(game, kStoryTop, &shot)) return ::testing::AssertionFailure() << "no story";
+  game.Click(kStoryPlayX, kStoryPlayY);
+  e2e::ParkPointer(game);
+  if (!e2e::WaitForHandOver(game, kRulesTop, &shot)) return ::testing::AssertionFailure() << "no rules";
+  game.Click(kRulesContinueX, kRulesContinueY);
+  e2e::ParkPointer(game);
+  if (!e2e::WaitForGameScreen(game, level)) return ::testing::AssertionFailure() << "no level 1";
+  return ::testing::AssertionSuccess();
 }
 
 bool GameMenuShown(const Shot& shot) {
@@ -68,26 +108,14 @@ TEST(WebEditionPlay, PointerAndKeysReachTheGameInThePage) {
   EXPECT_TRUE(game.WaitUntil([&] { return e2e::MeanBrightness(game.Capture(), kWhole) < held - 3; }, 0.8))
       << "the click did not end the splash";
 
-  // START GAME lights under the pointer; its click opens the start dialog.
+  // START GAME lights under the pointer.
   Shot menu, shot;
   ASSERT_TRUE(e2e::WaitForFirstMenu(game, &menu)) << game.PageOutput();
   game.MovePointer(kStartX, kStartY);
   EXPECT_TRUE(game.WaitUntil([&] { return e2e::Differing(menu, game.Capture(), kStartButtonLeft) > 500; }, 5))
       << "START GAME did not light under the pointer";
-  game.Click(kStartX, kStartY);
-  e2e::ParkPointer(game);
-  ASSERT_TRUE(e2e::WaitForChange(game, menu, kStartAdventureRow, &shot, 30)) << "no start dialog";
-
-  // A new game through the story and the rules into level 1, where a shot scores.
-  game.Click(kNewGameX, kNewGameY);
-  e2e::ParkPointer(game);
-  ASSERT_TRUE(e2e::WaitForHandOver(game, kStoryTop, &shot)) << "no story";
-  game.Click(kStoryPlayX, kStoryPlayY);
-  e2e::ParkPointer(game);
-  ASSERT_TRUE(e2e::WaitForHandOver(game, kRulesTop, &shot)) << "no rules";
-  game.Click(kRulesContinueX, kRulesContinueY);
-  e2e::ParkPointer(game);
-  ASSERT_TRUE(e2e::WaitForGameScreen(game, &shot)) << "no level 1";
+  // Its click opens the start dialog; a new game leads into level 1, where a shot scores.
+  ASSERT_TRUE(NewGameToLevelOne(game, menu, kStartY, &shot));
   const int zero = e2e::Count(shot, kGameScore, e2e::IsBright);
   bool scored = false;
   for (int attempt = 0; attempt < 3 && !scored; ++attempt) {
@@ -113,6 +141,52 @@ TEST(WebEditionPlay, PointerAndKeysReachTheGameInThePage) {
   EXPECT_TRUE(game.WaitUntil([&] { return GameMenuShown(game.Capture()); }, 5))
       << "Escape opened no game menu";
   e2e::KeepShot(game.Capture(), "web-game-menu");
+}
+
+// The page without the first web edition's parameter: the standard menu with
+// its hall of fame. Every life lost on level 1 leaves the player's score in the
+// local table, whose submission dialog takes the name typed into it.
+TEST(WebEditionPlay, ANameIsTypedIntoTheSubmissionDialog) {
+  GameSession game;
+  if (const std::string why = game.Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(game.StartInPage(PAGEHOST_PROGRAM, SHIPPED_CONTROL, {"AnonymousScores=0"}));
+  Shot menu, shot;
+  ASSERT_TRUE(e2e::WaitForFirstMenu(game, &menu)) << game.PageOutput();
+  ASSERT_TRUE(NewGameToLevelOne(game, menu, e2e::kMenuStartY, &shot));
+  // Each marble chosen and shot straight down, off the board, level after
+  // level, until the last life is lost and the menu is back.
+  bool back = false;
+  for (int round = 0; round < 8 && !back; ++round) {
+    for (int i = 0; i < 8 && !back; ++i) {
+      const int x = 160 + i * 684 / 10;
+      game.Click(x, kMarbleY);
+      GameSession::Pause(150);
+      game.MovePointer(x, 597);
+      GameSession::Pause(200);  // the aiming circle arms the shot
+      game.Click(x, 597);
+      e2e::ParkPointer(game);
+      GameSession::Pause(500);
+      back = StandardMenuShown(game.Capture());
+    }
+    back = back || game.WaitUntil([&] { return StandardMenuShown(game.Capture()); }, 8);
+  }
+  ASSERT_TRUE(back) << "the lives were never all lost";
+  ASSERT_TRUE(e2e::WaitForRest(game, e2e::kMenuTop, 30, &menu));
+
+  game.Click(e2e::kMenuX, e2e::kMenuHallOfFameY);
+  e2e::ParkPointer(game);
+  ASSERT_TRUE(e2e::WaitForHandOver(game, kHallTitle, &shot)) << "no hall of fame";
+  ASSERT_TRUE(e2e::WaitForRest(game, kHallList, 30, &shot));
+  game.Click(kSubmitX, kSubmitY);
+  e2e::ParkPointer(game);
+  Shot form;
+  ASSERT_TRUE(e2e::WaitForChange(game, shot, kNameLabel, &form, 30)) << "no submission dialog";
+  const int empty = e2e::Count(form, kNameBox, e2e::IsBrownText);
+  e2e::Type(game, "tester");
+  EXPECT_TRUE(
+      game.WaitUntil([&] { return e2e::Count(game.Capture(), kNameBox, e2e::IsBrownText) > empty + 80; }, 5))
+      << "the typed name did not appear";
+  e2e::KeepShot(game.Capture(), "web-typed-name");
 }
 
 }  // namespace
