@@ -7,25 +7,63 @@
 
 struct vantorelctl {
   vctl::Control control;
+  int calls = 0;          // calls of the host that are under way (a callback may call in again)
+  bool released = false;  // the host has released it; freed once no call is under way
 };
 
 namespace {
+
+// Ends the control and frees it.
+void Free(vantorelctl* c) {
+  ++c->calls;  // a call from a callback of the release itself frees nothing
+  c->control.Release();
+  delete c;
+}
+
+// One call of the host into a control that may run the host's callbacks. A
+// callback may release the control: it is then freed when the outermost call
+// has finished, never under its feet.
+class HostCall {
+ public:
+  explicit HostCall(vantorelctl* c) : mControl(c) { ++c->calls; }
+  ~HostCall() {
+    if (--mControl->calls == 0 && mControl->released) Free(mControl);
+  }
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
+
+ private:
+  vantorelctl* mControl;
+};
 
 vantorelctl* Create() {
   return new (std::nothrow) vantorelctl;
 }
 
 void Release(vantorelctl* c) {
-  delete c;
+  if (!c || c->released) return;
+  c->released = true;
+  if (c->calls > 0) {
+    // From inside a callback: the host lets go of the control now, and may free
+    // what it gave the callbacks, so none runs after this returns.
+    c->control.SetScriptSink(nullptr, nullptr);
+    c->control.SetDiagnosticsSink(nullptr, nullptr);
+    return;
+  }
+  Free(c);
 }
 
 vantorelctl_status LoadParameters(vantorelctl* c, vantorelctl_param_reader reader, void* context) {
-  return c ? c->control.LoadParameters(reader, context) : VANTORELCTL_NULL_POINTER;
+  if (!c) return VANTORELCTL_NULL_POINTER;
+  HostCall call(c);
+  return c->control.LoadParameters(reader, context);
 }
 
 vantorelctl_status CreateWindow(vantorelctl* c, const char* display, unsigned long parent, int x, int y,
                                 int w, int h, unsigned long* window) {
-  return c ? c->control.CreateWindow(display, parent, x, y, w, h, window) : VANTORELCTL_NULL_POINTER;
+  if (!c) return VANTORELCTL_NULL_POINTER;
+  HostCall call(c);
+  return c->control.CreateWindow(display, parent, x, y, w, h, window);
 }
 
 vantorelctl_status IdsOfNames(vantorelctl* c, const char* const* names, unsigned count, int32_t* ids) {
@@ -34,7 +72,9 @@ vantorelctl_status IdsOfNames(vantorelctl* c, const char* const* names, unsigned
 
 vantorelctl_status Invoke(vantorelctl* c, int32_t id, const vantorelctl_args* args,
                           vantorelctl_variant* result, unsigned* argError) {
-  return c ? c->control.Invoke(id, args, result, argError) : VANTORELCTL_NULL_POINTER;
+  if (!c) return VANTORELCTL_NULL_POINTER;
+  HostCall call(c);
+  return c->control.Invoke(id, args, result, argError);
 }
 
 vantorelctl_status TypeInfoCount(vantorelctl* c, unsigned* count) {
@@ -56,7 +96,9 @@ int Descriptor(vantorelctl* c) {
 }
 
 void Dispatch(vantorelctl* c) {
-  if (c) c->control.Dispatch();
+  if (!c) return;
+  HostCall call(c);
+  c->control.Dispatch();
 }
 
 void SetScriptCallback(vantorelctl* c, vantorelctl_text_sink sink, void* context) {

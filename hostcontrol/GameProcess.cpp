@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+
+#include "hostcontrol/ProgramFileLock.h"
 
 extern char** environ;
 
@@ -80,9 +83,23 @@ bool GameProcess::Start(const std::string& program, const std::vector<std::strin
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // A program can still be busy when the host itself started a child while the
+  // file was being written: that child lets go of it at its own exec, so a few
+  // short retries ride it out.
+  constexpr int kBusyTries = 10, kBusyRetryMs = 20;
   pid_t pid = -1;
-  const int rc =
-      posix_spawn(&pid, program.c_str(), settings.Actions(), settings.Attributes(), argv.data(), environ);
+  int rc = 0;
+  for (int attempt = 1;; ++attempt) {
+    {
+      // posix_spawn returns once the child has run the program, so no child of
+      // ours holds a descriptor of the process beyond the lock.
+      std::lock_guard<std::mutex> hold(ProgramFileLock());
+      rc =
+          posix_spawn(&pid, program.c_str(), settings.Actions(), settings.Attributes(), argv.data(), environ);
+    }
+    if (rc != ETXTBSY || attempt == kBusyTries) break;
+    usleep(kBusyRetryMs * 1000);
+  }
   if (rc != 0) {
     *error = std::string("cannot start the game: ") + strerror(rc);
     return false;

@@ -10,9 +10,13 @@
 
 namespace vctl {
 
+class OwnerLock;
+
 struct GameFiles {
   std::string folder;   // absolute: the game's working folder
   std::string program;  // absolute path of the program inside it
+  // Held while the folder is in use: a later control leaves the folder alone.
+  std::shared_ptr<OwnerLock> ownerLock;
 };
 
 class GameSource {

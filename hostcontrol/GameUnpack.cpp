@@ -1,6 +1,8 @@
 #include "hostcontrol/GameUnpack.h"
 
+#include "hostcontrol/AbandonedFolders.h"
 #include "hostcontrol/CabinetCheck.h"
+#include "hostcontrol/ProgramFileLock.h"
 #include "hostcontrol/UnpackFolder.h"
 #include "platform/cab/Cabinet.h"
 
@@ -12,6 +14,8 @@ bool WriteEntries(cab::MemoryCabinet* cabinet, const std::vector<std::string>& p
                   const std::atomic<bool>& cancel, std::string* error) {
   for (size_t i = 0; i < paths.size(); ++i) {
     std::string extractError, writeError;
+    std::unique_lock<std::mutex> programLock;
+    if (paths[i] == kGameProgram) programLock = std::unique_lock(ProgramFileLock());
     const bool ok = folder->WriteFile(
         paths[i],
         [&](const UnpackFolder::Writer& write) {
@@ -32,6 +36,15 @@ bool WriteEntries(cab::MemoryCabinet* cabinet, const std::vector<std::string>& p
   return true;
 }
 
+// The folders that killed or crashed controls left in `root`.
+void RemoveFoldersOfGoneControls(const std::string& root, Diagnostics* diagnostics) {
+  std::vector<std::string> failures;
+  for (const std::string& path : RemoveAbandonedFolders(root, &failures))
+    diagnostics->Add("removed " + path + ", left by a control that is gone");
+  for (const std::string& failure : failures)
+    diagnostics->Add("cannot remove a folder left behind: " + failure);
+}
+
 }  // namespace
 
 bool UnpackCabinet(const void* data, size_t size, const std::string& root, GameFiles* files,
@@ -49,9 +62,18 @@ bool UnpackCabinet(const void* data, size_t size, const std::string& root, GameF
     diagnostics->Add("no folder to unpack the game into ($XDG_RUNTIME_DIR, $TMPDIR, /tmp)");
     return false;
   }
+  RemoveFoldersOfGoneControls(base, diagnostics);
   UnpackFolder folder;
   if (!folder.Create(base, &error)) {
     diagnostics->Add(error);
+    return false;
+  }
+  std::shared_ptr<OwnerLock> owner = OwnerLock::Take(folder.Path(), &error);
+  if (!owner) {
+    diagnostics->Add("the game is not unpacked: " + error);
+    std::string deleteError;
+    if (!DeleteFolderTree(folder.Path(), &deleteError))
+      diagnostics->Add("cannot remove " + folder.Path() + ": " + deleteError);
     return false;
   }
   bool ok = true;
@@ -69,6 +91,7 @@ bool UnpackCabinet(const void* data, size_t size, const std::string& root, GameF
     return false;
   }
   files->folder = folder.Path();
+  files->ownerLock = std::move(owner);
   files->program = folder.Path() + "/" + kGameProgram;
   return true;
 }

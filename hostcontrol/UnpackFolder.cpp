@@ -67,7 +67,7 @@ bool EmptyFolder(int parent, const char* name, dev_t device, std::string* error)
     return false;
   }
   if ((st.st_mode & 0700) != 0700) fchmod(fd.Get(), 0700);
-  DIR* dir = fdopendir(dup(fd.Get()));
+  DIR* dir = fdopendir(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
   if (!dir) {
     *error = Errno(std::string("cannot list ") + name);
     return false;
@@ -160,7 +160,7 @@ uint64_t UnpackFolder::FreeBytes() const {
 // Walks down the folders of `relative`, making the missing ones; the descriptor of
 // the last one, or -1.
 int UnpackFolder::OpenFolderOf(const std::string& relative, std::string* leaf, std::string* error) {
-  int current = dup(mFd);
+  int current = fcntl(mFd, F_DUPFD_CLOEXEC, 0);
   size_t start = 0;
   for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', start)) {
     const std::string part = relative.substr(start, slash - start);

@@ -113,7 +113,10 @@ typedef struct vantorelctl_api_v1 {
 
   vantorelctl* (*create)(void);
   /* Ends the game (asks it to quit, then less politely), destroys the window, deletes
-   * the game's files and frees the control. Returns within about eight seconds. */
+   * the game's files and frees the control. Returns within about eight seconds.
+   * It may be called from a callback: it then returns at once, no callback runs
+   * after it, and the call that ran the callback ends the game and frees the control
+   * before it returns. */
   void (*release)(vantorelctl* control);
 
   /* Reads "DownloadUrl", "Options", "AnonymousScores", "HideLogos", "Corvex" and

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "hostcontrol/AbandonedFolders.h"
 #include "hostcontrol/CabinetCheck.h"
 #include "hostcontrol/GameUnpack.h"
 #include "hostcontrol/UnpackFolder.h"
@@ -94,7 +95,9 @@ TEST_F(Unpack, TheGoodCabinet) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   ASSERT_EQ(stat((folder / "assets" / "a2.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(Tree().size(), 10u);  // a, a/b, root, the folder, vantorel, assets, 2 files, q, q/ab
+  // a, a/b, root, the folder, its lock file, vantorel, assets, 2 files, q, q/ab
+  EXPECT_EQ(Tree().size(), 11u);
+  EXPECT_TRUE(fs::is_regular_file(folder / vctl::kOwnerLockName));
 
   // Two launches get two folders.
   vctl::GameFiles second;

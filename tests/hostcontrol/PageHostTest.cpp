@@ -22,6 +22,8 @@
 // After every other header: Xlib's macros would clash with them.
 #include <X11/Xlib.h>
 
+#include "tests/hostcontrol/support/InProcessPage.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,6 +76,9 @@ TEST_F(PageHost, MethodsReachTheGameInOrderAndEventsComeBack) {
   EXPECT_EQ(states,
             (std::vector<std::string>{"state loading \"Loading Vantorel...\"", "state running \"\""}));
   EXPECT_NE(run.err.find("the game exited with 0"), std::string::npos) << run.err;
+  // The release asks the game to quit, which is enough for a game that listens.
+  EXPECT_NE(run.err.find("testgame: ended by the quit message"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("sent SIG"), std::string::npos) << run.err;
   EXPECT_NE(run.out.find("x-errors 0"), std::string::npos) << run.out;
   EXPECT_TRUE(LeftBehind().empty());
   for (const int pid : pagetest::GamePids(run.err)) EXPECT_TRUE(pagetest::ProcessGone(pid));
@@ -85,14 +90,20 @@ TEST_F(PageHost, MethodsReachTheGameInOrderAndEventsComeBack) {
     EXPECT_EQ(image.At(x, y) & 0xffffff, kTestGameColour) << x << "," << y;
 }
 
-TEST_F(PageHost, AnOverlongTextIsDroppedAndTheNextArrivesWhole) {
-  const PageRun run = RunPage({"--param", "GameData=longtext"},
+// A text too long, and one of no form the game sends, never reach the page;
+// the next text arrives whole.
+TEST_F(PageHost, OverlongAndForeignTextsAreDroppedAndTheNextArrivesWhole) {
+  const PageRun run = RunPage({"--param", "GameData=longtext foreigntext"},
                               "wait-event SessionReady 30000\nwait-event GameReady 10000\nrelease\n");
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const std::vector<std::string> events = Matching(run.out, "event ");
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0], "event SessionReady(\"<data></data>\")");
+  EXPECT_EQ(run.out.find("alert("), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("longer than 1,023 characters was dropped"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("an event text that the game does not send was dropped (22 characters)"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(PageHost, AHostileParameterIsRefused) {
@@ -271,6 +282,75 @@ TEST_F(PageHost, TwoControlsInOnePage) {
   EXPECT_EQ(diagnostics.find("SIG"), std::string::npos) << diagnostics;
   XDestroyWindow(d, page);
   XCloseDisplay(d);
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The page releases the control from the callback of an event of each kind, and
+// from its diagnostics callback (during a dispatch, and while the window is made):
+// the call that ran the callback finishes first, then the game ends and its files
+// go; no callback runs after the release.
+TEST_F(PageHost, AReleaseFromInsideACallbackIsSafe) {
+  setenv("XDG_RUNTIME_DIR", (mFolder / "run").c_str(), 1);
+  pagetest::InProcessPage page(TEST_CONTROL, 400, 300);
+  ASSERT_TRUE(page.Ok());
+  struct Case {
+    std::string what;
+    std::string gameData;
+    std::string event;       // released on the first event that starts so
+    std::string diagnostic;  // released on the first line that holds this
+  };
+  std::vector<Case> cases;
+  for (const char* kind : {"SessionReady", "ScoreSubmit", "ScoreBroadcast", "MaxLevelReached", "GameBreak",
+                           "GameReady", "GoDeluxe", "CustomEvent", "GamePause", "GameEnd"})
+    cases.push_back({kind, "everykind", kind, ""});
+  cases.push_back({"the start's diagnostic", "", "", "the game started as process"});
+  cases.push_back({"a refusal while the window is made", "-evil", "", "is not in its form"});
+  for (const Case& c : cases) {
+    pagetest::InProcessPage::Slot& slot = page.Add({{"GameData", c.gameData}});
+    slot.onEvent = [&c](pagetest::InProcessPage::Slot& s, const std::string& text) {
+      if (!c.event.empty() && text.rfind(c.event, 0) == 0) pagetest::ReleaseFromCallback(s);
+    };
+    slot.onDiagnostic = [&c](pagetest::InProcessPage::Slot& s, const std::string& line) {
+      if (!c.diagnostic.empty() && line.find(c.diagnostic) != std::string::npos)
+        pagetest::ReleaseFromCallback(s);
+    };
+    EXPECT_EQ(page.CreateWindow(slot, 0, 0, 400, 300), VANTORELCTL_OK) << c.what;
+    EXPECT_TRUE(page.PumpUntil([&slot] { return slot.control == nullptr; }, 30000)) << c.what << "\n"
+                                                                                    << slot.diagnostics;
+    EXPECT_TRUE(slot.releasedInCallback) << c.what;
+    if (!c.event.empty()) {
+      ASSERT_FALSE(slot.events.empty()) << c.what;
+      EXPECT_EQ(slot.events.back().rfind(c.event, 0), 0u) << c.what;
+    }
+    EXPECT_EQ(slot.eventsAfterRelease, 0) << c.what;
+    EXPECT_EQ(slot.diagnosticsAfterRelease, 0) << c.what;
+    EXPECT_TRUE(LeftBehind().empty()) << c.what;
+    for (const int pid : pagetest::GamePids(slot.diagnostics))
+      EXPECT_TRUE(pagetest::ProcessGone(pid)) << c.what;
+  }
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Several controls of one page start their games at the same moment, many times
+// over: every game starts (none finds its freshly written program busy).
+TEST_F(PageHost, ControlsStartingTogetherAllStart) {
+  setenv("XDG_RUNTIME_DIR", (mFolder / "run").c_str(), 1);
+  pagetest::InProcessPage page(TEST_CONTROL, 800, 150);
+  ASSERT_TRUE(page.Ok());
+  for (const auto& [controls, rounds] : {std::pair{2, 20}, std::pair{4, 10}}) {
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<pagetest::InProcessPage::Slot*> slots;
+      for (int i = 0; i < controls; ++i) slots.push_back(&page.Add());
+      for (int i = 0; i < controls; ++i)
+        ASSERT_EQ(page.CreateWindow(*slots[i], 200 * i, 0, 200, 150), VANTORELCTL_OK);
+      const bool running = page.PumpUntil([&page] { return page.AllIn(VANTORELCTL_STATE_RUNNING); }, 30000);
+      std::string diagnostics;
+      for (const auto* slot : slots) diagnostics += slot->diagnostics;
+      ASSERT_TRUE(running) << controls << " controls, round " << round << ":\n" << diagnostics;
+      page.Clear();
+      EXPECT_TRUE(LeftBehind().empty());
+    }
+  }
   unsetenv("XDG_RUNTIME_DIR");
 }
 

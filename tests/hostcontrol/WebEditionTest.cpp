@@ -2,8 +2,12 @@
 // real game it carries, starts it inside the page, relays both ways and leaves
 // nothing behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using pagetest::Matching;
 using pagetest::PageRun;
+using pagetest::ReadAll;
 
 class WebEdition : public pagetest::PageHostFixture {};
 
@@ -53,9 +58,94 @@ TEST_F(WebEdition, TheGameRunsInThePageAndLeavesNothing) {
   EXPECT_LT(white, image.pixels.size() / 10) << white << " white pixels";
 
   EXPECT_TRUE(LeftBehind().empty());
-  EXPECT_EQ(pagetest::ProcessesRunFromUnpackFolders(), 0);
+  EXPECT_EQ(pagetest::ProcessesRunFromUnpackFolders(mFolder), 0);
   for (const int pid : pagetest::GamePids(run.err)) EXPECT_TRUE(pagetest::ProcessGone(pid));
   EXPECT_TRUE(fs::is_empty(mFolder / "data"));
+}
+
+// The page goes while the game is unpacked: no game is started without the
+// control's window, and the files go.
+TEST_F(WebEdition, NoGameStartsOnceTheControlWindowIsGone) {
+  const PageRun run =
+      RunPage(SHIPPED_CONTROL, {"--param", "Corvex=yes"}, "destroy-page\nwait-state failed 20000\nrelease\n");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(pagetest::GamePids(run.err).empty()) << run.err;
+  EXPECT_NE(run.err.find("the game is not started"), std::string::npos) << run.err;
+  EXPECT_TRUE(LeftBehind().empty());
+}
+
+// A page killed outright (SIGKILL) while its game plays, or while the game is
+// unpacked, leaves its folder behind; the next page's control removes it, and
+// nothing is left once that page is done.
+TEST_F(WebEdition, AKilledPagesFolderGoesWithTheNextPage) {
+  for (const bool playing : {true, false}) {
+    const char* when = playing ? "during play" : "while unpacking";
+    const pid_t page = StartPage(SHIPPED_CONTROL, {"--param", "Corvex=yes"},
+                                 playing ? "wait-state running 90000\nsleep 60000\n" : "sleep 60000\n");
+    const auto ready = [&] {
+      const std::string out = ReadAll(mFolder / "out.txt"), err = ReadAll(mFolder / "err.txt");
+      if (playing) return !Matching(out, "state running").empty();
+      // The folder is there and locked by its control, and no game has started.
+      const std::vector<std::string> left = LeftBehind();
+      return left.size() == 1 && fs::exists(fs::path(left[0]) / ".owner.lock") &&
+             pagetest::GamePids(err).empty();
+    };
+    bool seen = false;
+    for (int i = 0; i < 30000 && !seen; ++i) {
+      seen = ready();
+      if (!seen) usleep(2000);
+    }
+    kill(page, SIGKILL);
+    const PageRun killed = Finish(page);
+    ASSERT_TRUE(seen) << when << "\n" << killed.out << killed.err;
+    if (!playing) {
+      ASSERT_TRUE(pagetest::GamePids(killed.err).empty()) << "the game had started\n" << killed.err;
+    }
+    for (const int pid : pagetest::GamePids(killed.err)) {
+      for (int i = 0; i < 100 && !pagetest::ProcessGone(pid); ++i) usleep(50 * 1000);
+      EXPECT_TRUE(pagetest::ProcessGone(pid)) << when;
+    }
+    ASSERT_EQ(LeftBehind().size(), 1u) << when;
+
+    const PageRun next =
+        RunPage(SHIPPED_CONTROL, {"--param", "Corvex=yes"}, "wait-state running 90000\nrelease\n");
+    ASSERT_EQ(next.status, 0) << when << "\n" << next.out << next.err;
+    EXPECT_NE(next.err.find("left by a control that is gone"), std::string::npos) << when << "\n" << next.err;
+    EXPECT_TRUE(LeftBehind().empty()) << when;
+  }
+}
+
+// A page whose control runs keeps its folder while another page comes and goes.
+TEST_F(WebEdition, ALiveControlsFolderStays) {
+  const pid_t first =
+      StartPage(SHIPPED_CONTROL, {"--param", "Corvex=yes"}, "wait-state running 90000\nsleep 60000\n");
+  bool running = false;
+  for (int i = 0; i < 9000 && !running; ++i) {
+    running = !Matching(ReadAll(mFolder / "out.txt"), "state running").empty();
+    if (!running) usleep(10 * 1000);
+  }
+  ASSERT_TRUE(running);
+  const std::vector<std::string> folders = LeftBehind();
+  ASSERT_EQ(folders.size(), 1u);
+  // The second page writes its output beside the first's.
+  testsupport::ChildSpec spec;
+  spec.program = PAGEHOST_PROGRAM;
+  std::ofstream(mFolder / "steps2.txt") << "wait-state running 90000\nrelease\n";
+  spec.args = {"--control",  SHIPPED_CONTROL, "--param",
+               "Corvex=yes", "--steps",       (mFolder / "steps2.txt").string()};
+  spec.env = {"XDG_RUNTIME_DIR=" + (mFolder / "run").string(), "TMPDIR=" + (mFolder / "tmp").string(),
+              "XDG_DATA_HOME=" + (mFolder / "data").string(), "VANTOREL_AUDIO=null",
+              "LSAN_OPTIONS=suppressions=" VANTOREL_SOURCE_DIR "/tests/platform/page/lsan.supp"};
+  spec.outFile = (mFolder / "out2.txt").string();
+  spec.errFile = (mFolder / "err2.txt").string();
+  spec.timeoutSeconds = 200;
+  int status = 0;
+  waitpid(testsupport::StartChild(spec), &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(mFolder / "err2.txt");
+  EXPECT_EQ(LeftBehind(), folders);
+  kill(first, SIGTERM);  // ends its steps; it releases its control on the way out
+  Finish(first);
+  EXPECT_TRUE(LeftBehind().empty());
 }
 
 // Released at once: the unpacking stops, no game starts, and the release is quick.

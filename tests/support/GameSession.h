@@ -148,6 +148,69 @@ class GameSession {
     return ::testing::AssertionSuccess();
   }
 
+  // Starts the web edition as a page shows it: `pagehost` with the control
+  // `control` and the page's parameters ("NAME=VALUE"), answering the game's
+  // events as a simple page does, and waits until the game's window inside the
+  // page has the game's size. That window is the one the session drives; the
+  // page's own output (its events) is PageOutput().
+  ::testing::AssertionResult StartInPage(const std::string& pagehost, const std::string& control,
+                                         const std::vector<std::string>& params) {
+    if (!Connect()) return ::testing::AssertionFailure() << "no X display";
+    // The page's windows go when it ends, the game's with them: the session's
+    // requests about them then fail quietly.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::string folder = (fs::temp_directory_path() / "vantorel-e2e-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return ::testing::AssertionFailure() << "no scratch folder";
+    mRoot = folder;
+    mUserFolder = mRoot / "data" / "Orvane" / "Vantorel";
+    fs::create_directories(mUserFolder);
+    // The control unpacks the game into a private folder of the first usable root.
+    fs::create_directories(mRoot / "run");
+    fs::permissions(mRoot / "run", fs::perms::owner_all, fs::perm_options::replace);
+    mUserFilesAtStart = UserFileContents();
+    mStarted = Clock::now();
+    testsupport::ChildSpec spec;
+    spec.program = pagehost;
+    spec.args = {"--control", control};
+    for (const std::string& p : params) spec.args.insert(spec.args.end(), {"--param", p});
+    spec.env = {"DISPLAY=" + mDisplayName,
+                "XDG_DATA_HOME=" + (mRoot / "data").string(),
+                "XDG_CONFIG_HOME=" + (mRoot / "config").string(),
+                "XDG_RUNTIME_DIR=" + (mRoot / "run").string(),
+                "TMPDIR=" + (mRoot / "run").string(),
+                "VANTOREL_AUDIO=null",
+                "SDL_VIDEODRIVER="};
+    if (!std::getenv("LSAN_OPTIONS"))
+      spec.env.push_back("LSAN_OPTIONS=suppressions=" VANTOREL_SOURCE_DIR "/tests/platform/page/lsan.supp");
+    spec.outFile = (mRoot / "stdout.txt").string();
+    spec.errFile = (mRoot / "stderr.txt").string();
+    mPid = testsupport::StartChild(spec);
+    if (mPid <= 0) return ::testing::AssertionFailure() << "cannot start " << pagehost;
+    // The page's window, the control's inside it, the game's inside that.
+    const auto gameWindow = [this] {
+      const Window page = FindNamed(DefaultRootWindow(mX), "pagehost");
+      const Window control = page ? FirstChildOf(page) : 0;
+      mWindow = control ? FirstChildOf(control) : 0;
+      return mWindow != 0 && WindowWidth() == 800;
+    };
+    if (!WaitUntil(gameWindow, 90))
+      return ::testing::AssertionFailure() << "no game window in the page\n" << PageOutput() << Log();
+    Window child;
+    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
+    return ::testing::AssertionSuccess();
+  }
+  // What pagehost printed: the events the page received, its states; and its
+  // standard error (the control's diagnostics).
+  std::string PageOutput() const { return ReadAll(mRoot / "stdout.txt") + ReadAll(mRoot / "stderr.txt"); }
+  // The page gives the keyboard focus to its own window, as a page does when
+  // the player clicks beside the game.
+  void FocusPage() {
+    const Window page = FindNamed(DefaultRootWindow(mX), "pagehost");
+    if (page) XSetInputFocus(mX, page, RevertToParent, CurrentTime);
+    XSync(mX, False);
+    Pause(50);
+  }
+
   // Starts a window manager (openbox) on the session's display and waits until
   // it manages the screen; false when none is installed or it does not come up.
   bool StartWindowManager() {
@@ -407,6 +470,29 @@ class GameSession {
                        type == XA_WINDOW && count == 1;
     if (data) XFree(data);
     return found;
+  }
+
+  // The first window named `name` from `w` down, 0 when none.
+  Window FindNamed(Window w, const char* name) {
+    char* title = nullptr;
+    const bool match = XFetchName(mX, w, &title) && title && std::string(title) == name;
+    if (title) XFree(title);
+    if (match) return w;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(mX, w, &root, &parent, &children, &n)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i) found = FindNamed(children[i], name);
+    if (children) XFree(children);
+    return found;
+  }
+  Window FirstChildOf(Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(mX, w, &root, &parent, &children, &n)) return 0;
+    const Window first = n > 0 ? children[0] : 0;
+    if (children) XFree(children);
+    return first;
   }
 
   std::map<std::string, std::string> UserFileContents() const {

@@ -23,6 +23,13 @@
 namespace win {
 namespace {
 
+// What SDL asks of the X server for a window it makes itself: pointer motion,
+// buttons (the wheel among them), keys, enter/leave, focus, exposure and the
+// window's structure.
+constexpr long kEmbeddedInput = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                                PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                                ExposureMask | StructureNotifyMask | PropertyChangeMask | KeymapStateMask;
+
 struct NativeRec {
   SDL_Window* window = nullptr;
   unsigned long embeddedX = 0;  // an X child window this backend made inside a host window
@@ -115,6 +122,7 @@ class SdlBackend final : public WindowBackend {
   }
   bool WindowManagerRuns();
   unsigned long XWindowOf(HWND h);
+  void TakeFocusOnClick(HWND h);
   bool PlaceOverScreen(HWND h, bool fullScreen);
   void ReportPointerInWindow(HWND h) {
     int x = 0, y = 0;
@@ -207,11 +215,13 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
     XMapWindow(mDisplay, rec.embeddedX);
     XSync(mDisplay, False);
     rec.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(rec.embeddedX));
-    // Its DestroyNotify is asked for on top of what SDL selected. A window gone
-    // before that sends none: it is reported at the next pump instead.
+    // SDL selects no input on a window it adopts: the input of a window it makes
+    // itself is asked for here, on top of what SDL selected, and with it the
+    // window's DestroyNotify. A window gone before that sends none: it is
+    // reported at the next pump instead.
     XWindowAttributes attributes;
     if (XGetWindowAttributes(mDisplay, rec.embeddedX, &attributes))
-      XSelectInput(mDisplay, rec.embeddedX, attributes.your_event_mask | StructureNotifyMask);
+      XSelectInput(mDisplay, rec.embeddedX, attributes.your_event_mask | kEmbeddedInput);
     rec.gone = !xbridge::WindowExists(mDisplay, rec.embeddedX);
     if (!rec.window && !rec.gone) {
       XDestroyWindow(mDisplay, rec.embeddedX);
@@ -320,6 +330,7 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
       const HWND h = FromSdlId(ev.button.windowID);
       static const int kButton[] = {-1, 0, 2, 1, 3, 4};
       const int button = ev.button.button <= 5 ? kButton[ev.button.button] : -1;
+      if (h && button >= 0 && ev.type == SDL_MOUSEBUTTONDOWN) TakeFocusOnClick(h);
       if (h && button >= 0) InputButton(h, button, ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x, ev.button.y);
       return;
     }
@@ -397,6 +408,22 @@ bool SdlBackend::SetFullScreen(HWND h, bool fs) {
   ReportSize(h);
   ReportPointerInWindow(h);
   return placed;
+}
+
+// A window inside a host window gets the keyboard from no window manager: it
+// takes the focus itself when the player clicks into it, as a plug-in in a page
+// does. The host takes it back by giving the focus elsewhere; SDL then reports
+// the loss like any other.
+void SdlBackend::TakeFocusOnClick(HWND h) {
+  auto it = mNative.find(h);
+  if (!mDisplay || it == mNative.end() || !it->second.embeddedX || it->second.gone) return;
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(mDisplay, &focus, &revert);
+  if (focus == it->second.embeddedX) return;
+  // A window that is not viewable (its host hid it a moment ago) cannot take it.
+  xbridge::IgnoreErrors ignore(mDisplay);
+  XSetInputFocus(mDisplay, it->second.embeddedX, RevertToParent, CurrentTime);
 }
 
 // An EWMH window manager names its check window on the root window.

@@ -41,8 +41,14 @@ class HostChannel : public ::testing::Test {
 
 TEST_F(HostChannel, TextsTravelInEightBytePieces) {
   SetCorvexEdition();
-  const struct { const char* text; int pieces; } cases[] = {
-      {"MaxLevelReached", 2}, {"12345678", 2}, {"1234567", 1}, {"", 1},
+  const struct {
+    const char* text;
+    int pieces;
+  } cases[] = {
+      {"MaxLevelReached", 2},
+      {"12345678", 2},
+      {"1234567", 1},
+      {"", 1},
       {"GameEnd(\"<gamedata></gamedata>\")", 5},
   };
   for (const auto& c : cases) {
@@ -103,9 +109,11 @@ TEST_F(HostChannel, PauseCommandsOpenOneWait) {
   EXPECT_FALSE(HostIsWaiting());
   HostGamePause(true);
   HostGamePause(true);
+  HostGamePause(false);
   const auto texts = Texts();
-  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[1], "GamePause(\"<data>true</data>\")");
+  EXPECT_EQ(texts[2], "GamePause(\"<data>false</data>\")");
 }
 
 TEST_F(HostChannel, HostFlagPostsNothingButActsOnCommands) {
@@ -138,9 +146,70 @@ TEST_F(HostChannel, EditionTexts) {
   const auto texts = Texts();
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0],
-            "ScoreSubmit(\"<game><score>1500</score><time>0</time><level>3</level><sublevel>2</sublevel></game>\")");
+            "ScoreSubmit(\"<game><score>1500</score><time>0</time><level>3</level><sublevel>2</sublevel></"
+            "game>\")");
   EXPECT_EQ(texts[1], "GoDeluxe");
   EXPECT_EQ(texts[2], "GameReady(\"<data><mode>arcade</mode></data>\")");
+}
+
+TEST_F(HostChannel, MuteCommandsMuteAndRestore) {
+  SetHalvoEdition();  // no mute before the start here
+  HostCommand(2);
+  EXPECT_EQ(mVolume, 0.0f);
+  HostCommand(3);
+  EXPECT_FLOAT_EQ(mVolume, 0.8f);
+}
+
+TEST_F(HostChannel, GameStartRestartsTheClockAndTheBreaks) {
+  SetCorvexEdition();
+  HostCommand(7);
+  HostGameBreak();
+  HostCommand(6);
+  HostGameBreak();
+  GetGameClock().SetTime(50000);
+  HostCommand(7);
+  EXPECT_FALSE(HostIsWaiting());
+  EXPECT_FALSE(GetGameClock().IsPaused());
+  EXPECT_LT(GetGameClock().GetTime(), 1000u);
+  HostGameBreak();
+  const auto texts = Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], "GameBreak(\"<data><breakpoint>2</breakpoint></data>\")");
+  EXPECT_EQ(texts[2], "GameBreak(\"<data><breakpoint>1</breakpoint></data>\")");
+}
+
+// The game's own pause and resume while a wait is open leave the clock
+// stopped; the wait's end starts it unless the game is still paused.
+TEST_F(HostChannel, APauseDuringAWaitKeepsTheClockStopped) {
+  SetCorvexEdition();
+  HostCommand(7);
+  HostGameBreak();
+  ASSERT_TRUE(GetGameClock().IsPaused());
+  HostGamePause(true);
+  HostGamePause(false);
+  EXPECT_TRUE(GetGameClock().IsPaused());
+  HostCommand(6);
+  EXPECT_FALSE(GetGameClock().IsPaused());
+  HostGameBreak();
+  HostGamePause(true);
+  HostCommand(6);
+  EXPECT_TRUE(GetGameClock().IsPaused());
+  HostGamePause(false);
+  EXPECT_FALSE(GetGameClock().IsPaused());
+}
+
+// GameEnd ends the session: the first edition is silent again until the next start.
+TEST_F(HostChannel, GameEndMutesUntilTheNextStart) {
+  SetCorvexEdition();
+  HostCommand(7);
+  EXPECT_FLOAT_EQ(mVolume, 0.8f);
+  HostGameEnd();
+  HostCommand(6);
+  EXPECT_FALSE(HostIsWaiting());
+  EXPECT_EQ(mVolume, 0.0f);
+  HostCommand(7);
+  EXPECT_FLOAT_EQ(mVolume, 0.8f);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"GameEnd(\"<gamedata></gamedata>\")"}));
 }
 
 }  // namespace

@@ -59,13 +59,15 @@ inline std::vector<int> GamePids(const std::string& err) {
   return pids;
 }
 
-// Processes whose program lies in an unpack folder of a control.
-inline int ProcessesRunFromUnpackFolders() {
+// Processes whose program lies in an unpack folder of a control below `root`
+// (the test's own unpack roots: another game on the machine does not count).
+inline int ProcessesRunFromUnpackFolders(const fs::path& root) {
+  const std::string prefix = root.string() + "/";
   int count = 0;
   for (const auto& e : fs::directory_iterator("/proc")) {
     std::error_code ec;
-    const fs::path exe = fs::read_symlink(e.path() / "exe", ec);
-    if (!ec && exe.string().find("/vantorelctl-") != std::string::npos) ++count;
+    const std::string exe = fs::read_symlink(e.path() / "exe", ec).string();
+    if (!ec && exe.rfind(prefix, 0) == 0 && exe.find("/vantorelctl-") != std::string::npos) ++count;
   }
   return count;
 }

@@ -7,7 +7,10 @@
 //
 // Words on its command line change it: "exitearly" exits with 1 before making a
 // window; "ignorequit" ignores the quit, the host window's end and SIGTERM;
-// "longtext" first sends a text of 2,000 characters.
+// "longtext" first sends a text of 2,000 characters; "foreigntext" first sends a
+// text of no form the game sends; "everykind" follows SessionReady with one event
+// of every other kind, back to back. It tells on standard error what ended it.
+
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
@@ -28,6 +31,21 @@ constexpr uint32_t kWmUser = 0x0400, kWmQuit = 0x0012;
 constexpr uint32_t kWaitingSerial = 77;
 
 bool gIgnoreQuit = false;
+
+// The texts of the game's events, as the game writes them.
+constexpr const char* kEveryKind[] = {
+    "ScoreSubmit(\"<game><score>120</score><time>3</time></game>\")",
+    "ScoreSubmit(\"<game><score>120</score><time>3</time><level>2</level><sublevel>1</sublevel></game>\")",
+    "ScoreBroadcast(\"<game><score>120</score><time>3</time></game>\")",
+    "MaxLevelReached",
+    "GameBreak(\"<data><breakpoint>1</breakpoint></data>\")",
+    "GameReady(\"<data><mode>Adventure</mode></data>\")",
+    "GoDeluxe",
+    "CustomEvent(\"<gamedata>CustomEvent</gamedata>\")",
+    "GamePause(\"<data>true</data>\")",
+    "GamePause(\"<data>false</data>\")",
+    "GameEnd(\"<gamedata></gamedata>\")",
+};
 
 void PostText(Display* d, unsigned long host, const std::string& text) {
   for (size_t at = 0; at <= text.size(); at += 8) {
@@ -76,7 +94,11 @@ int main(int argc, char** argv) {
 
   if (HasWord(argc, argv, "longtext"))
     PostText(d, host, "GameReady(\"<data><mode>" + std::string(2000, 'A') + "</mode></data>\")");
+  if (HasWord(argc, argv, "foreigntext")) PostText(d, host, "alert(document.cookie)");
   PostText(d, host, "SessionReady(\"<data></data>\")");
+  if (HasWord(argc, argv, "everykind")) {
+    for (const char* text : kEveryKind) PostText(d, host, text);
+  }
   win::xbridge::Post(d, host, {kWmUser + 2, 0, 0, own, kWaitingSerial});
   XFlush(d);
 
@@ -96,8 +118,10 @@ int main(int argc, char** argv) {
       PostText(d, host,
                "GameBreak(\"<data><breakpoint>" + std::to_string(packet.wParam) + "</breakpoint></data>\")");
     } else if (kind == 1 && packet.message == kWmQuit && !gIgnoreQuit) {
+      fputs("testgame: ended by the quit message\n", stderr);
       break;
     } else if (ev.type == DestroyNotify && ev.xdestroywindow.window == own && !gIgnoreQuit) {
+      fputs("testgame: ended as its window went\n", stderr);
       break;
     }
   }

@@ -1,13 +1,19 @@
 // The window layer's styles, places and parents as the SDL backend shows them
-// on an X display. Needs a display (run under xvfb-run); skips without one.
+// on an X display, and the input of a window inside a host window. Needs a
+// display (run under xvfb-run); skips without one.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestDisplay.h"
+// After Xlib's own headers.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -91,6 +97,123 @@ TEST_F(SdlWindow, MovesAndParentsReachTheServer) {
   const win::HWND top = win::CreateWindow("Test", "t", 0, 0, 0, 100, 50, 0);
   EXPECT_EQ(win::SetParent(top, host), 0u);
   EXPECT_EQ(win::GetParent(top), 0u);
+  win::DestroyWindow(child);
+  XDestroyWindow(mDisplay, host);
+}
+
+// What the window inside the host heard: input messages in order, in short.
+std::vector<std::string> gHeard;
+
+win::LRESULT Recorder(win::HWND hwnd, uint32_t message, win::WPARAM wp, win::LPARAM lp) {
+  switch (message) {
+    case win::WM_MOUSEMOVE:
+      gHeard.push_back("move");
+      break;
+    case win::WM_LBUTTONDOWN:
+      gHeard.push_back("down");
+      break;
+    case win::WM_MOUSEWHEEL:
+      gHeard.push_back("wheel");
+      break;
+    case win::WM_KEYDOWN:
+      gHeard.push_back("key " + std::to_string(wp));
+      break;
+    case win::WM_CHAR:
+      gHeard.push_back(std::string("char ") + static_cast<char>(wp));
+      break;
+    default:
+      break;
+  }
+  return win::DefWindowProc(hwnd, message, wp, lp);
+}
+
+bool Heard(const std::string& what) {
+  for (const std::string& h : gHeard)
+    if (h == what) return true;
+  return false;
+}
+
+// A window inside a host window (a page) hears the pointer, the wheel, keys and
+// typed characters as a window of its own does. It takes the keyboard when
+// clicked, and lets it go when the host gives the focus elsewhere.
+TEST_F(SdlWindow, AWindowInsideAHostTakesPointerAndKeys) {
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(mDisplay, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest";
+  win::RegisterClass("Recorder", &Recorder);
+  const Window host = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 400, 300, 0, 0, 0);
+  XMapWindow(mDisplay, host);
+  XSync(mDisplay, False);
+  const win::HWND child =
+      win::CreateWindow("Recorder", "c", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 400, 300, host);
+  ASSERT_NE(child, 0u);
+  gHeard.clear();
+  const auto pumpUntil = [](const std::string& what) {
+    for (uint32_t start = sys::Ticks(); sys::Ticks() - start < 5000; sys::SleepMs(5)) {
+      win::Msg msg;
+      while (win::PeekMessage(&msg, true)) win::DispatchMessage(msg);
+      if (Heard(what)) return true;
+    }
+    return false;
+  };
+  const auto pump = [](int ms) {
+    for (uint32_t start = sys::Ticks(); sys::Ticks() - start < static_cast<uint32_t>(ms); sys::SleepMs(5)) {
+      win::Msg msg;
+      while (win::PeekMessage(&msg, true)) win::DispatchMessage(msg);
+    }
+  };
+  const auto type = [this](KeySym key) {
+    const KeyCode code = XKeysymToKeycode(mDisplay, key);
+    XTestFakeKeyEvent(mDisplay, code, True, CurrentTime);
+    XTestFakeKeyEvent(mDisplay, code, False, CurrentTime);
+    XFlush(mDisplay);
+  };
+  const auto click = [this] {
+    XTestFakeButtonEvent(mDisplay, 1, True, CurrentTime);
+    XTestFakeButtonEvent(mDisplay, 1, False, CurrentTime);
+    XFlush(mDisplay);
+  };
+  // A player types once the click has taken effect: the window has the focus.
+  const auto focusTaken = [&] {
+    Window focus = 0;
+    int revert = 0;
+    for (uint32_t start = sys::Ticks(); sys::Ticks() - start < 5000 && focus != child; sys::SleepMs(5)) {
+      pump(5);
+      XGetInputFocus(mDisplay, &focus, &revert);
+    }
+    pump(50);
+    return focus == child;
+  };
+  pump(200);  // the window is shown
+  XTestFakeMotionEvent(mDisplay, -1, 100, 80, CurrentTime);
+  XTestFakeMotionEvent(mDisplay, -1, 120, 90, CurrentTime);
+  XFlush(mDisplay);
+  EXPECT_TRUE(pumpUntil("move"));
+  click();
+  EXPECT_TRUE(pumpUntil("down"));
+  EXPECT_TRUE(focusTaken());
+  XTestFakeButtonEvent(mDisplay, 5, True, CurrentTime);
+  XTestFakeButtonEvent(mDisplay, 5, False, CurrentTime);
+  XFlush(mDisplay);
+  EXPECT_TRUE(pumpUntil("wheel"));
+  type(XK_a);
+  EXPECT_TRUE(pumpUntil("char a"));
+  EXPECT_TRUE(Heard("key 65"));
+  type(XK_Escape);
+  EXPECT_TRUE(pumpUntil("key 27"));
+
+  // The host takes the keyboard back: nothing typed reaches the window until
+  // it is clicked again.
+  XSetInputFocus(mDisplay, host, RevertToParent, CurrentTime);
+  XSync(mDisplay, False);
+  pump(200);
+  type(XK_b);
+  EXPECT_FALSE(pumpUntil("char b"));
+  gHeard.clear();
+  click();
+  EXPECT_TRUE(pumpUntil("down"));
+  EXPECT_TRUE(focusTaken());
+  type(XK_c);
+  EXPECT_TRUE(pumpUntil("char c"));
   win::DestroyWindow(child);
   XDestroyWindow(mDisplay, host);
 }
