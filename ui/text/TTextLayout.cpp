@@ -168,6 +168,16 @@ struct TTextLayout::LineBuilder {
     return false;
   }
 
+  // The character the run shows for `c`: itself when a font of the run has
+  // it, else the replacement character, so that a character without a glyph
+  // stays visible. Control characters are never replaced.
+  uint32_t Shown(uint32_t c) const {
+    if (c < 32) return c;
+    for (const TVecFont* font : {run.font, run.styleFont, defaultFont})
+      if (font && font->FindGlyph(c) >= 0) return c;
+    return TVecFont::kReplacementCode;
+  }
+
   void MarkBlank(const TTextMarkupState& state, size_t pos) {
     brk.valid = true;
     brk.runs = line->runs.size();
@@ -243,9 +253,10 @@ void TTextLayout::BuildLine(LineBuilder* b, size_t* pos, bool* missingLogged) {
       b->EndRun();
       break;
     }
-    if (b->SwitchFont(mState, *pos, c)) continue;
+    const uint32_t shown = b->Shown(c);
+    if (b->SwitchFont(mState, *pos, shown)) continue;
     const TTextRun& r = b->run;
-    const int glyph = r.font ? r.font->FindGlyph(c) : -1;
+    const int glyph = r.font ? r.font->FindGlyph(shown) : -1;
     if (!r.font && !*missingLogged) {
       LogMessage("ERROR: FONT missing in text when attempting to render string %s.", mText.CStr());
       *missingLogged = true;

@@ -243,3 +243,30 @@ TEST_F(TextDrawTest, InsideAParentWindowTheScreenTextIsScaledByTheMouseScale) {
   // round(origin x f) + f x position: the glyph's left edge moves from 11.5 to 23.
   EXPECT_NEAR(float(b.left), 2.0f * float(a.left), 1.0f);
 }
+
+// A character no font has is laid out and drawn as the replacement character
+// (here only the default font has one), so a name in another script is never
+// drawn as nothing; control characters stay invisible.
+TEST_F(TextDrawTest, CharactersWithoutGlyphsShowTheReplacementCharacter) {
+  table = std::make_unique<TFontTable>();
+  mono = table->Insert("mono", std::make_unique<TVecFont>(fonttest::MonoFont({{32, 126}})));
+  TVecFont* fallback = table->Insert(
+      "fonts/default.mvec", std::make_unique<TVecFont>(fonttest::MonoFont({{'W', 'W'}, {0xFFFD, 0xFFFD}})));
+  auto text = Layout(
+      "A\xE4\xB8\xAD\xE6\x96\x87"
+      "B\x01");  // two CJK characters and a control code
+  std::vector<const TTextRun*> runs;
+  for (const TTextRun& r : text->Lines()[0]->runs)
+    if (r.last >= r.first) runs.push_back(&r);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[1]->font, fallback);
+  EXPECT_GT(runs[1]->xEnd - runs[1]->xStart, 10);  // two replacement glyphs
+  EXPECT_EQ(runs[2]->font, mono);
+  EXPECT_EQ(runs[2]->xEnd - runs[2]->xStart, 10);  // "B"; the control code takes no room
+
+  auto canvas = Canvas(80, 40);
+  auto alone = Layout("\xE4\xB8\xAD");
+  alone->Draw(TRect(0, 0, 80, 40), 1.0f, 0, 1.0f, canvas);
+  const TRect ink = InkBox(Image(canvas));
+  EXPECT_GT(ink.right - ink.left, 4);
+}
