@@ -85,4 +85,18 @@ TEST(PlayThrough, EndsPromptlyOnSigterm) {
   EXPECT_EQ(game.WaitForExit(10.0), 0) << game.Log();
 }
 
+// In test mode the program's own window stands in for the host's; it is
+// still destroyed before the engine it leads to (a sanitizer build reports
+// any use of the deleted engine and fails the exit status).
+TEST(PlayThrough, EndsCleanlyOnSigtermInTestMode) {
+  GameSession game;
+  SKIP_WITHOUT_DISPLAY(game);
+  GameSession::Options options;
+  options.args = {"--axtest"};
+  ASSERT_TRUE(game.Start(options));
+  ASSERT_TRUE(game.PointerSpriteFollows(300, 300, 450, 250, 30)) << game.Log();
+  game.Terminate();
+  EXPECT_EQ(game.WaitForExit(10.0), 0) << game.Log();
+}
+
 }  // namespace
