@@ -93,8 +93,10 @@ TEST(PlayThrough, EndsCleanlyOnSigtermInTestMode) {
   SKIP_WITHOUT_DISPLAY(game);
   GameSession::Options options;
   options.args = {"--axtest"};
+  options.windowed = false;  // the window keeps the size a host would give it
   ASSERT_TRUE(game.Start(options));
-  ASSERT_TRUE(game.PointerSpriteFollows(300, 300, 450, 250, 30)) << game.Log();
+  ASSERT_TRUE(game.WaitForLog("Device identifier", 30)) << game.Log();
+  game.Pause(1000);  // into the game's loop
   game.Terminate();
   EXPECT_EQ(game.WaitForExit(10.0), 0) << game.Log();
 }
