@@ -184,6 +184,47 @@ TEST_F(HiscoreTest, LongServerMessagesAreCutToTheStatusBox) {
   }
 }
 
+// On the screen, hostile names and a hostile table id stay in their places:
+// nothing of them reaches the score column or the table arrows, compared
+// with the same list of short, plain texts.
+TEST_F(HiscoreTest, HostileServerTextsStayInTheirPlaces) {
+  StartServer();
+  AddPlayer("Ann");
+  auto frame = [&](const std::string& id, const std::vector<std::string>& names) {
+    std::string answer = "<hiscore><tables><table table=\"" + id + "\" name=\"t\"/></tables><scores>";
+    for (const std::string& name : names) answer += "<score name=\"" + name + "\" score=\"7\" rank=\"1\"/>";
+    server->SetRawAnswer(answer + "</scores></hiscore>");
+    HiscoreScreen screen;
+    screen.ToggleList();
+    TickUntilAnswered(screen);
+    EXPECT_EQ(screen.GetServerState(), HiscoreScreen::kShown) << screen.GetStatusText().CStr();
+    return Frame([&] { screen.Draw(); });
+  };
+  std::string tags;
+  for (int i = 0; i < 20; ++i) tags += "&lt;b&gt;";
+  const gfx::ArgbImage plain = frame("all", {"a", "b", "c", "d", "e"});
+  const gfx::ArgbImage hostile =
+      frame(std::string(40, 'W'), {tags, std::string(40, 'W'), "&lt;font size='90'&gt;WW", "\xE4\xB8\xAD\xE6\x96\x87",
+                                   std::string(30, '\xFF')});
+  SaveFrame(hostile, "hostile-texts");
+  auto differences = [&](int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += Rgb(plain, x, y) != Rgb(hostile, x, y);
+    return n;
+  };
+  // The names' rows differ (the names are drawn) up to the score column only.
+  EXPECT_GT(differences(150, 229, 330, 229 + 27 * 5), 500);
+  EXPECT_EQ(differences(340, 229, 800, 229 + 27 * 5), 0);
+  // The id is drawn between the arrows, never over them.
+  HiscoreScreen probe;
+  const ImageButton& left = probe.Button(HiscoreScreen::kTableLeft);
+  const ImageButton& right = probe.Button(HiscoreScreen::kTableRight);
+  EXPECT_GT(differences(left.x + left.Width(), 174, right.x, 174 + left.Height()), 50);
+  EXPECT_EQ(differences(0, 174, left.x + left.Width(), 174 + left.Height()), 0);
+  EXPECT_EQ(differences(right.x, 174, 800, 174 + right.Height()), 0);
+}
+
 TEST_F(HiscoreTest, LocalOnlyScoresOfferNoWayToTheGlobalList) {
   SetConfig("hiscorelocal", "1");
   HiscoreScreen screen;

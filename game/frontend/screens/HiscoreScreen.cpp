@@ -358,10 +358,11 @@ void HiscoreScreen::DrawWidgets() const {
     const bool named =
         mButtons[kTableLeft]->visible && mSelectedTable >= 0 && mSelectedTable < int(mTableNames.size());
     if (named) {
-      // The id stands centred between the table arrows and never under them.
+      // The id stands centred between the table arrows and never under them:
+      // cut, it may pass the keep width by one letter and the dots.
       const ImageButton& left = *mButtons[kTableLeft];
       const int room = mButtons[kTableRight]->x - (left.x + left.Width()) - 8;
-      DrawText(FitNameToRow(mTableNames[mSelectedTable], room, room - 12, TableIdWidth), 272, 193, 1.0f,
+      DrawText(FitNameToRow(mTableNames[mSelectedTable], room, room - 32, TableIdWidth), 272, 193, 1.0f,
                kBrown, 0);
     }
     for (int i : {kTableLeft, kTableRight, kModeLeft, kModeRight}) mButtons[i]->Draw();
