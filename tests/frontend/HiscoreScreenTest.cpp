@@ -170,12 +170,10 @@ TEST_F(HiscoreTest, LongServerMessagesAreCutToTheStatusBox) {
                {"<font size='400'>Big", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
-    const TString fitted = FitTextToBox(layout, c.text.c_str(), 194, 55, 0.75f);
-    TRect bounds;
-    layout->GetBounds(&bounds);
+    const TString fitted = FitTextToBox(layout, c.text.c_str(), 194, 55, 0.75f, 0);
     EXPECT_STREQ(layout->GetText().CStr(), fitted.CStr());
-    EXPECT_GT(bounds.bottom - bounds.top, 0);
-    EXPECT_LE(float(bounds.bottom - bounds.top) * 0.75f, 55.0f);
+    EXPECT_GT(layout->GetLineCount(), 0);
+    EXPECT_EQ(layout->DrawnLineCount(0.75f, 0, 55), layout->GetLineCount());
     const std::string shown = fitted.CStr();
     EXPECT_EQ(shown.size() > 3 && shown.compare(shown.size() - 3, 3, "...") == 0, c.cut);
     if (!c.cut) {

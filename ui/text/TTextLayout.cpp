@@ -491,3 +491,18 @@ bool TTextLayout::UpdateHover(const int* x, const int* y, int spacing) {
   mHoverLink = link;
   return true;
 }
+
+int TTextLayout::DrawnLineCount(float scale, int spacing, int boxHeight) const {
+  // The same walk as Draw's, without drawing; a line Draw begins above the
+  // box's top is not counted.
+  float runningY = scale * mVShift + float(mYOffset);
+  const float firstLine = std::max(0.0f, std::isfinite(mFirstLine) ? mFirstLine : 0.0f);
+  int count = 0;
+  for (size_t li = size_t(std::min(firstLine, 1e9f)); li < mLines.size(); ++li) {
+    const float bottom = runningY + scale * float(mFontSize);
+    if (bottom > float(boxHeight) || bottom < 0.0f) break;
+    if (runningY >= 0.0f) ++count;
+    runningY += float(mLines[li]->height) + float(spacing);
+  }
+  return count;
+}

@@ -347,7 +347,7 @@ void HiscoreScreen::DrawTexts() const {
   DrawCentredText(GetText(heading), 130, 137, 266, 30, 1.0f, 0, kBrown);
   DrawCentredText(mInfoText, 486, 280, 190, 100, 1.0f, 0, kBrown);
   // The status may be the server's own message, of any length.
-  const TString& status = mStatusBox.Fitted(gRes.fonts[kFontCentred].get(), mStatusText, 194, 55, 0.75f);
+  const TString& status = mStatusBox.Fitted(gRes.fonts[kFontCentred].get(), mStatusText, 194, 55, 0.75f, 0);
   DrawCentredText(status, 305, 550, 194, 55, 0.75f, 0, kBrown);
 }
 

@@ -2,29 +2,28 @@
 
 #include <vector>
 
-#include "engine/core/TRect.h"
 #include "game/frontend/widgets/PlainText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
 
-bool Fits(TTextLayout* layout, const TString& drawn, int height, float scale) {
+// True when Draw shows every line of the text in the box.
+bool Fits(TTextLayout* layout, const TString& drawn, int height, float scale, int spacing) {
   layout->SetText(drawn);
-  TRect bounds;
-  layout->GetBounds(&bounds);
-  return float(bounds.bottom - bounds.top) * scale <= float(height);
+  return layout->DrawnLineCount(scale, spacing, height) == layout->GetLineCount();
 }
 
 }  // namespace
 
-TString FitTextToBox(TTextLayout* layout, const TString& text, int width, int height, float scale) {
+TString FitTextToBox(TTextLayout* layout, const TString& text, int width, int height, float scale,
+                     int spacing) {
   const TString full = MakeValidUtf8(text);
   const TString valid = CutUtf8(full, kMaxBoxedBytes);
   const bool shortened = valid.Length() < full.Length();
   const TString whole = PlainTextMarkup(valid);
   if (!layout) return whole;
   layout->SetSize(width, height);
-  if (!shortened && Fits(layout, whole, height, scale)) return whole;
+  if (!shortened && Fits(layout, whole, height, scale, spacing)) return whole;
   // The ends of the characters, for a search over the starts that fit.
   const char* s = valid.CStr();
   std::vector<int> ends;
@@ -37,17 +36,19 @@ TString FitTextToBox(TTextLayout* layout, const TString& text, int width, int he
   size_t low = 0, high = ends.size() + (shortened ? 1 : 0);
   while (high - low > 1) {
     const size_t mid = (low + high) / 2;
-    (Fits(layout, cut(mid), height, scale) ? low : high) = mid;
+    (Fits(layout, cut(mid), height, scale, spacing) ? low : high) = mid;
   }
   const TString fitted = cut(low);
   layout->SetText(fitted);
   return fitted;
 }
 
-const TString& BoxedText::Fitted(TTextLayout* layout, const TString& text, int width, int height,
-                                 float scale) {
-  if (layout != mLayout || text != mSource || width != mWidth || height != mHeight || scale != mScale) {
-    mFitted = FitTextToBox(layout, text, width, height, scale);
+const TString& BoxedText::Fitted(TTextLayout* layout, const TString& text, int width, int height, float scale,
+                                 int spacing) {
+  if (layout != mLayout || text != mSource || width != mWidth || height != mHeight || scale != mScale ||
+      spacing != mSpacing) {
+    mFitted = FitTextToBox(layout, text, width, height, scale, spacing);
+    mSpacing = spacing;
     mSource = text;
     mLayout = layout;
     mWidth = width, mHeight = height, mScale = scale;

@@ -9,10 +9,12 @@
 class TTextLayout;
 
 // The text, markup-safe, as `layout` lays it out in a width x height box
-// drawn at `scale`: whole when it fits, else cut between characters at the
-// longest start that fits with "..." after it. The layout is left holding the
-// answer at that size. Only the first kMaxBoxedBytes bytes are considered.
-TString FitTextToBox(TTextLayout* layout, const TString& text, int width, int height, float scale);
+// drawn at `scale` with lines `spacing` pixels apart: whole when Draw shows
+// all its lines, else cut between characters at the longest start that
+// shows whole with "..." after it. The layout is left holding the answer at
+// that size. Only the first kMaxBoxedBytes bytes are considered.
+TString FitTextToBox(TTextLayout* layout, const TString& text, int width, int height, float scale,
+                     int spacing);
 
 inline constexpr int kMaxBoxedBytes = 2048;
 
@@ -20,11 +22,13 @@ inline constexpr int kMaxBoxedBytes = 2048;
 // every frame lays it out only once.
 class BoxedText {
  public:
-  const TString& Fitted(TTextLayout* layout, const TString& text, int width, int height, float scale);
+  const TString& Fitted(TTextLayout* layout, const TString& text, int width, int height, float scale,
+                        int spacing);
 
  private:
   TString mSource, mFitted;
   const TTextLayout* mLayout = nullptr;
   int mWidth = -1, mHeight = -1;
   float mScale = -1.0f;
+  int mSpacing = 0;
 };

@@ -2,8 +2,8 @@
 // answers (submission, scores or tables), the rest is the answer. What the
 // client took from it goes through the high-score screen's fitting, as the
 // screen draws it: names and table ids fitted to their room, the status box
-// for the message, the numbers formatted. A fitted text never runs far past
-// its room and is always valid UTF-8.
+// for the message, the numbers formatted. A fitted name never runs far past
+// its room and is always valid UTF-8; a fitted message shows every line.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -46,10 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = store->ReadAnswer(kind, answer.c_str(), error, sizeof error, &hasScore);
   if (result != TZnHiscores::kPollDone) {
     TTextLayout* box = gRes.fonts[kFontCentred].get();
-    FitTextToBox(box, error, 194, 55, 0.75f);
-    TRect bounds;
-    box->GetBounds(&bounds);
-    if (float(bounds.bottom - bounds.top) * 0.75f > 55.0f) abort();
+    FitTextToBox(box, error, 194, 55, 0.75f, 0);
+    if (box->DrawnLineCount(0.75f, 0, 55) != box->GetLineCount()) abort();
     return 0;
   }
   for (int i = 0; i < store->GetTableCount(); ++i) {

@@ -270,3 +270,40 @@ TEST_F(TextDrawTest, CharactersWithoutGlyphsShowTheReplacementCharacter) {
   const TRect ink = InkBox(Image(canvas));
   EXPECT_GT(ink.right - ink.left, 4);
 }
+
+// The lines a layout says it shows whole in a box are drawn there: never
+// more than the drawing shows, and when it counts every line, every line is
+// drawn.
+TEST_F(TextDrawTest, DrawnLineCountMatchesTheDrawing) {
+  const struct {
+    int flags, height;
+    float scale;
+    int spacing;
+  } cases[] = {
+      {0, 200, 1.0f, 0},
+      {0, 45, 1.0f, 0},
+      {0, 19, 1.0f, 0},
+      {0, 60, 0.75f, 0},
+      {TTextLayout::kMiddle, 55, 0.75f, 0},
+      {TTextLayout::kMiddle, 40, 1.0f, 0},
+      {TTextLayout::kMiddle, 75, 0.5f, 4},
+      {TTextLayout::kBottom, 50, 1.0f, 0},
+      {TTextLayout::kMiddle, 80, 1.0f, 0},
+      {TTextLayout::kMiddle, 100, 0.75f, 0},
+      {TTextLayout::kBottom, 120, 1.0f, 4},
+  };
+  int whole = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << " " << c.height << " " << c.scale << " " << c.spacing);
+    auto layout = Layout("A<br>B<br>C<br>D", 100, c.height, c.flags);
+    auto canvas = Canvas(100, 200);
+    layout->Draw(TRect(0, 0, 100, c.height), c.scale, c.spacing, 1.0f, canvas);
+    const int counted = layout->DrawnLineCount(c.scale, c.spacing, c.height), drawn = InkBands(Image(canvas));
+    EXPECT_LE(counted, drawn);
+    if (counted == layout->GetLineCount()) {
+      EXPECT_EQ(drawn, 4);
+      ++whole;
+    }
+  }
+  EXPECT_GE(whole, 3);
+}
