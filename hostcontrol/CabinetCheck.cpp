@@ -22,6 +22,29 @@ std::set<std::string> Folders(const std::vector<std::string>& paths) {
 
 }  // namespace
 
+uint64_t DecompressionWork(const std::vector<cab::Entry>& entries) {
+  uint64_t work = 0;
+  bool started = false;
+  size_t folder = 0;
+  uint64_t position = 0;
+  for (const cab::Entry& e : entries) {
+    // The decompressor goes on from where it stands only forwards in the
+    // same folder; anything else starts the folder again from its first byte.
+    const bool onwards = started && e.folder == folder && e.offset >= position;
+    work += (onwards ? e.offset - position : e.offset) + e.size;
+    started = true;
+    folder = e.folder;
+    position = e.offset + e.size;
+  }
+  return work;
+}
+
+bool WorkIsBounded(const std::vector<cab::Entry>& entries, std::string* error) {
+  if (DecompressionWork(entries) <= kMaxCabinetBytes) return true;
+  *error = "more than " + std::to_string(kMaxCabinetBytes >> 20) + " MB to decompress in all";
+  return false;
+}
+
 bool EntryPath(const std::string& stored, std::string* path) {
   if (stored.empty() || stored.size() > kMaxEntryName) return false;
   path->clear();
@@ -66,6 +89,7 @@ bool CheckCabinet(const std::vector<cab::Entry>& entries, std::vector<std::strin
     }
     paths->push_back(path);
   }
+  if (!WorkIsBounded(entries, error)) return false;
   const std::set<std::string> folders = Folders(*paths);
   for (const std::string& p : *paths) {
     if (folders.count(p)) {

@@ -24,8 +24,15 @@ inline constexpr size_t kMaxNameComponent = 255;
 // and kMaxEntryName in all.
 bool EntryPath(const std::string& stored, std::string* path);
 
-// Checks the whole directory; on success `paths` holds each entry's path, in order.
-// False with the reason otherwise.
+// The bytes the decompressor makes to extract every entry in directory order:
+// each entry before its place in its folder, or behind the previous entry of
+// another folder, costs its folder decompressed again from the start up to it.
+uint64_t DecompressionWork(const std::vector<cab::Entry>& entries);
+// True when that work stays within kMaxCabinetBytes; false with the reason.
+bool WorkIsBounded(const std::vector<cab::Entry>& entries, std::string* error);
+
+// Checks the whole directory (names, sizes and the work of extracting it); on success `paths` holds each
+// entry's path, in order. False with the reason otherwise.
 bool CheckCabinet(const std::vector<cab::Entry>& entries, std::vector<std::string>* paths,
                   uint64_t* totalBytes, std::string* error);
 

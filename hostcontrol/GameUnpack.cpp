@@ -81,6 +81,7 @@ bool UnpackCabinet(const void* data, size_t size, const std::string& root, GameF
     error = "not enough free space for the game in " + base;
     ok = false;
   }
+  cabinet.SetCancel(&cancel);  // seen inside an entry too, between blocks of input
   ok = ok && WriteEntries(&cabinet, paths, &folder, cancel, &error) &&
        folder.MakeRunnable(kGameProgram, &error);
   if (!ok) {

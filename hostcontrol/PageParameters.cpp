@@ -50,7 +50,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// "http://" or "https://", a host name with an optional port, then an optional
+// "http://" or "https://", a host name with an optional port (1-65535), then an optional
 // path, query or fragment of the characters an address may hold.
 bool IsWebAddress(std::string_view url) {
   size_t at = 0;
@@ -69,6 +69,9 @@ bool IsWebAddress(std::string_view url) {
     size_t digits = 0;
     while (at + 1 + digits < url.size() && IsDigit(url[at + 1 + digits])) ++digits;
     if (digits == 0 || digits > 5) return false;
+    int port = 0;
+    for (size_t i = 0; i < digits; ++i) port = port * 10 + (url[at + 1 + i] - '0');
+    if (port < 1 || port > 65535) return false;
     at += 1 + digits;
   }
   if (at == url.size()) return true;

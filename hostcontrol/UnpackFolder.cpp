@@ -116,12 +116,34 @@ bool DeleteOnce(const std::string& path, std::string* error) {
 
 }  // namespace
 
+bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user) {
+  if (owner != user && owner != 0) return false;
+  return (mode & (S_IWGRP | S_IWOTH)) == 0 || (mode & S_ISVTX) != 0;
+}
+
+bool IsPrivateRootPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return false;
+  const std::string real(resolved);
+  free(resolved);
+  const uid_t user = geteuid();
+  // "/" first, then every folder down to the root itself.
+  for (size_t end = 1;; end = real.find('/', end + 1)) {
+    const std::string folder = real.substr(0, end == std::string::npos ? real.size() : end);
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        !FolderKeepsEntriesOf(st.st_uid, st.st_mode, user))
+      return false;
+    if (end == std::string::npos) return true;
+  }
+}
+
 bool IsUsableUnpackRoot(const std::string& path) {
   struct stat st {};
   struct statvfs vfs {};
   return !path.empty() && path[0] == '/' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
          access(path.c_str(), W_OK | X_OK) == 0 && statvfs(path.c_str(), &vfs) == 0 &&
-         !(vfs.f_flag & ST_NOEXEC);
+         !(vfs.f_flag & ST_NOEXEC) && IsPrivateRootPath(path);
 }
 
 std::string ChooseUnpackRoot() {

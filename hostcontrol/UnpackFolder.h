@@ -5,6 +5,8 @@
 // created exclusively and never through a link; folders are made by the control.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,10 +14,20 @@
 namespace vctl {
 
 // The first usable root of $XDG_RUNTIME_DIR, $TMPDIR and /tmp: an absolute path to a
-// folder this user may write, not mounted noexec (the game runs from it). Empty when
+// folder this user may write, not mounted noexec (the game runs from it), where no
+// other user can rename or replace the unpack folder (IsPrivateRootPath). Empty when
 // none is.
 std::string ChooseUnpackRoot();
 bool IsUsableUnpackRoot(const std::string& path);
+
+// True when a folder of this owner and mode lets no user but `user` (and root)
+// rename or replace the entries `user` makes in it: it is owned by `user` or by
+// root, and when its group or others may write it, it has the sticky bit.
+bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user);
+// True when `path` and every folder above it (links resolved) keep this user's
+// entries: between unpacking and launch, nobody else can swap the unpack folder
+// or a folder on the way to it.
+bool IsPrivateRootPath(const std::string& path);
 
 class UnpackFolder {
  public:

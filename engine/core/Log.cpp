@@ -1,5 +1,10 @@
 #include "engine/core/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -19,6 +24,7 @@ constexpr char kWrapBanner[] = "\n\n\n\n ****************** LOG WRAP AROUND ****
 std::mutex gLogLock;
 std::string gLogPath;
 unsigned long gWriteOffset = 0;
+int gLogFd = -1;  // the open log file, or -1 until the first line opens it
 
 // Local time the way ctime prints it, without the newline: "Mon Dec 14 17:23:14 2026".
 std::string TimeText() {
@@ -29,30 +35,56 @@ std::string TimeText() {
   return text;
 }
 
-FILE* OpenLog(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "r+");
-  return file ? file : std::fopen(path.c_str(), "w");
+void CloseLog() {
+  if (gLogFd >= 0) close(gLogFd);
+  gLogFd = -1;
+}
+
+// The log file is opened once, by the first line after SetLogFolder, never
+// through a link, and kept: a link planted at its name later leads nowhere.
+// A regular file only; a folder or a link there is no log.
+bool OpenLog() {
+  if (gLogFd >= 0) return true;
+  const int fd = open(gLogPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd < 0) return false;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  gLogFd = fd;
+  return true;
+}
+
+bool WriteAt(const char* bytes, size_t count, unsigned long offset) {
+  while (count > 0) {
+    const ssize_t n = pwrite(gLogFd, bytes, count, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= static_cast<size_t>(n);
+    offset += static_cast<unsigned long>(n);
+  }
+  return true;
 }
 
 // Writes one finished line at the current offset, wrapping first when the file
-// has grown past the limit. Returns false when the file could not be used.
+// has grown past the limit. Each line goes to the file with its own write, so
+// it is there even if the program dies right after it. Returns false when the
+// file could not be used.
 bool WriteLine(const std::string& line) {
-  FILE* file = OpenLog(gLogPath);
-  if (!file) return false;
-  bool ok;
-  if (gWriteOffset <= static_cast<unsigned long>(kWrapLimit)) {
-    ok = std::fseek(file, static_cast<long>(gWriteOffset), SEEK_SET) == 0;
-  } else {
-    ok = std::fseek(file, kWrapTo, SEEK_SET) == 0;
+  if (!OpenLog()) return false;
+  std::string bytes;
+  unsigned long at = gWriteOffset;
+  if (at > static_cast<unsigned long>(kWrapLimit)) {
+    at = kWrapTo;
     gWriteOffset = kWrapTo;
-    ok = ok && std::fputs(kWrapBanner, file) >= 0;
+    bytes = kWrapBanner;
   }
-  ok = ok && std::fwrite(line.data(), 1, line.size(), file) == line.size();
-  long end = std::ftell(file);
-  if (ok && end >= 0) gWriteOffset = static_cast<unsigned long>(end);
-  ok = (std::fflush(file) == 0) && ok;
-  std::fclose(file);
-  return ok;
+  bytes += line;
+  if (!WriteAt(bytes.data(), bytes.size(), at)) return false;
+  gWriteOffset = at + bytes.size();
+  return true;
 }
 
 }  // namespace
@@ -60,6 +92,7 @@ bool WriteLine(const std::string& line) {
 void SetLogFolder(const char* folder) {
   std::lock_guard<std::mutex> hold(gLogLock);
   gWriteOffset = 0;
+  CloseLog();
   if (!folder) {
     gLogPath.clear();
     return;

@@ -1,9 +1,10 @@
 // The engine's diagnostic log: one text file, "logfile.txt" in the folder given
 // to SetLogFolder, replaced at every start and kept small by wrapping.
 //
-// Every line is opened, written, flushed and closed on its own, so it is on
-// disk even if the program dies right after it. Lines may come from any thread;
-// they are written whole and in order.
+// The file is opened once, by the first line, without following a link, and
+// kept open; every line is handed to it with its own write, so it is in the
+// file even if the program dies right after it. Lines may come from any
+// thread; they are written whole and in order.
 #pragma once
 
 #include "engine/core/TString.h"

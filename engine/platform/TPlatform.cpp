@@ -83,7 +83,11 @@ TPlatform::TPlatform(const char* commandLine, bool skipSingleInstance) {
 
   // One copy per product and user, wherever the program was installed.
   if (!skipSingleInstance && !mLock.Acquire(sys::InstanceLock::NameFor(productName.CStr()))) {
-    // Another copy runs: it may be asked to come forward, this one leaves quietly.
+    // Another copy runs: it may be asked to come forward; this one says why it
+    // leaves, and leaves.
+    fprintf(stderr, "Another copy of %s is running for this user (it holds %s): this copy ends.\n",
+            productName.CStr(),
+            sys::InstanceLock::LockPath(sys::InstanceLock::NameFor(productName.CStr())).c_str());
     exit(0);
   }
 
@@ -101,7 +105,11 @@ TPlatform::~TPlatform() {
   cursor.texture.reset();
   StopMouseThread();
   mLock.Release();
-  if (window && window != parentWindow) {
+  if (window) {
+    // The window is always ours, also in test mode, where it stands in for
+    // the host's window too. Its word leads the window procedure to the
+    // engine: cleared first, so no message during or after the destruction
+    // (nor the window system's own shutdown) reaches an engine being deleted.
     win::SetWindowWord(window, 0, 0);
     win::DestroyWindow(window);
   }

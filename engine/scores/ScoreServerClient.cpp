@@ -5,6 +5,9 @@
 // the parser's own nesting limit, refused when the tree built is deeper than a
 // real answer ever is, and anything malformed is a failed request with a text
 // for the user, never more.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -44,6 +47,23 @@ TString EncipherText(TCipher& cipher, const std::string& plain) {
   std::string out(static_cast<size_t>(needed), '\0');
   if (cipher.Encrypt(plain.data(), size, out.data(), needed, true) != 0) return TString();
   return TString(out.c_str());
+}
+
+// A whole decimal number of the int range; an absent value is 0. Text around
+// the digits, or a value beyond the range, makes the answer a bad one.
+bool ReadNumber(const TString& value, int* out) {
+  const char* text = value.CStr();
+  if (!*text) {
+    *out = 0;
+    return true;
+  }
+  if (!(*text == '-' || (*text >= '0' && *text <= '9'))) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long n = std::strtoll(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || n < INT_MIN || n > INT_MAX) return false;
+  *out = static_cast<int>(n);
+  return true;
 }
 
 }  // namespace
@@ -100,8 +120,12 @@ bool ReadScoresAnswer(TZnHiscoresData& d) {
     e.version = Attr(node, "ver");
     e.guid = Attr(node, "guid");
     e.loaded = Attr(node, "anonymous") == "true" ? 1 : 0;
-    e.score = std::atoi(Attr(node, "score").CStr());
-    e.rank = std::atoi(Attr(node, "rank").CStr());
+    if (!ReadNumber(Attr(node, "score"), &e.score) || !ReadNumber(Attr(node, "rank"), &e.rank)) {
+      LogMessage("HiScores parsed incorrectly\n");
+      d.serverScores.entries.clear();
+      d.ownServerIndex = -1;
+      return false;
+    }
     if (d.ownServerIndex < 0 && Attr(node, "account") == "true")
       d.ownServerIndex = static_cast<int>(d.serverScores.entries.size());
     d.serverScores.entries.push_back(std::move(e));
@@ -247,6 +271,12 @@ int TZnHiscores::PollServer(char* errorBuffer, int size, bool* hasScore) {
     PutError(d, TString(), errorBuffer, size);
     return kPollFailed;
   }
+  return ReadAnswer(d.requestKind, contents, errorBuffer, size, hasScore);
+}
+
+int TZnHiscores::ReadAnswer(int kind, const char* contents, char* errorBuffer, int size, bool* hasScore) {
+  TZnHiscoresData& d = *mData;
+  d.requestKind = kind;
   d.lastAnswer = contents;
 
   switch (d.requestKind) {

@@ -50,6 +50,11 @@ class TZnHiscores {
   void RequestScores(int tableIndex);
   bool SubmitScore(const char* name, const char* password, bool remember);
   int PollServer(char* errorBuffer, int size, bool* hasScore);
+  // Request kinds of ReadAnswer.
+  static constexpr int kAnswerToSubmit = 0, kAnswerToScores = 1, kAnswerToTables = 2;
+  // Reads a server answer to a request of that kind as PollServer does with
+  // the one it polled (the fuzz target feeds answers here); same results.
+  int ReadAnswer(int kind, const char* contents, char* errorBuffer, int size, bool* hasScore);
   bool FindPlayerServer(int* score, int* rank, char* gameData, int size) const;
 
   // The address requests go to (the setting or "hiscoreserver.txt").

@@ -30,6 +30,9 @@ TXmlTokenizer::Unit TXmlTokenizer::ReadUnit() {
   unit.length = unit.read = 1;
   for (int i = ContinuationBytes(unit.value); i > 0; --i) {
     const int c = mSource.Get();
+    // A byte that continues no character (a quote after a stray lead byte)
+    // is the start of the next unit, never swallowed into this one.
+    if (c >= 0 && (c & 0xC0) != 0x80 && mSource.Unget(c) >= 0) break;
     unit.bytes[unit.length++] = c < 0 ? 0xFF : static_cast<unsigned char>(c);
     if (c >= 0) ++unit.read;
   }

@@ -40,8 +40,10 @@ TString FormatNumber(int n) {
   const TString separator = CurrentTable() ? GetText("separator") : TString(",");
   const char* s = digits.CStr();
   const int length = static_cast<int>(std::char_traits<char>::length(s));
-  TString out;
-  for (int i = 0; i < length; ++i) {
+  // The sign stands before the groups and counts as none of their digits.
+  const int first = s[0] == '-' ? 1 : 0;
+  TString out(s, unsigned(first));
+  for (int i = first; i < length; ++i) {
     out += TString(s + i, 1);
     if (i != length - 1 && (length - i - 1) % 3 == 0) out += separator;
   }

@@ -5,6 +5,7 @@
 // One object belongs to one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,8 +16,10 @@
 namespace cab {
 
 struct Entry {
-  std::string name;   // as stored
-  uint64_t size = 0;  // as declared
+  std::string name;     // as stored
+  uint64_t size = 0;    // as declared
+  size_t folder = 0;    // the compressed folder holding the entry, by position
+  uint64_t offset = 0;  // where the entry starts in its folder's decompressed bytes
 };
 
 class MemoryCabinet {
@@ -36,11 +39,16 @@ class MemoryCabinet {
   // Decompresses entry `index` into `sink`; false with a reason on a damaged or
   // short cabinet, a failed checksum, or a sink that stopped.
   bool Extract(size_t index, const Sink& sink, std::string* error);
+  // While `flag` (null: none) is set, extraction stops at the next block of
+  // compressed input, also inside an entry, and answers false. The flag must
+  // outlive its use.
+  void SetCancel(const std::atomic<bool>* flag) { mCancel = flag; }
 
  private:
   struct Reader;
   std::unique_ptr<Reader> mReader;
   std::vector<Entry> mEntries;
+  const std::atomic<bool>* mCancel = nullptr;
 };
 
 }  // namespace cab

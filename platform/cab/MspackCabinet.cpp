@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 
 #include "platform/cab/Cabinet.h"
@@ -19,6 +20,7 @@ struct MemoryFile {
   size_t size = 0;
   size_t position = 0;
   const MemoryCabinet::Sink* sink = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct MemorySystem {
@@ -26,6 +28,7 @@ struct MemorySystem {
   const uint8_t* data = nullptr;
   size_t size = 0;
   const MemoryCabinet::Sink* sink = nullptr;
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 constexpr char kCabinetName[] = "cabinet";
@@ -42,6 +45,7 @@ mspack_file* SysOpen(mspack_system* self, const char* name, int mode) {
   if (mode == MSPACK_SYS_OPEN_READ && strcmp(name, kCabinetName) == 0) {
     file->data = sys->data;
     file->size = sys->size;
+    file->cancel = sys->cancel;
   } else if (mode == MSPACK_SYS_OPEN_WRITE && strcmp(name, kEntryName) == 0 && sys->sink) {
     file->writing = true;
     file->sink = sys->sink;
@@ -59,6 +63,9 @@ void SysClose(mspack_file* f) {
 int SysRead(mspack_file* f, void* buffer, int bytes) {
   MemoryFile* file = AsFile(f);
   if (file->writing || bytes < 0) return -1;
+  // Input is read a block at a time, also while the library skips to an
+  // entry's offset without writing anything: the place a stop is seen soonest.
+  if (file->cancel && file->cancel->load()) return -1;
   const size_t n = std::min(static_cast<size_t>(bytes), file->size - file->position);
   memcpy(buffer, file->data + file->position, n);
   file->position += n;
@@ -154,9 +161,13 @@ bool MemoryCabinet::Open(const void* data, size_t size, std::string* error) {
     *error = ErrorText(mReader->decompressor->last_error(mReader->decompressor));
     return false;
   }
+  std::map<const mscabd_folder*, size_t> folders;
+  for (const mscabd_folder* d = mReader->cabinet->folders; d; d = d->next) folders.emplace(d, folders.size());
   for (mscabd_file* f = mReader->cabinet->files; f; f = f->next) {
     mReader->files.push_back(f);
-    mEntries.push_back({f->filename ? f->filename : "", f->length});
+    const auto folder = folders.find(f->folder);
+    mEntries.push_back({f->filename ? f->filename : "", f->length,
+                        folder == folders.end() ? folders.size() : folder->second, f->offset});
   }
   return true;
 }
@@ -167,9 +178,15 @@ bool MemoryCabinet::Extract(size_t index, const Sink& sink, std::string* error) 
     return false;
   }
   mReader->system.sink = &sink;
+  mReader->system.cancel = mCancel;
   const int rc = mReader->decompressor->extract(mReader->decompressor, mReader->files[index], kEntryName);
   mReader->system.sink = nullptr;
+  mReader->system.cancel = nullptr;
   if (rc == MSPACK_ERR_OK) return true;
+  if (mCancel && mCancel->load()) {
+    *error = "stopped";
+    return false;
+  }
   *error = rc == MSPACK_ERR_WRITE ? "the entry's bytes could not be written" : ErrorText(rc);
   return false;
 }

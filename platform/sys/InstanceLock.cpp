@@ -23,8 +23,14 @@ std::string InstanceLock::LockPath(const std::string& name) {
   }
   if (safe.empty() || safe[0] == '.') safe = "_" + safe;
   const char* runtime = getenv("XDG_RUNTIME_DIR");
-  const std::string folder = runtime && runtime[0] == '/' ? std::string(runtime) : UserDataRoot();
+  const std::string folder = runtime && IsOwnFolder(runtime) ? std::string(runtime) : UserDataRoot();
   return folder + "/" + safe + ".lock";
+}
+
+bool InstanceLock::IsOwnFolder(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && path[0] == '/' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == geteuid();
 }
 
 std::string InstanceLock::NameFor(const std::string& product) {

@@ -53,8 +53,9 @@ std::string FullPath(const std::string& path);
 
 // ---- single instance ------------------------------------------------------------
 // A per-user lock held by this process while the object lives (flock on a file under
-// $XDG_RUNTIME_DIR, else the user data root). The kernel drops it when the process dies;
-// Release (and so a clean exit) also removes the file.
+// $XDG_RUNTIME_DIR when that is a folder this user owns, else the user data root: a
+// lock file in a folder others share could be held by another user). The kernel drops
+// it when the process dies; Release (and so a clean exit) also removes the file.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -70,6 +71,8 @@ class InstanceLock {
   bool Held() const { return mFd >= 0; }
   // Path of the lock file for a name (exposed for tests).
   static std::string LockPath(const std::string& name);
+  // True when `path` is an absolute path to a folder owned by this user.
+  static bool IsOwnFolder(const std::string& path);
   // The lock name of a program for the current user: "PRODUCT-USER", the user's
   // login name, else the user id.
   static std::string NameFor(const std::string& product);

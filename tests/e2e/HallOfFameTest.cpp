@@ -244,15 +244,21 @@ TEST_F(HallOfFame, AFailingServerLeavesTheScreenUsableWithAFailureStatus) {
   struct Failure {
     const char* what;
     ScoreProtocolServer::Mode mode;
-    bool empty;
+    bool raw;  // the answer is `body`, whatever the mode
+    std::string body;
   };
+  // A message far longer than the status box still shows, cut to it.
+  std::string chatty = "<hiscore><message>";
+  for (int i = 0; i < 40; ++i) chatty += "The score server is resting for a while. ";
+  chatty += "</message></hiscore>";
   // The status of each failure comes to rest while the local list stays.
   int requests = 0;
-  for (const Failure& f : {Failure{"an error", ScoreProtocolServer::Mode::kMessage, false},
-                           Failure{"garbage", ScoreProtocolServer::Mode::kMalformed, false},
-                           Failure{"nothing", ScoreProtocolServer::Mode::kNormal, true}}) {
-    if (f.empty)
-      server->SetRawAnswer("");
+  for (const Failure& f : {Failure{"an error", ScoreProtocolServer::Mode::kMessage, false, ""},
+                           Failure{"garbage", ScoreProtocolServer::Mode::kMalformed, false, ""},
+                           Failure{"nothing", ScoreProtocolServer::Mode::kNormal, true, ""},
+                           Failure{"a long message", ScoreProtocolServer::Mode::kNormal, true, chatty}}) {
+    if (f.raw)
+      server->SetRawAnswer(f.body);
     else
       server->SetMode(f.mode);
     Shot failed;

@@ -85,4 +85,20 @@ TEST(PlayThrough, EndsPromptlyOnSigterm) {
   EXPECT_EQ(game.WaitForExit(10.0), 0) << game.Log();
 }
 
+// In test mode the program's own window stands in for the host's; it is
+// still destroyed before the engine it leads to (a sanitizer build reports
+// any use of the deleted engine and fails the exit status).
+TEST(PlayThrough, EndsCleanlyOnSigtermInTestMode) {
+  GameSession game;
+  SKIP_WITHOUT_DISPLAY(game);
+  GameSession::Options options;
+  options.args = {"--axtest"};
+  options.windowed = false;  // the window keeps the size a host would give it
+  ASSERT_TRUE(game.Start(options));
+  ASSERT_TRUE(game.WaitForLog("Device identifier", 30)) << game.Log();
+  game.Pause(1000);  // into the game's loop
+  game.Terminate();
+  EXPECT_EQ(game.WaitForExit(10.0), 0) << game.Log();
+}
+
 }  // namespace

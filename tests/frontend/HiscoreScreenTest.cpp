@@ -13,12 +13,15 @@
 #include "engine/scores/TZnHiscores.h"
 #include "game/frontend/dialogs/SubmitDialog.h"
 #include "game/frontend/screens/HiscoreScreen.h"
+#include "game/frontend/widgets/BoxedText.h"
 #include "game/frontend/widgets/CheckBox.h"
 #include "game/frontend/widgets/CustomTextEdit.h"
 #include "game/frontend/widgets/EditBox.h"
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/frontend/widgets/LinkButton.h"
 #include "game/frontend/widgets/PlainText.h"
+#include "game/playdraw/GameResources.h"
+#include "ui/text/TTextLayout.h"
 
 namespace {
 
@@ -118,6 +121,108 @@ TEST_F(HiscoreTest, LongNamesAreCutAfterTheCharacterThatPassesTheKeepWidth) {
             "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9...");
 }
 
+// Names and table ids from the server are measured exactly as they are drawn:
+// markup in them is text, so it can neither hide the name's length (and leave
+// it uncut over the score column) nor name a file for the font table to open.
+TEST_F(HiscoreTest, OutsideNamesAreMeasuredAsDrawnAndCut) {
+  std::string tags, escapes;
+  for (int i = 0; i < 20; ++i) tags += "<b>", escapes += "\\";
+  const std::string hostile[] = {
+      tags,
+      "<font face='::/dev/zero'>" + std::string(30, 'W'),
+      "<font size='90'>WW</font>",
+      escapes,
+      std::string(40, '\xFF'),
+      std::string(30, 'W'),
+  };
+  RowTextWidth("x"), TableIdWidth("x");  // the game's own faces are looked up
+  const size_t facesBefore = fonts->Size();
+  for (const std::string& name : hostile) {
+    SCOPED_TRACE(name);
+    using Measure = int (*)(const TString&);
+    for (auto [measure, limit] :
+         {std::pair<Measure, int>{RowTextWidth, 145}, std::pair<Measure, int>{TableIdWidth, 150}}) {
+      const TString fitted = FitNameToRow(name.c_str(), limit, limit - 10, measure);
+      // Cut after at most one character past the keep width, "..." added.
+      EXPECT_LE(measure(fitted), limit + 40);
+      // The answer is the escaped text: a layout shows its every character.
+      EXPECT_EQ(
+          std::string(fitted.CStr()).rfind(PlainTextMarkup(TString(name.substr(0, 3).c_str())).CStr(), 0),
+          0u);
+    }
+  }
+  EXPECT_EQ(fonts->Size(), facesBefore);  // no face was looked up for a name
+}
+
+// A server's message longer than the status box is cut so that what is shown
+// stands inside the box, instead of starting above it and showing nothing.
+TEST_F(HiscoreTest, LongServerMessagesAreCutToTheStatusBox) {
+  TTextLayout* layout = gRes.fonts[kFontCentred].get();
+  ASSERT_NE(layout, nullptr);
+  std::string longText;
+  for (int i = 0; i < 60; ++i) longText += "The server says hello. ";
+  const struct {
+    std::string text;
+    bool cut;
+  } cases[] = {{"Try again later.", false},
+               {longText, true},
+               {std::string(5000, 'x'), true},
+               {"<font size='400'>Big", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const TString fitted = FitTextToBox(layout, c.text.c_str(), 194, 55, 0.75f, 0);
+    EXPECT_STREQ(layout->GetText().CStr(), fitted.CStr());
+    EXPECT_GT(layout->GetLineCount(), 0);
+    EXPECT_EQ(layout->DrawnLineCount(0.75f, 0, 55), layout->GetLineCount());
+    const std::string shown = fitted.CStr();
+    EXPECT_EQ(shown.size() > 3 && shown.compare(shown.size() - 3, 3, "...") == 0, c.cut);
+    if (!c.cut) {
+      EXPECT_STREQ(fitted.CStr(), PlainTextMarkup(c.text.c_str()).CStr());
+    }
+  }
+}
+
+// On the screen, hostile names and a hostile table id stay in their places:
+// nothing of them reaches the score column or the table arrows, compared
+// with the same list of short, plain texts.
+TEST_F(HiscoreTest, HostileServerTextsStayInTheirPlaces) {
+  StartServer();
+  AddPlayer("Ann");
+  auto frame = [&](const std::string& id, const std::vector<std::string>& names) {
+    std::string answer = "<hiscore><tables><table table=\"" + id + "\" name=\"t\"/></tables><scores>";
+    for (const std::string& name : names) answer += "<score name=\"" + name + "\" score=\"7\" rank=\"1\"/>";
+    server->SetRawAnswer(answer + "</scores></hiscore>");
+    HiscoreScreen screen;
+    screen.ToggleList();
+    TickUntilAnswered(screen);
+    EXPECT_EQ(screen.GetServerState(), HiscoreScreen::kShown) << screen.GetStatusText().CStr();
+    return Frame([&] { screen.Draw(); });
+  };
+  std::string tags;
+  for (int i = 0; i < 20; ++i) tags += "&lt;b&gt;";
+  const gfx::ArgbImage plain = frame("all", {"a", "b", "c", "d", "e"});
+  const gfx::ArgbImage hostile =
+      frame(std::string(40, 'W'), {tags, std::string(40, 'W'), "&lt;font size='90'&gt;WW", "\xE4\xB8\xAD\xE6\x96\x87",
+                                   std::string(30, '\xFF')});
+  SaveFrame(hostile, "hostile-texts");
+  auto differences = [&](int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += Rgb(plain, x, y) != Rgb(hostile, x, y);
+    return n;
+  };
+  // The names' rows differ (the names are drawn) up to the score column only.
+  EXPECT_GT(differences(150, 229, 330, 229 + 27 * 5), 500);
+  EXPECT_EQ(differences(340, 229, 800, 229 + 27 * 5), 0);
+  // The id is drawn between the arrows, never over them.
+  HiscoreScreen probe;
+  const ImageButton& left = probe.Button(HiscoreScreen::kTableLeft);
+  const ImageButton& right = probe.Button(HiscoreScreen::kTableRight);
+  EXPECT_GT(differences(left.x + left.Width(), 174, right.x, 174 + left.Height()), 50);
+  EXPECT_EQ(differences(0, 174, left.x + left.Width(), 174 + left.Height()), 0);
+  EXPECT_EQ(differences(right.x, 174, 800, 174 + right.Height()), 0);
+}
+
 TEST_F(HiscoreTest, LocalOnlyScoresOfferNoWayToTheGlobalList) {
   SetConfig("hiscorelocal", "1");
   HiscoreScreen screen;
@@ -135,8 +240,10 @@ TEST_F(HiscoreTest, RankTextsByRank) {
     int rank;
     const char* text;
   };
-  for (const Case& c : {Case{2, "Your Global Rank: 2\nCongratulations!"},
-                        Case{3, "Your Global Rank: 3\nCongratulations!"}, Case{4, "Your Global Rank: 4\n"}}) {
+  for (const Case& c :
+       {Case{2, "Your Global Rank: 2\nCongratulations!"}, Case{3, "Your Global Rank: 3\nCongratulations!"},
+        Case{4, "Your Global Rank: 4\n"}, Case{1, "Your Global Rank: 1\nCongratulations!"},
+        Case{0, "Your Global Rank: 0\n"}, Case{-7, "Your Global Rank: -7\n"}}) {
     EXPECT_EQ(std::string(HiscoreScreen::MakeRankText(c.rank).CStr()), c.text) << c.rank;
   }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -212,6 +213,105 @@ TEST(CabinetCheck, Limits) {
   EXPECT_TRUE(vctl::EntryPath(longest + "a", &path));
   EXPECT_FALSE(vctl::EntryPath(longest + "\\a", &path));
   EXPECT_FALSE(vctl::EntryPath("", &path));
+}
+
+// Extracting entries in directory order decompresses a folder again for each
+// entry that lies before the previous one (or after another folder's): that
+// work, not only the declared sizes, is bounded.
+TEST(CabinetCheck, DecompressionWorkIsBounded) {
+  auto cabinet = [](std::vector<cab::Entry> rest) {
+    rest.insert(rest.begin(), {"vantorel", 1, 0, 0});
+    return rest;
+  };
+  std::vector<cab::Entry> falling = cabinet({});
+  for (uint64_t i = 0; i < 4000; ++i)
+    falling.push_back({"assets\\" + std::to_string(i), 1, 0, (4000 - i) * 64 * 1024});
+  std::vector<cab::Entry> rising = cabinet({});
+  for (uint64_t i = 0; i < 4000; ++i)
+    rising.push_back({"assets\\" + std::to_string(i), 1, 0, (i + 1) * 64 * 1024});
+  const struct {
+    const char* what;
+    std::vector<cab::Entry> entries;
+    uint64_t work;
+  } cases[] = {
+      {"in order", cabinet({{"assets\\a", 10, 0, 1}, {"assets\\b", 5, 0, 11}}), 16},
+      {"one back", cabinet({{"assets\\a", 10, 0, 20}, {"assets\\b", 5, 0, 5}}), 1 + 29 + 10},
+      {"folders in turn",
+       cabinet({{"assets\\a", 4, 1, 100}, {"assets\\b", 4, 0, 1}, {"assets\\c", 4, 1, 104}}),
+       1 + 104 + 5 + 108},
+      {"rising offsets", rising, 4000 * 64 * 1024 + 1},
+      {"falling offsets", falling, 0},  // far past the bound: not summed here
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> paths;
+    uint64_t total = 0;
+    std::string error;
+    const uint64_t work = vctl::DecompressionWork(c.entries);
+    if (c.work) {
+      EXPECT_EQ(work, c.work);
+    }
+    const bool bounded = work <= vctl::kMaxCabinetBytes;
+    EXPECT_EQ(bounded, c.work != 0);
+    EXPECT_EQ(vctl::CheckCabinet(c.entries, &paths, &total, &error), bounded) << error;
+    if (!bounded) {
+      EXPECT_EQ(error, "more than 256 MB to decompress in all");
+    }
+  }
+}
+
+// A stop is seen while the decompressor makes its way to an entry far into a
+// folder, before a single byte of the entry reaches the sink.
+TEST(CabinetExtract, CancellingIsSeenInsideAnEntry) {
+  const fs::path dir = fs::temp_directory_path() / ("vantorelctl-cancel-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "zeros", std::ios::binary) << std::string(8 << 20, '\0');
+  std::ofstream(dir / "last", std::ios::binary) << "x";
+  const std::string command =
+      "cd '" + dir.string() + "' && gcab -c -z '" + (dir / "c.cab").string() + "' zeros last >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    fs::remove_all(dir);
+    GTEST_SKIP() << "gcab could not make the cabinet";
+  }
+  std::string bytes;
+  ASSERT_TRUE(cabtest::ReadBytes((dir / "c.cab").string(), &bytes));
+  fs::remove_all(dir);
+  cab::MemoryCabinet cabinet;
+  std::string error;
+  ASSERT_TRUE(cabinet.Open(bytes.data(), bytes.size(), &error)) << error;
+  ASSERT_EQ(cabinet.Entries().size(), 2u);
+  EXPECT_EQ(cabinet.Entries()[1].offset, uint64_t(8 << 20));
+
+  // With the flag raised the extraction stops on its way through the 8 MB in
+  // front of the entry, which the sink never sees.
+  std::atomic<bool> cancel{true};
+  cabinet.SetCancel(&cancel);
+  int reads = 0;
+  std::string got;
+  EXPECT_FALSE(cabinet.Extract(
+      1,
+      [&](const void* b, size_t n) {
+        ++reads, got.append(static_cast<const char*>(b), n);
+        return true;
+      },
+      &error));
+  EXPECT_EQ(error, "stopped");
+  EXPECT_EQ(reads, 0);
+  // Without the flag the same entry comes out whole.
+  cab::MemoryCabinet again;
+  ASSERT_TRUE(again.Open(bytes.data(), bytes.size(), &error)) << error;
+  cancel = false;
+  again.SetCancel(&cancel);
+  EXPECT_TRUE(again.Extract(
+      1,
+      [&](const void* b, size_t n) {
+        got.append(static_cast<const char*>(b), n);
+        return true;
+      },
+      &error))
+      << error;
+  EXPECT_EQ(got, "x");
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ TEST_F(Deletion, FilesAreNeverWrittenThroughALinkOrTwice) {
 TEST(UnpackRoot, FirstUsableOfRuntimeTempAndTmp) {
   const fs::path base = fs::temp_directory_path() / ("vantorelctl-root-" + std::to_string(getpid()));
   fs::create_directories(base / "run");
+  chmod(base.c_str(), 0755);  // whatever the umask: folders nobody else may write
+  chmod((base / "run").c_str(), 0700);
   const char* oldRun = getenv("XDG_RUNTIME_DIR");
   const char* oldTmp = getenv("TMPDIR");
   const std::string savedRun = oldRun ? oldRun : "", savedTmp = oldTmp ? oldTmp : "";
@@ -130,6 +132,67 @@ TEST(UnpackRoot, FirstUsableOfRuntimeTempAndTmp) {
   oldRun ? setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
   oldTmp ? setenv("TMPDIR", savedTmp.c_str(), 1) : unsetenv("TMPDIR");
   fs::remove_all(base);
+}
+
+// Who may rename entries of a folder: its owner, root, and (without the
+// sticky bit) everyone who may write it.
+TEST(UnpackRoot, OnlyFoldersNobodyElseCanRenameInKeepEntries) {
+  constexpr uid_t kMe = 1000, kOther = 1001;
+  const struct {
+    uid_t owner;
+    mode_t mode;
+    bool keeps;
+  } cases[] = {
+      {kMe, 0700, true},     {kMe, 0755, true},      {0, 0755, true},       {0, 01777, true},
+      {kMe, 01777, true},    {kMe, 0777, false},     {kMe, 0770, false},    {0, 0777, false},
+      {kOther, 0700, false}, {kOther, 01777, false}, {kOther, 0755, false}, {0, 0775, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(vctl::FolderKeepsEntriesOf(c.owner, c.mode, kMe), c.keeps)
+        << c.owner << " " << std::oct << c.mode;
+}
+
+// A root where someone else could swap the unpack folder is passed over for
+// the next one, whichever folder on its path lets them.
+TEST(UnpackRoot, RootsOthersCanRenameInAreRefused) {
+  const fs::path base = fs::temp_directory_path() / ("vantorelctl-roots-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  fs::create_directories(base);
+  const bool root = geteuid() == 0;
+  const uid_t other = 65534;  // nobody
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool otherOwner;
+    bool usable;
+  } cases[] = {
+      {"private", 0700, false, true},      {"shared-sticky-mine", 01777, false, true},
+      {"open", 0777, false, false},        {"group", 0770, false, false},
+      {"open-other", 0777, true, false},   {"sticky-other", 01777, true, false},
+      {"closed-other", 0755, true, false},
+  };
+  const char* oldTmp = getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.otherOwner && !root) continue;  // only root can hand a folder to another user
+    const fs::path dir = base / c.name;
+    fs::create_directory(dir);
+    ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
+    if (c.otherOwner) {
+      ASSERT_EQ(chown(dir.c_str(), other, other), 0);
+    }
+    setenv("TMPDIR", dir.c_str(), 1);
+    EXPECT_EQ(vctl::ChooseUnpackRoot(), c.usable ? dir.string() : std::string("/tmp"));
+    // A private folder below one others may rename in is no better.
+    fs::create_directory(dir / "below");
+    chmod((dir / "below").c_str(), 0700);
+    EXPECT_EQ(vctl::IsPrivateRootPath((dir / "below").string()), c.usable);
+  }
+  oldTmp ? setenv("TMPDIR", savedTmp.c_str(), 1) : unsetenv("TMPDIR");
+  fs::remove_all(base);
+  if (!root) GTEST_SKIP() << "folders of another user need root; their cases were not run";
 }
 
 }  // namespace

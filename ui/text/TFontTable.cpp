@@ -1,5 +1,9 @@
 #include "ui/text/TFontTable.h"
 
+#include <sys/stat.h>
+
+#include <cstring>
+
 #include "engine/core/Log.h"
 #include "engine/files/TFile.h"
 #include "ui/text/GlyphLayers.h"
@@ -42,9 +46,26 @@ std::shared_ptr<TVecFont> Checked(const TString& face, std::shared_ptr<TVecFont>
   return std::make_shared<TVecFont>(std::vector<uint8_t>());
 }
 
+// True when the face names a file among the game's assets (a package entry,
+// a registered block, or a regular file the asset map lists). Faces come from
+// markup, which may hold outside text: a raw "::" path, a per-user name, a
+// device or a pipe is never opened.
+bool IsAssetFontName(const TString& face) {
+  if (face.IsEmpty() || face.FindChar(':') >= 0) return false;
+  const TResolvedName target = ResolveName(face, true);
+  if (target.kind == TResolvedName::kPackage || target.kind == TResolvedName::kMemory) return true;
+  if (target.kind != TResolvedName::kDisk) return false;
+  struct stat info {};
+  return stat(target.path.CStr(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The font of an asset file; null when the face names no asset or the file
+// is no font file at all, whose bytes are then dropped at once.
 std::shared_ptr<TVecFont> ReadFont(const TString& name) {
+  if (!IsAssetFontName(name)) return nullptr;
   std::string file;
   if (!FileReadAll(name, kFileReadBinary, &file, TFontTable::kMaxFontFileSize)) return nullptr;
+  if (file.size() < 4 || std::memcmp(file.data(), "MVC4", 4) != 0) return nullptr;
   return Checked(name, std::make_shared<TVecFont>(std::vector<uint8_t>(file.begin(), file.end())));
 }
 
@@ -68,6 +89,9 @@ TVecFont* TFontTable::Get(const TString& face) {
                                    : key == "fonts/default.mvec" ? Fallback()
                                                                  : ReadFont(face);
   if (!font) font = Fallback();
+  // Past the bound a face is answered with the fallback and not kept, so
+  // texts naming ever new faces cannot grow the table.
+  if (mFonts.size() >= kMaxFaces) return Fallback().get();
   return mFonts.emplace(key, std::move(font)).first->second.get();
 }
 

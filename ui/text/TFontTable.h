@@ -2,10 +2,13 @@
 // are made on first use and never replaced; Clear deletes every font.
 //
 // GetFont(face): a face in the table is returned; "__DEFAULT" is the built-in
-// default font; any other face is read as a file by logical name, else it gets
-// the fallback font: "fonts/default.mvec" (not shipped), else the built-in
-// font. Every face without a file of its own shares the one fallback object,
-// so a text naming thousands of unknown faces costs one font, not thousands.
+// default font; any other face is read as a font file when it names one among
+// the game's assets (never a "::" path, a per-user name, a device or a pipe),
+// else it gets the fallback font: "fonts/default.mvec" (not shipped), else the
+// built-in font. A file that is no font file is not kept. Every face without
+// a font of its own shares the one fallback object, and the table keeps at
+// most kMaxFaces faces (further ones are answered with the fallback), so a
+// text naming thousands of faces costs one font, not thousands.
 // A font read from a file whose glyphs hold more than kMaxGlyphLayers layers
 // (GlyphLayers.h) is kept as an empty font, as a damaged file is.
 //
@@ -27,6 +30,8 @@ class TFontTable {
  public:
   // Font files larger than this are not read.
   static constexpr size_t kMaxFontFileSize = size_t(16) << 20;
+  // Faces the table keeps at most.
+  static constexpr size_t kMaxFaces = 64;
 
   TFontTable();
   ~TFontTable();

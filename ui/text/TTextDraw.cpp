@@ -118,7 +118,7 @@ float DrawRunGlyphs(const DrawContext& c, const TTextRun& run, float unit, LineP
   for (size_t pos = size_t(std::max(run.first, 0)); pos < end;) {
     uint32_t code = 0;
     pos += std::max<size_t>(DecodeChar(text, end, pos, &code), 1);
-    const int glyph = font->FindGlyph(code);
+    const int glyph = font->ShownGlyph(code);
     if (glyph < 0) continue;
     const float xScale = unit * c.f;
     c.r->SetScale(xScale, font->FitFactor(glyph) * xScale);

@@ -168,6 +168,16 @@ struct TTextLayout::LineBuilder {
     return false;
   }
 
+  // The character the run shows for `c`: itself when a font of the run has
+  // it, else the replacement character, so that a character without a glyph
+  // stays visible. Control characters are never replaced.
+  uint32_t Shown(uint32_t c) const {
+    if (c < 32) return c;
+    for (const TVecFont* font : {run.font, run.styleFont, defaultFont})
+      if (font && font->FindGlyph(c) >= 0) return c;
+    return TVecFont::kReplacementCode;
+  }
+
   void MarkBlank(const TTextMarkupState& state, size_t pos) {
     brk.valid = true;
     brk.runs = line->runs.size();
@@ -243,9 +253,10 @@ void TTextLayout::BuildLine(LineBuilder* b, size_t* pos, bool* missingLogged) {
       b->EndRun();
       break;
     }
-    if (b->SwitchFont(mState, *pos, c)) continue;
+    const uint32_t shown = b->Shown(c);
+    if (b->SwitchFont(mState, *pos, shown)) continue;
     const TTextRun& r = b->run;
-    const int glyph = r.font ? r.font->FindGlyph(c) : -1;
+    const int glyph = r.font ? r.font->FindGlyph(shown) : -1;
     if (!r.font && !*missingLogged) {
       LogMessage("ERROR: FONT missing in text when attempting to render string %s.", mText.CStr());
       *missingLogged = true;
@@ -479,4 +490,19 @@ bool TTextLayout::UpdateHover(const int* x, const int* y, int spacing) {
   if (link.Compare(mHoverLink) == 0) return false;
   mHoverLink = link;
   return true;
+}
+
+int TTextLayout::DrawnLineCount(float scale, int spacing, int boxHeight) const {
+  // The same walk as Draw's, without drawing; a line Draw begins above the
+  // box's top is not counted.
+  float runningY = scale * mVShift + float(mYOffset);
+  const float firstLine = std::max(0.0f, std::isfinite(mFirstLine) ? mFirstLine : 0.0f);
+  int count = 0;
+  for (size_t li = size_t(std::min(firstLine, 1e9f)); li < mLines.size(); ++li) {
+    const float bottom = runningY + scale * float(mFontSize);
+    if (bottom > float(boxHeight) || bottom < 0.0f) break;
+    if (runningY >= 0.0f) ++count;
+    runningY += float(mLines[li]->height) + float(spacing);
+  }
+  return count;
 }

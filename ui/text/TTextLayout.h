@@ -96,6 +96,11 @@ class TTextLayout {
   int GetLineCount() const { return int(mLines.size()); }
   const std::vector<std::shared_ptr<TTextLine>>& Lines() const { return mLines; }
   int GetTotalHeight() const { return mTotalHeight; }
+  // How many lines, from the first visible one, Draw shows whole in a box
+  // `boxHeight` pixels high at that scale and line spacing: Draw stops at the
+  // first line whose bottom lies outside the box, and a line it begins above
+  // the box's top is not whole.
+  int DrawnLineCount(float scale, int spacing, int boxHeight) const;
   const TString& GetHoverLink() const { return mHoverLink; }
 
   void GetBounds(TRect* bounds) const;

@@ -16,12 +16,15 @@ uint32_t ReadU32(const uint8_t* p) {
 
 TVecFont::TVecFont(std::vector<uint8_t> bytes) : mData(std::move(bytes)) {
   if (mData.size() < 4 || std::memcmp(mData.data(), "MVC4", 4) != 0) {
-    // A file of another kind (or none at all) is an empty font, as documented.
+    // A file of another kind (or none at all) is an empty font, as documented,
+    // and keeps none of the bytes.
+    std::vector<uint8_t>().swap(mData);
     ComputeLineBox();
     return;
   }
   if (!Validate()) {
     LogMessage("Damaged font file (%zu bytes): loaded as an empty font.", mData.size());
+    std::vector<uint8_t>().swap(mData);
     ComputeLineBox();
     return;
   }

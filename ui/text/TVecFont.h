@@ -31,6 +31,14 @@ class TVecFont {
   uint32_t Code(int index) const { return InRange(index) ? mCodes[size_t(index)] : 0; }
   // The glyph index of a code point, or -1.
   int FindGlyph(uint32_t code) const;
+  // The code point drawn in place of a character no font has.
+  static constexpr uint32_t kReplacementCode = 0xFFFD;
+  // The glyph drawn for a code point: its own, else (for all but control
+  // characters) the replacement character's, else -1.
+  int ShownGlyph(uint32_t code) const {
+    const int glyph = FindGlyph(code);
+    return glyph >= 0 || code < 32 ? glyph : FindGlyph(kReplacementCode);
+  }
   // Font units (file value / 128); 0 outside the glyphs.
   float Advance(int index) const;
   float XMin(int index) const;

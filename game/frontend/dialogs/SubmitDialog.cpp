@@ -188,7 +188,8 @@ void SubmitDialog::Draw() {
     mOk->Draw();
     TTextLayout* layout = gRes.fonts[kFontCentred].get();
     if (!layout) return;
-    layout->SetText(PlainTextMarkup(mStatusText));
+    // The status may be the server's own message, of any length.
+    layout->SetText(mStatusBox.Fitted(layout, mStatusText, 300, mHeight - 20, 1.0f, 0));
     layout->SetColor(kBrown);
     layout->SetSize(300, mHeight - 20);
     layout->Draw(TRect(68, 0, 68 + 300, mHeight - 20), 1.0f, 0, 1, nullptr);

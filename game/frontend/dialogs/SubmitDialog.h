@@ -10,6 +10,7 @@
 
 #include "engine/core/TString.h"
 #include "game/frontend/dialogs/CDialog.h"
+#include "game/frontend/widgets/BoxedText.h"
 
 class CheckBox;
 class EditBox;
@@ -52,4 +53,5 @@ class SubmitDialog : public CDialog {
   int mPhase = kForm;
   int mResult = kWaiting;
   TString mStatusText;
+  mutable BoxedText mStatusBox;
 };

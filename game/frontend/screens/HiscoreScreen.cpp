@@ -10,6 +10,7 @@
 #include "game/frontend/profiles/ProfileManager.h"
 #include "game/frontend/screens/CentredText.h"
 #include "game/frontend/screens/ScreenFactory.h"
+#include "game/frontend/widgets/BoxedText.h"
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/frontend/widgets/LinkButton.h"
@@ -39,35 +40,46 @@ bool HiscoreAnon() {
   return IsEnabled("hiscoreanon");
 }
 
-// Width in pixels of a text drawn in the row font at the row scale.
-int RowTextWidth(const TString& text) {
-  TTextLayout* layout = gRes.fonts[kFontLeft].get();
-  if (!layout) return 0;
-  layout->SetSize(800, 600);
-  layout->SetText(text);
-  TRect bounds;
-  layout->GetBounds(&bounds);
-  return int(float(bounds.right - bounds.left) * kRowScale);
-}
-
 void Show(ImageButton& button, bool shown) {
   button.visible = shown;
 }
 
 }  // namespace
 
+// Width in pixels of a markup text drawn with `layout` at `scale`.
+static int DrawnTextWidth(TTextLayout* layout, const TString& drawn, float scale) {
+  if (!layout) return 0;
+  layout->SetSize(800, 600);
+  layout->SetText(drawn);
+  TRect bounds;
+  layout->GetBounds(&bounds);
+  return int(float(bounds.right - bounds.left) * scale);
+}
+
+int RowTextWidth(const TString& drawn) {
+  return DrawnTextWidth(gRes.fonts[kFontLeft].get(), drawn, kRowScale);
+}
+
+int TableIdWidth(const TString& drawn) {
+  return DrawnTextWidth(gRes.fonts[kFontCentred].get(), drawn, 1.0f);
+}
+
 TString FitNameToRow(const TString& name, int limit, int keep, int (*measure)(const TString&)) {
-  if (measure(name) < limit) return name;
+  // Every width is taken of the text exactly as it is drawn: valid UTF-8 with
+  // its markup characters escaped, so a name can neither hide its length in
+  // tags nor reach a font file through one.
   const TString valid = MakeValidUtf8(name);
+  const TString whole = PlainTextMarkup(valid);
+  if (measure(whole) < limit) return whole;
   const char* s = valid.CStr();
   const int length = valid.Length();
   int end = 0;
   while (end < length) {
     ++end;
     while (end < length && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
-    if (measure(TString(s, unsigned(end))) > keep) break;
+    if (measure(PlainTextMarkup(TString(s, unsigned(end)))) > keep) break;
   }
-  return TString(s, unsigned(end)) + "...";
+  return PlainTextMarkup(TString(s, unsigned(end))) + "...";
 }
 
 HiscoreScreen::HiscoreScreen() {
@@ -177,7 +189,7 @@ void HiscoreScreen::ToggleList() {
 
 TString HiscoreScreen::MakeRankText(int rank) {
   TString text = GetText("your global rank:") + TString::Format("%d\n", rank);
-  if (rank <= 3) text += GetText("congratulations!");
+  if (rank >= 1 && rank <= 3) text += GetText("congratulations!");
   return text;
 }
 
@@ -322,7 +334,7 @@ void HiscoreScreen::DrawRows() const {
     const float y = float(229 + 27 * (i - first));
     DrawText(TString::Format("%d.", mRanks[i]), 116, y, kRowScale, kBrown, -1);
     if (!mMembers[i]) DrawSpriteRotated(mMemberIcon, 110, y + 9, 1, 1, 0);
-    DrawText(PlainTextMarkup(FitNameToRow(mNames[i], 145, 135, RowTextWidth)), 150, y, kRowScale, kBrown, -1);
+    DrawText(FitNameToRow(mNames[i], 145, 135, RowTextWidth), 150, y, kRowScale, kBrown, -1);
     DrawText(FormatNumber(mScoreValues[i]), 409, y, kRowScale, kBrown, 1);
   }
 }
@@ -334,7 +346,9 @@ void HiscoreScreen::DrawTexts() const {
                                         : "global highscores";
   DrawCentredText(GetText(heading), 130, 137, 266, 30, 1.0f, 0, kBrown);
   DrawCentredText(mInfoText, 486, 280, 190, 100, 1.0f, 0, kBrown);
-  DrawCentredText(PlainTextMarkup(mStatusText), 305, 550, 194, 55, 0.75f, 0, kBrown);
+  // The status may be the server's own message, of any length.
+  const TString& status = mStatusBox.Fitted(gRes.fonts[kFontCentred].get(), mStatusText, 194, 55, 0.75f, 0);
+  DrawCentredText(status, 305, 550, 194, 55, 0.75f, 0, kBrown);
 }
 
 void HiscoreScreen::DrawWidgets() const {
@@ -343,7 +357,14 @@ void HiscoreScreen::DrawWidgets() const {
   if (mShowingGlobal) {
     const bool named =
         mButtons[kTableLeft]->visible && mSelectedTable >= 0 && mSelectedTable < int(mTableNames.size());
-    if (named) DrawText(PlainTextMarkup(mTableNames[mSelectedTable]), 272, 193, 1.0f, kBrown, 0);
+    if (named) {
+      // The id stands centred between the table arrows and never under them:
+      // cut, it may pass the keep width by one letter and the dots.
+      const ImageButton& left = *mButtons[kTableLeft];
+      const int room = mButtons[kTableRight]->x - (left.x + left.Width()) - 8;
+      DrawText(FitNameToRow(mTableNames[mSelectedTable], room, room - 32, TableIdWidth), 272, 193, 1.0f,
+               kBrown, 0);
+    }
     for (int i : {kTableLeft, kTableRight, kModeLeft, kModeRight}) mButtons[i]->Draw();
   }
   mButtons[kPageUp]->Draw();

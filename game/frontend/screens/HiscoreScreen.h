@@ -10,6 +10,7 @@
 
 #include "engine/core/TString.h"
 #include "game/frontend/screens/CScreen.h"
+#include "game/frontend/widgets/BoxedText.h"
 
 class ImageButton;
 class LinkButton;
@@ -102,11 +103,19 @@ class HiscoreScreen : public CScreen {
   bool mWebMode = true;
   int mServerState = kIdle;
   TString mStatusText;
+  mutable BoxedText mStatusBox;
   bool mShowingGlobal = false;
   int mBestRank = 1000;
 };
 
-// A name cut to fit a row: from `limit` pixels wide on, characters are kept
-// until the width passes `keep` and "..." follows. Cuts only between UTF-8
-// characters. `measure` gives a text's width in pixels.
+// An outside text (a player's name, a table id) made ready for drawing and
+// cut to fit: the result is markup-safe (valid UTF-8, markup characters
+// escaped) and is drawn as it stands. From `limit` pixels wide on, characters
+// are kept until the width passes `keep` and "..." follows; cuts only between
+// UTF-8 characters. `measure` gives the width in pixels of a text as drawn.
 TString FitNameToRow(const TString& name, int limit, int keep, int (*measure)(const TString&));
+
+// Widths in pixels of markup texts as the screen draws them: a row's name in
+// the row font and scale, and a table id in the centred font.
+int RowTextWidth(const TString& drawn);
+int TableIdWidth(const TString& drawn);

@@ -23,6 +23,19 @@ int LaidOutRightEdge(const TString& text) {
   return bounds.right;
 }
 
+// The text as far as typing it character by character would have taken it: a
+// character is taken while the text before it is narrower than the limit.
+TString HeldToWidth(const TString& text) {
+  const char* s = text.CStr();
+  const int length = text.Length();
+  int end = 0;
+  while (end < length && LaidOutRightEdge(TString(s, unsigned(end))) < kMaxNamePixels) {
+    ++end;
+    while (end < length && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
+  }
+  return end == length ? text : TString(s, unsigned(end));
+}
+
 }  // namespace
 
 TWindow* CustomTextEdit::Create() {
@@ -47,7 +60,14 @@ bool CustomTextEdit::OnKeyDown(int key, int flags) {
     }
   }
   if (key == kLeftKey || key == kRightKey) return false;
-  return TTextEdit::OnKeyDown(key, flags);
+  const bool handled = TTextEdit::OnKeyDown(key, flags);
+  // A paste arrives whole through a key; it is held to the width typing is.
+  if (handled) {
+    const TString text = GetText();
+    const TString held = HeldToWidth(text);
+    if (held.Length() != text.Length()) SetText(held);
+  }
+  return handled;
 }
 
 TWindowFactory GetCustomTextEditFactory() {

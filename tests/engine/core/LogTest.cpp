@@ -111,4 +111,29 @@ TEST_F(LogTest, UnwritableFileFallsBackToStandardError) {
   EXPECT_NE(err.find(": lost line\n"), std::string::npos);
 }
 
+// A link put at the log's name, before the first line or while the program
+// runs, never leads a line into the file it names.
+TEST_F(LogTest, LinksAtTheLogsNameAreNeverFollowed) {
+  const fs::path target = fs::temp_directory_path() / ("vantorel-log-target-" + std::to_string(::getpid()));
+  for (bool beforeFirstLine : {true, false}) {
+    SCOPED_TRACE(beforeFirstLine ? "before the first line" : "while running");
+    std::ofstream(target) << "theirs\n";
+    SetLogFolder(folder_.c_str());
+    if (!beforeFirstLine) LogMessage("first");
+    fs::remove(folder_ / "logfile.txt");
+    fs::create_symlink(target, folder_ / "logfile.txt");
+    testing::internal::CaptureStderr();
+    LogMessage("second");
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs\n");
+    // Before the first line there is no log file to keep: the line goes to
+    // standard error; later it goes on into the file the log opened.
+    EXPECT_EQ(err.find(": second\n") != std::string::npos, beforeFirstLine);
+    SetLogFolder(nullptr);
+    fs::remove_all(folder_);
+  }
+  fs::remove(target);
+}
+
 }  // namespace

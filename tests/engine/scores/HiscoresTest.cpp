@@ -370,3 +370,42 @@ TEST_F(ScoreServerTest, RemembersPasswordsOnlyInProtectedForm) {
 }
 
 }  // namespace
+
+// Scores and ranks are whole numbers of the int range; anything else makes
+// the answer a bad one rather than a wrapped or half-read number.
+TEST_F(ScoreServerTest, ScoreNumbersAreRangeChecked) {
+  const struct {
+    const char* score;
+    const char* rank;
+    bool accepted;
+    int shownScore, shownRank;
+  } cases[] = {
+      {"2147483647", "1", true, 2147483647, 1},
+      {"-123456", "2", true, -123456, 2},
+      {"", "", true, 0, 0},
+      {"99999999999", "1", false, 0, 0},
+      {"5", "4294967297", false, 0, 0},
+      {"-2147483649", "1", false, 0, 0},
+      {"12abc", "1", false, 0, 0},
+      {" 7", "1", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    server_->SetRawAnswer(std::string("<hiscore><scores><score name=\"a\" score=\"") + c.score +
+                          "\" rank=\"" + c.rank + "\"/></scores></hiscore>");
+    TZnHiscores hs(false);
+    Player(hs, "Ann");
+    hs.RequestScores(-1);
+    EXPECT_EQ(Poll(hs), c.accepted ? TZnHiscores::kPollDone : TZnHiscores::kPollFailed) << c.score;
+    if (!c.accepted) {
+      EXPECT_EQ(hs.GetScoreCount(false), 0) << c.score;
+      continue;
+    }
+    ASSERT_EQ(hs.GetScoreCount(false), 1) << c.score;
+    int rank = 0, score = 0;
+    unsigned char flag = 0;
+    char name[16], data[16];
+    ASSERT_TRUE(hs.GetScore(false, 0, &rank, name, sizeof name, &flag, &score, data, sizeof data));
+    EXPECT_EQ(score, c.shownScore);
+    EXPECT_EQ(rank, c.shownRank);
+  }
+}

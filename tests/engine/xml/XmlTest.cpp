@@ -35,6 +35,10 @@ TEST(XmlParse, BuildsTolerantTrees) {
       {"<a>&foo; &#x41; &#0; &#256; &#321;</a>", "a(&foo; &#x41; &#0; &#256; A)"},
       {"<a>&#65 x;</a>", "a(&#65 x;)"},
       {"<a>\xC3\xA9t\xC3\xA9</a>", "a(\xC3\xA9t\xC3\xA9)"},
+      // A stray lead byte takes no quote or tag after it along.
+      {"<a k=\"x\xFF\" j=\"y\"/>", "a[k=\"x\xFF\" j=\"y\"]"},
+      {"<a k=\"\xF0\"/><b/>", "a[k=\"\xF0\"] b"},
+      {"<a>\xE2</a><b/>", "a(\xE2) b"},
       {"<?xml version=\"1.0\"?>\n<root><x>1</x></root>", "?xml[version=\"1.0\"] root{x(1)}"},
       {"<!DOCTYPE html><!-- a note --><r/>", "!DOCTYPE !-- r"},
       {"<a><b>deep", "a{b(deep)}"},

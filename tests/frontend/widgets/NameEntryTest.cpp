@@ -69,6 +69,31 @@ TEST_F(NameEntryTest, FieldStopsAt280PixelsOr32Bytes) {
   }
 }
 
+// The name field with a clipboard of the test's own.
+class ClipboardNameEdit : public CustomTextEdit {
+ public:
+  static inline std::string clipboard;
+  static TWindow* Create() { return new ClipboardNameEdit(); }
+
+ protected:
+  TString ReadClipboard() override { return TString(clipboard.c_str()); }
+};
+
+// A paste stops where typing the same characters would have stopped.
+TEST_F(NameEntryTest, PasteIsHeldToTheWidthTypingIs) {
+  ASSERT_TRUE(mScript->RegisterWindowType("ClipboardNameEdit", &ClipboardNameEdit::Create));
+  NameFont(20);
+  TTextEdit* e = Field("ClipboardNameEdit");
+  ClipboardNameEdit::clipboard = std::string(31, 'p');
+  Send(TEvent::kKeyDown, 0, 0, 86, 2);  // Ctrl+V
+  EXPECT_EQ(std::string(e->GetText().CStr()), std::string(28, 'p'));
+  // A short paste into the emptied field is kept whole.
+  e->SetText("");
+  ClipboardNameEdit::clipboard = "Bea";
+  Send(TEvent::kKeyDown, 0, 0, 86, 2);
+  EXPECT_STREQ(e->GetText().CStr(), "Bea");
+}
+
 TEST_F(NameEntryTest, ArrowKeysAreLeftAlone) {
   NameFont(10);
   TTextEdit* e = Field();

@@ -25,7 +25,8 @@ TEST(GameHelpers, FormatNumberGroupsFromTheRight) {
   struct Case {
     int n;
     const char* text;
-  } cases[] = {{0, "0"}, {999, "999"}, {1000, "1.000"}, {1234567, "1.234.567"}, {-1234, "-1.234"}, {-123, "-.123"}};
+  } cases[] = {{0, "0"},          {999, "999"},   {1000, "1.000"},       {1234567, "1.234.567"},
+               {-1234, "-1.234"}, {-123, "-123"}, {-123456, "-123.456"}, {-2147483647 - 1, "-2.147.483.648"}};
   for (const Case& c : cases) EXPECT_STREQ(FormatNumber(c.n).CStr(), c.text) << c.n;
   SetGameStringTable(nullptr);
   EXPECT_STREQ(FormatNumber(1000).CStr(), "1,000");

@@ -80,6 +80,7 @@ TEST(SysFolders, MakeFoldersAndFullPath) {
 
 TEST(SysInstanceLock, SecondHolderIsRefusedUntilRelease) {
   ScopedHome home;
+  ASSERT_TRUE(sys::MakeFolders(home.Root() + "/run"));
   sys::InstanceLock first, second;
   EXPECT_EQ(sys::InstanceLock::LockPath("a/b:c"), home.Root() + "/run/a_b_c.lock");
   ASSERT_TRUE(first.Acquire("vantorel_MUTEX"));
@@ -91,6 +92,26 @@ TEST(SysInstanceLock, SecondHolderIsRefusedUntilRelease) {
   first.Release();
   EXPECT_NE(access(path.c_str(), F_OK), 0) << "a released lock leaves its file behind";
   EXPECT_TRUE(second.Acquire("vantorel_MUTEX"));
+}
+
+// The runtime folder holds the lock only when this user owns it: in a folder
+// others share, another user's lock file would stop the program.
+TEST(SysInstanceLock, LockIsKeptOnlyInAFolderThisUserOwns) {
+  ScopedHome home;
+  const std::string run = home.Root() + "/run", data = home.Root() + "/data";
+  EXPECT_EQ(sys::InstanceLock::LockPath("x"), data + "/x.lock") << "no runtime folder yet";
+  ASSERT_TRUE(sys::MakeFolders(run));
+  EXPECT_EQ(sys::InstanceLock::LockPath("x"), run + "/x.lock");
+  setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+  EXPECT_EQ(sys::InstanceLock::LockPath("x"), data + "/x.lock");
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  if (geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root to make";
+  ASSERT_EQ(chmod(run.c_str(), 01777), 0);
+  ASSERT_EQ(chown(run.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(sys::InstanceLock::LockPath("x"), data + "/x.lock");
+  sys::InstanceLock lock;
+  EXPECT_TRUE(lock.Acquire("x"));
+  EXPECT_TRUE(lock.Held());
 }
 
 TEST(SysIds, GuidsDifferAndCarryVersionBits) {

@@ -1,7 +1,10 @@
 // Runs the built tools as programs: each answers --help, refuses bad usage with
 // status 2 and its usage, and reports an input it cannot use (missing, a folder,
 // empty, unreadable) in one line that names the path, with status 1.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,6 +332,29 @@ TEST(ToolCli, TheGameNeedsADisplayOrAChosenDriver) {
   EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("SDL_VIDEODRIVER=dummy"), std::string::npos) << r.err;
   for (const char* folder : {"data", "run", "home"}) EXPECT_FALSE(fs::exists(scratch.Path(folder))) << folder;
+}
+
+// A second copy of the game for the same user leaves at once, and says why.
+TEST(ToolCli, TheGameSaysSoWhenAnotherCopyHoldsTheLock) {
+  Scratch scratch;
+  fs::create_directories(scratch.Path("run"));
+  chmod(scratch.Path("run").c_str(), 0700);
+  const std::string lockPath = scratch.Path("run") + "/Vantorel-" + getpwuid(geteuid())->pw_name + ".lock";
+  const int held = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const std::vector<std::string> env = {"DISPLAY=",
+                                        "WAYLAND_DISPLAY=",
+                                        "SDL_VIDEODRIVER=dummy",
+                                        "VANTOREL_AUDIO=null",
+                                        "XDG_DATA_HOME=" + scratch.Path("data"),
+                                        "XDG_RUNTIME_DIR=" + scratch.Path("run"),
+                                        "HOME=" + scratch.Path("home")};
+  const Result r = RunTool(scratch, "vantorel", {}, env);
+  close(held);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CountLines(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("Another copy of Vantorel is running for this user"), std::string::npos) << r.err;
 }
 
 // The fuzz and fault-planting scripts check their arguments before they configure,

@@ -243,3 +243,67 @@ TEST_F(TextDrawTest, InsideAParentWindowTheScreenTextIsScaledByTheMouseScale) {
   // round(origin x f) + f x position: the glyph's left edge moves from 11.5 to 23.
   EXPECT_NEAR(float(b.left), 2.0f * float(a.left), 1.0f);
 }
+
+// A character no font has is laid out and drawn as the replacement character
+// (here only the default font has one), so a name in another script is never
+// drawn as nothing; control characters stay invisible.
+TEST_F(TextDrawTest, CharactersWithoutGlyphsShowTheReplacementCharacter) {
+  table = std::make_unique<TFontTable>();
+  mono = table->Insert("mono", std::make_unique<TVecFont>(fonttest::MonoFont({{32, 126}})));
+  TVecFont* fallback = table->Insert(
+      "fonts/default.mvec", std::make_unique<TVecFont>(fonttest::MonoFont({{'W', 'W'}, {0xFFFD, 0xFFFD}})));
+  auto text = Layout(
+      "A\xE4\xB8\xAD\xE6\x96\x87"
+      "B\x01");  // two CJK characters and a control code
+  std::vector<const TTextRun*> runs;
+  for (const TTextRun& r : text->Lines()[0]->runs)
+    if (r.last >= r.first) runs.push_back(&r);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[1]->font, fallback);
+  EXPECT_GT(runs[1]->xEnd - runs[1]->xStart, 10);  // two replacement glyphs
+  EXPECT_EQ(runs[2]->font, mono);
+  EXPECT_EQ(runs[2]->xEnd - runs[2]->xStart, 10);  // "B"; the control code takes no room
+
+  auto canvas = Canvas(80, 40);
+  auto alone = Layout("\xE4\xB8\xAD");
+  alone->Draw(TRect(0, 0, 80, 40), 1.0f, 0, 1.0f, canvas);
+  const TRect ink = InkBox(Image(canvas));
+  EXPECT_GT(ink.right - ink.left, 4);
+}
+
+// The lines a layout says it shows whole in a box are drawn there: never
+// more than the drawing shows, and when it counts every line, every line is
+// drawn.
+TEST_F(TextDrawTest, DrawnLineCountMatchesTheDrawing) {
+  const struct {
+    int flags, height;
+    float scale;
+    int spacing;
+  } cases[] = {
+      {0, 200, 1.0f, 0},
+      {0, 45, 1.0f, 0},
+      {0, 19, 1.0f, 0},
+      {0, 60, 0.75f, 0},
+      {TTextLayout::kMiddle, 55, 0.75f, 0},
+      {TTextLayout::kMiddle, 40, 1.0f, 0},
+      {TTextLayout::kMiddle, 75, 0.5f, 4},
+      {TTextLayout::kBottom, 50, 1.0f, 0},
+      {TTextLayout::kMiddle, 80, 1.0f, 0},
+      {TTextLayout::kMiddle, 100, 0.75f, 0},
+      {TTextLayout::kBottom, 120, 1.0f, 4},
+  };
+  int whole = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.flags << " " << c.height << " " << c.scale << " " << c.spacing);
+    auto layout = Layout("A<br>B<br>C<br>D", 100, c.height, c.flags);
+    auto canvas = Canvas(100, 200);
+    layout->Draw(TRect(0, 0, 100, c.height), c.scale, c.spacing, 1.0f, canvas);
+    const int counted = layout->DrawnLineCount(c.scale, c.spacing, c.height), drawn = InkBands(Image(canvas));
+    EXPECT_LE(counted, drawn);
+    if (counted == layout->GetLineCount()) {
+      EXPECT_EQ(drawn, 4);
+      ++whole;
+    }
+  }
+  EXPECT_GE(whole, 3);
+}

@@ -1,9 +1,16 @@
 // The MVC4 font object: known-answer loading, damaged files, the line box and
 // fit factors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "FontBuilder.h"
 #include "TextFixture.h"
+#include "engine/files/LogicalNames.h"
 #include "ui/text/GlyphLayers.h"
 #include "ui/text/TVecFont.h"
 
@@ -117,13 +124,47 @@ TEST(FontTable, UnknownFacesShareOneFallback) {
   EXPECT_GT(builtIn->Count(), 100);
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(table.Get(TString::Format("fonts/none%d.mvec", i)), builtIn) << i;
   EXPECT_EQ(table.Get("fonts/default.mvec"), builtIn);
-  EXPECT_EQ(table.Size(), 1002u);
+  EXPECT_EQ(table.Size(), TFontTable::kMaxFaces);  // further faces are answered, not kept
   TVecFont* own = table.Insert("mono", std::make_unique<TVecFont>(fonttest::MonoFont({{32, 126}})));
   EXPECT_NE(own, builtIn);
   EXPECT_EQ(table.Get("mono"), own);
   table.Clear();
   EXPECT_EQ(table.Size(), 0u);
   EXPECT_NE(table.Get("other"), nullptr);
+}
+
+// Faces come from markup, which may hold outside text: only a font file among
+// the game's assets is read. A raw path, a per-user name, a pipe or a file
+// that is no font gets the fallback (and the pipe is never opened, which
+// would block for good).
+TEST(FontTable, OnlyAssetFontFilesAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vantorel-faces-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::vector<uint8_t> font = fonttest::MonoFont({{32, 126}});
+  auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream((dir / name).string(), std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  const std::string fontFile = write("own.mvec", std::string(font.begin(), font.end()));
+  const std::string textFile = write("text.mvec", std::string(4096, 'x'));
+  const std::string pipe = (dir / "pipe.mvec").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  SetNameEntry("fonts/own.mvec", TResolvedName::Disk(fontFile.c_str()));
+  SetNameEntry("fonts/text.mvec", TResolvedName::Disk(textFile.c_str()));
+  SetNameEntry("fonts/pipe.mvec", TResolvedName::Disk(pipe.c_str()));
+
+  TFontTable table;
+  TVecFont* builtIn = table.Get("__DEFAULT");
+  TVecFont* own = table.Get("fonts/own.mvec");
+  EXPECT_NE(own, builtIn);
+  EXPECT_EQ(own->Count(), 95);
+  for (std::string face : {"::" + fontFile, "::" + pipe, std::string("fonts/text.mvec"),
+                           std::string("fonts/pipe.mvec"), "user:" + fontFile, std::string("::/dev/zero")})
+    EXPECT_EQ(table.Get(face.c_str()), builtIn) << face;
+
+  for (const char* key : {"fonts/own.mvec", "fonts/text.mvec", "fonts/pipe.mvec"}) RemoveNameEntry(key);
+  fs::remove_all(dir);
 }
 
 // A glyph of many layers costs time with the square of its layer count to

@@ -1,0 +1,57 @@
+#include "game/frontend/widgets/BoxedText.h"
+
+#include <vector>
+
+#include "game/frontend/widgets/PlainText.h"
+#include "ui/text/TTextLayout.h"
+
+namespace {
+
+// True when Draw shows every line of the text in the box.
+bool Fits(TTextLayout* layout, const TString& drawn, int height, float scale, int spacing) {
+  layout->SetText(drawn);
+  return layout->DrawnLineCount(scale, spacing, height) == layout->GetLineCount();
+}
+
+}  // namespace
+
+TString FitTextToBox(TTextLayout* layout, const TString& text, int width, int height, float scale,
+                     int spacing) {
+  const TString full = MakeValidUtf8(text);
+  const TString valid = CutUtf8(full, kMaxBoxedBytes);
+  const bool shortened = valid.Length() < full.Length();
+  const TString whole = PlainTextMarkup(valid);
+  if (!layout) return whole;
+  layout->SetSize(width, height);
+  if (!shortened && Fits(layout, whole, height, scale, spacing)) return whole;
+  // The ends of the characters, for a search over the starts that fit.
+  const char* s = valid.CStr();
+  std::vector<int> ends;
+  for (int i = 1; i <= valid.Length(); ++i)
+    if (i == valid.Length() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ends.push_back(i);
+  auto cut = [&](size_t count) {
+    return PlainTextMarkup(TString(s, unsigned(count == 0 ? 0 : ends[count - 1]))) + "...";
+  };
+  // cut(low) fits (or low is 0); cut(high) does not, or lies past the ends.
+  size_t low = 0, high = ends.size() + (shortened ? 1 : 0);
+  while (high - low > 1) {
+    const size_t mid = (low + high) / 2;
+    (Fits(layout, cut(mid), height, scale, spacing) ? low : high) = mid;
+  }
+  const TString fitted = cut(low);
+  layout->SetText(fitted);
+  return fitted;
+}
+
+const TString& BoxedText::Fitted(TTextLayout* layout, const TString& text, int width, int height, float scale,
+                                 int spacing) {
+  if (layout != mLayout || text != mSource || width != mWidth || height != mHeight || scale != mScale ||
+      spacing != mSpacing) {
+    mFitted = FitTextToBox(layout, text, width, height, scale, spacing);
+    mSpacing = spacing;
+    mSource = text;
+    mLayout = layout;
+    mWidth = width, mHeight = height, mScale = scale;
+  }
+  return mFitted;
+}
