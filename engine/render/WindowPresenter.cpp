@@ -55,6 +55,7 @@ void WindowPresenter::ShowFrame(const gfx::GfxSurface& surface, const gfx::GfxRe
     Present();
   } else {
     mPending = true;
+    win::WakeMessageWait();  // the main thread shows it from its next event
   }
 }
 
