@@ -1510,6 +1510,18 @@ void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
   float aa[kAttrCount], ab[kAttrCount], at[kAttrCount];
   VertexAttrs(a, false, s.texWidth, s.texHeight, aa);
   VertexAttrs(b, false, s.texWidth, s.texHeight, ab);
+  // A level line whose ends agree in colour and texture coordinates (a span
+  // of text on the screen) has the same attributes at every pixel, so its
+  // pixels are shaded a chunk at a time rather than one by one.
+  if (xMajor && a.y == b.y && (s.flat || PackColor(a) == PackColor(b)) && a.u == b.u && a.v == b.v) {
+    const int y = SafeFloor(a.y + 0.5f);
+    if (y < cx.clip.top || y >= cx.clip.bottom) return;
+    const int first = std::max(step > 0 ? i0 : i1 + 1, cx.clip.left);
+    const int end = std::min(step > 0 ? i1 : i0 + 1, cx.clip.right);
+    cx.constantArgb = PackColor(a);
+    for (int x = first; x < end; x += kChunk) ShadeChunk(cx, x, y, std::min(kChunk, end - x), aa);
+    return;
+  }
   for (int i = i0; i != i1; i += step) {
     const float t = std::clamp((float(i) - (xMajor ? a.x : a.y)) / len, 0.0f, 1.0f);
     const int x = xMajor ? i : SafeFloor(a.x + t * dxl + 0.5f);

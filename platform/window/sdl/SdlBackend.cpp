@@ -1,5 +1,10 @@
 // The SDL2 backend. On X11 it also carries messages to and from windows of other
 // processes (x11/XBridge) and embeds the program's window in a host window.
+#include "platform/sys/Sys.h"
+#include "platform/window/Backend.h"
+#include "platform/window/sdl/KeyMap.h"
+#include "platform/window/x11/XBridge.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -12,11 +17,6 @@
 #include <set>
 #include <utility>
 #include <vector>
-
-#include "platform/sys/Sys.h"
-#include "platform/window/Backend.h"
-#include "platform/window/sdl/KeyMap.h"
-#include "platform/window/x11/XBridge.h"
 
 // X.h names an input-focus constant like the model's input call.
 #undef InputFocus
