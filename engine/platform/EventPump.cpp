@@ -324,10 +324,12 @@ LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM
       }
       // A minimise and a restore before the next event cancel out.
       if (before != p->windowActive) p->activeChangePending = !p->activeChangePending;
+      if (p->mDisplay) p->mDisplay->RepaintWindow();
       return DefWindowProc(hwnd, message, wParam, lParam);
     }
     case WM_PAINT:
       if (p->windowManager) p->windowManager->Invalidate();
+      if (p->mDisplay) p->mDisplay->RepaintWindow();
       return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_CLOSE:
       p->quitRequested = true;

@@ -353,6 +353,69 @@ void ShadeChunk(const Context& cx, int x, int y, int n, const float* at) {
   if (!direct32) ConvertRowFromArgb(t.Format(), dstWords, row, n);
 }
 
+// One channel's blend factor for one pixel, as Factor gives it.
+inline uint32_t PixelFactor(uint32_t blend, int ch, const uint32_t* src, const uint32_t* dst) {
+  switch (blend) {
+    case D3DBLEND_SRCCOLOR:
+      return src[ch];
+    case D3DBLEND_INVSRCCOLOR:
+      return 255 - src[ch];
+    case D3DBLEND_SRCALPHA:
+      return src[kA];
+    case D3DBLEND_INVSRCALPHA:
+      return 255 - src[kA];
+    case D3DBLEND_DESTALPHA:
+      return dst[kA];
+    case D3DBLEND_INVDESTALPHA:
+      return 255 - dst[kA];
+    case D3DBLEND_DESTCOLOR:
+      return dst[ch];
+    case D3DBLEND_INVDESTCOLOR:
+      return 255 - dst[ch];
+    case D3DBLEND_ZERO:
+      return 0;
+    default:
+      return 255;
+  }
+}
+
+// n pixels of a 32-bit target's row y that all take the same texel and
+// diffuse colour (a level line of one colour): the stages run once, the
+// blend per pixel with the general pipeline's arithmetic.
+void ShadeConstantSpan(const Context& cx, int x, int y, int n, const float* at) {
+  const RasterState& s = *cx.s;
+  uint32_t texel = 0xFFFFFFFFu;
+  if (cx.textured) FetchTexels(cx, at, 1, &texel);
+  Planar tex, dif, out;
+  Unpack(&texel, tex, 1);
+  FillConstant(dif, cx.constantArgb, 1);
+  for (int ch = 0; ch < 3; ++ch)
+    StageOp(s.colorOp, s.colorArg1, s.colorArg2, ch, tex, dif, cx.tfactor, out.c[ch], 1);
+  if (s.colorOp == D3DTOP_DISABLE)
+    out.c[kA][0] = dif.c[kA][0];
+  else
+    StageOp(s.alphaOp, s.alphaArg1, s.alphaArg2, kA, tex, dif, cx.tfactor, out.c[kA], 1);
+  const uint32_t src[4] = {out.c[kB][0], out.c[kG][0], out.c[kR][0], out.c[kA][0]};
+  if (s.alphaTest && !AlphaPasses(s.alphaFunc, src[kA], s.alphaRef & 255)) return;
+  uint32_t* row = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
+  const uint32_t packed = src[kB] | src[kG] << 8 | src[kR] << 16 | src[kA] << 24;
+  if (!s.blend) {
+    std::fill_n(row, n, packed);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const uint32_t d = row[i];
+    const uint32_t dst[4] = {d & 255, (d >> 8) & 255, (d >> 16) & 255, d >> 24};
+    uint32_t result = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+      const uint32_t v = uint32_t(Mul255(src[ch], PixelFactor(s.srcBlend, ch, src, dst))) +
+                         Mul255(dst[ch], PixelFactor(s.dstBlend, ch, src, dst));
+      result |= std::min(v, 255u) << (8 * ch);
+    }
+    row[i] = result;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The fast 2D spans (see RasterSpans.h).
 using raster::FastAlpha;
@@ -1519,6 +1582,11 @@ void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
     const int first = std::max(step > 0 ? i0 : i1 + 1, cx.clip.left);
     const int end = std::min(step > 0 ? i1 : i0 + 1, cx.clip.right);
     cx.constantArgb = PackColor(a);
+    if (first >= end) return;
+    if (BytesPerPixel(s.target->Format()) == 4) {
+      ShadeConstantSpan(cx, first, y, end - first, aa);
+      return;
+    }
     for (int x = first; x < end; x += kChunk) ShadeChunk(cx, x, y, std::min(kChunk, end - x), aa);
     return;
   }

@@ -550,6 +550,42 @@ TEST_F(GfxDrawTest, RowColourBandsMatchTheGeneralPipeline) {
           }
 }
 
+// A level line of one colour (a span of screen text) is shaded as a run; it
+// must cover and colour exactly the pixels the general line walk does. The
+// walk is forced by lowering one end by a ten-thousandth, which moves no
+// pixel to another row.
+TEST_F(GfxDrawTest, LevelLinesMatchTheGeneralLineWalk) {
+  auto draw = [&](float drop, float x0, float x1, float y, uint32_t blendDst, bool alphaTest) {
+    Fill(0xC0806040);
+    RasterState s;
+    s.target = target.get();
+    s.scissor = {3, 2, 29, 30};
+    s.colorOp = D3DTOP_SELECTARG2;
+    s.alphaOp = D3DTOP_SELECTARG2;
+    s.alphaTest = alphaTest;
+    s.alphaFunc = D3DCMP_GREATER;
+    s.alphaRef = 100;
+    s.blend = blendDst != 0;
+    s.srcBlend = D3DBLEND_SRCALPHA;
+    s.dstBlend = blendDst;
+    RasteriseLine(s, RasterVertex{x0, y, 0, 1, 40, 200, 90, 150, 0, 0},
+                  RasterVertex{x1, y + drop, 0, 1, 40, 200, 90, 150, 0, 0});
+    return SurfaceToImage(*target);
+  };
+  const struct {
+    float x0, x1, y;
+  } lines[] = {{5.25f, 20.75f, 7}, {20.5f, 4.5f, 9.4f}, {-3, 40, 2}, {0, 2, 10}, {8, 9.6f, 29.6f}};
+  for (const auto& l : lines)
+    for (uint32_t blendDst : {0u, uint32_t(D3DBLEND_INVSRCALPHA), uint32_t(D3DBLEND_ONE)})
+      for (bool alphaTest : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << l.x0 << " " << l.x1 << " " << l.y << " " << blendDst << " " << alphaTest);
+        EXPECT_EQ(WorstChannelDifference(draw(0, l.x0, l.x1, l.y, blendDst, alphaTest),
+                                         draw(0.0001f, l.x0, l.x1, l.y, blendDst, alphaTest)),
+                  0);
+      }
+}
+
 // The wide span loops compute what the SSE2 ones do, so every vector unit
 // draws exactly the same pixels in every configuration the fast pipeline takes.
 TEST_F(GfxDrawTest, VectorUnitsDrawTheSamePixels) {
