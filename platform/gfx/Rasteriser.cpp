@@ -379,6 +379,23 @@ inline uint32_t PixelFactor(uint32_t blend, int ch, const uint32_t* src, const u
   }
 }
 
+// One channel of a stage operation for one pixel, as StageOp computes it.
+uint32_t StagePixel(uint32_t op, uint32_t arg1, uint32_t arg2, int ch, const uint32_t* tex,
+                    const uint32_t* dif, const uint32_t* tf) {
+  auto argument = [&](uint32_t arg) {
+    const int src = (arg & D3DTA_ALPHAREPLICATE) ? kA : ch;
+    const uint32_t select = arg & D3DTA_SELECTMASK;
+    const uint32_t v = select == D3DTA_TEXTURE ? tex[src] : select == D3DTA_TFACTOR ? tf[src] : dif[src];
+    return (arg & D3DTA_COMPLEMENT) ? 255 - v : v;
+  };
+  if (op == D3DTOP_DISABLE) return dif[ch];
+  const uint32_t a = argument(arg1);
+  if (op == D3DTOP_SELECTARG1) return a;
+  const uint32_t b = argument(arg2);
+  if (op == D3DTOP_SELECTARG2) return b;
+  return Mul255(a, b);
+}
+
 // n pixels of a 32-bit target's row y that all take the same texel and
 // diffuse colour (a level line of one colour): the stages run once, the
 // blend per pixel with the general pipeline's arithmetic.
@@ -386,16 +403,15 @@ void ShadeConstantSpan(const Context& cx, int x, int y, int n, const float* at) 
   const RasterState& s = *cx.s;
   uint32_t texel = 0xFFFFFFFFu;
   if (cx.textured) FetchTexels(cx, at, 1, &texel);
-  Planar tex, dif, out;
-  Unpack(&texel, tex, 1);
-  FillConstant(dif, cx.constantArgb, 1);
-  for (int ch = 0; ch < 3; ++ch)
-    StageOp(s.colorOp, s.colorArg1, s.colorArg2, ch, tex, dif, cx.tfactor, out.c[ch], 1);
-  if (s.colorOp == D3DTOP_DISABLE)
-    out.c[kA][0] = dif.c[kA][0];
-  else
-    StageOp(s.alphaOp, s.alphaArg1, s.alphaArg2, kA, tex, dif, cx.tfactor, out.c[kA], 1);
-  const uint32_t src[4] = {out.c[kB][0], out.c[kG][0], out.c[kR][0], out.c[kA][0]};
+  uint32_t tex[4], dif[4], tf[4], src[4];
+  for (int ch = 0; ch < 4; ++ch) {
+    tex[ch] = (texel >> (8 * ch)) & 255;
+    dif[ch] = (cx.constantArgb >> (8 * ch)) & 255;
+    tf[ch] = (s.textureFactor >> (8 * ch)) & 255;
+  }
+  for (int ch = 0; ch < 3; ++ch) src[ch] = StagePixel(s.colorOp, s.colorArg1, s.colorArg2, ch, tex, dif, tf);
+  src[kA] = s.colorOp == D3DTOP_DISABLE ? dif[kA]
+                                        : StagePixel(s.alphaOp, s.alphaArg1, s.alphaArg2, kA, tex, dif, tf);
   if (s.alphaTest && !AlphaPasses(s.alphaFunc, src[kA], s.alphaRef & 255)) return;
   uint32_t* row = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
   const uint32_t packed = src[kB] | src[kG] << 8 | src[kR] << 16 | src[kA] << 24;
@@ -1556,7 +1572,6 @@ void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
   cx.perspective = false;
   cx.constantColor = true;
   cx.bilinear = false;
-  FillConstant(cx.tfactor, s.textureFactor, kChunk);
   std::fill_n(cx.dx, kAttrCount, 0.0f);
   const float dxl = b.x - a.x, dyl = b.y - a.y;
   const bool xMajor = std::fabs(dxl) >= std::fabs(dyl);
@@ -1572,7 +1587,6 @@ void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
   const int step = i1 > i0 ? 1 : -1;
   float aa[kAttrCount], ab[kAttrCount], at[kAttrCount];
   VertexAttrs(a, false, s.texWidth, s.texHeight, aa);
-  VertexAttrs(b, false, s.texWidth, s.texHeight, ab);
   // A level line whose ends agree in colour and texture coordinates (a span
   // of text on the screen) has the same attributes at every pixel, so its
   // pixels are shaded a chunk at a time rather than one by one.
@@ -1587,9 +1601,12 @@ void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
       ShadeConstantSpan(cx, first, y, end - first, aa);
       return;
     }
+    FillConstant(cx.tfactor, s.textureFactor, kChunk);
     for (int x = first; x < end; x += kChunk) ShadeChunk(cx, x, y, std::min(kChunk, end - x), aa);
     return;
   }
+  FillConstant(cx.tfactor, s.textureFactor, kChunk);
+  VertexAttrs(b, false, s.texWidth, s.texHeight, ab);
   for (int i = i0; i != i1; i += step) {
     const float t = std::clamp((float(i) - (xMajor ? a.x : a.y)) / len, 0.0f, 1.0f);
     const int x = xMajor ? i : SafeFloor(a.x + t * dxl + 0.5f);

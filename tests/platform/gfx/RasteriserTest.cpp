@@ -555,13 +555,19 @@ TEST_F(GfxDrawTest, RowColourBandsMatchTheGeneralPipeline) {
 // walk is forced by lowering one end by a ten-thousandth, which moves no
 // pixel to another row.
 TEST_F(GfxDrawTest, LevelLinesMatchTheGeneralLineWalk) {
-  auto draw = [&](float drop, float x0, float x1, float y, uint32_t blendDst, bool alphaTest) {
+  auto draw = [&](float drop, float x0, float x1, float y, uint32_t blendDst, bool alphaTest, bool factor) {
     Fill(0xC0806040);
     RasterState s;
     s.target = target.get();
     s.scissor = {3, 2, 29, 30};
-    s.colorOp = D3DTOP_SELECTARG2;
-    s.alphaOp = D3DTOP_SELECTARG2;
+    s.colorOp = factor ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
+    s.alphaOp = factor ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
+    // The factor's complement times the diffuse colour, and its alpha times
+    // the diffuse alpha replicated.
+    s.colorArg1 = factor ? D3DTA_TFACTOR | D3DTA_COMPLEMENT : D3DTA_TEXTURE;
+    s.alphaArg1 = factor ? D3DTA_TFACTOR : D3DTA_TEXTURE;
+    s.alphaArg2 = factor ? D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE : D3DTA_CURRENT;
+    s.textureFactor = 0xC0305070;
     s.alphaTest = alphaTest;
     s.alphaFunc = D3DCMP_GREATER;
     s.alphaRef = 100;
@@ -577,13 +583,14 @@ TEST_F(GfxDrawTest, LevelLinesMatchTheGeneralLineWalk) {
   } lines[] = {{5.25f, 20.75f, 7}, {20.5f, 4.5f, 9.4f}, {-3, 40, 2}, {0, 2, 10}, {8, 9.6f, 29.6f}};
   for (const auto& l : lines)
     for (uint32_t blendDst : {0u, uint32_t(D3DBLEND_INVSRCALPHA), uint32_t(D3DBLEND_ONE)})
-      for (bool alphaTest : {false, true}) {
-        SCOPED_TRACE(testing::Message()
-                     << l.x0 << " " << l.x1 << " " << l.y << " " << blendDst << " " << alphaTest);
-        EXPECT_EQ(WorstChannelDifference(draw(0, l.x0, l.x1, l.y, blendDst, alphaTest),
-                                         draw(0.0001f, l.x0, l.x1, l.y, blendDst, alphaTest)),
-                  0);
-      }
+      for (bool alphaTest : {false, true})
+        for (bool factor : {false, true}) {
+          SCOPED_TRACE(testing::Message() << l.x0 << " " << l.x1 << " " << l.y << " " << blendDst << " "
+                                          << alphaTest << " " << factor);
+          EXPECT_EQ(WorstChannelDifference(draw(0, l.x0, l.x1, l.y, blendDst, alphaTest, factor),
+                                           draw(0.0001f, l.x0, l.x1, l.y, blendDst, alphaTest, factor)),
+                    0);
+        }
 }
 
 // The wide span loops compute what the SSE2 ones do, so every vector unit
