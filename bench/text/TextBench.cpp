@@ -2,7 +2,8 @@
 // full (warm), beside FreeType's FT_Load_Glyph + FT_Render_Glyph of the same
 // glyphs from the same source font at the same size, in the same run. After
 // the table come the ratios the goals are about: cold and warm against
-// FreeType, at 16 and 32 pixels (medians of the repetitions).
+// FreeType, at 16 and 32 pixels (medians of the repetitions). The warm glyphs
+// are also drawn onto the screen of the software display, the game's own path.
 //
 //   bench_text [benchmark flags]   (by default 15 repetitions of 0.1 s, interleaved)
 #include <ft2build.h>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/TPlatformData.h"
+#include "engine/render/TRenderer.h"
 #include "ui/text/TFontTable.h"
 #include "ui/text/TVecFont.h"
 #include "ui/text/TZnMiniVecDraw.h"
@@ -93,6 +96,40 @@ void BM_VecDrawWarm(benchmark::State& state) {
   RunVecDraw(state, false);
 }
 
+// The path the game's screens take: warm glyphs drawn onto the 800 x 600
+// frame of the software display in 2D mode, as its buttons and texts are.
+void BM_VecDrawScreenWarm(benchmark::State& state) {
+  Scene& s = TheScene();
+  TRenderer* renderer = TRenderer::Instance();  // makes the display object
+  if (!TPlatformData::Instance()->SetDisplay(800, 600, false, true, true, false)) {
+    state.SkipWithError("no software display");
+    TRenderer::Destroy();
+    return;
+  }
+  renderer->PushClipRect(TRect(0, 0, 800, 600));
+  {
+    TZnMiniVecDraw draw;
+    draw.SetColor(1, TColor(0, 0, 0, 1), 1.0f);
+    const float scale = s.Scale(int(state.range(0)));
+    const std::vector<Placed> line = s.Line(scale);
+    renderer->BeginDraw(false);
+    {
+      TScoped2d scope(renderer->Begin2d());
+      draw.BeginText(4, 100, nullptr);
+      DrawLine(draw, line, scale);
+      draw.EndText();
+      for (auto _ : state) {
+        draw.BeginText(4, 100, nullptr);
+        DrawLine(draw, line, scale);
+        draw.EndText();
+      }
+    }
+    renderer->EndDraw(false);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(line.size()));
+  }
+  TRenderer::Destroy();
+}
+
 void BM_FreeTypeRender(benchmark::State& state) {
   Scene& s = TheScene();
   FT_Library library = nullptr;
@@ -167,6 +204,7 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 BENCHMARK(BM_VecDrawCold)->Arg(16)->Arg(32);
 BENCHMARK(BM_VecDrawWarm)->Arg(16)->Arg(32);
+BENCHMARK(BM_VecDrawScreenWarm)->Arg(16)->Arg(32);
 BENCHMARK(BM_FreeTypeRender)->Arg(16)->Arg(32);
 
 int main(int argc, char** argv) {

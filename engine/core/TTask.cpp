@@ -60,6 +60,12 @@ void TTaskList::Clear() {
   for (TTask* task : doomed) delete task;
 }
 
+bool TTaskList::HasIdleWork() const {
+  for (const TTask* task : mTasks)
+    if (task->HasIdleWork()) return true;
+  return false;
+}
+
 void TTaskList::Run(int phase) {
   if (mRunning) return;
   mRunning = true;

@@ -13,6 +13,9 @@ class TTask {
   virtual ~TTask() = default;
   // Whether the task takes part in a pass of the given phase.
   virtual bool IsReady(int phase);
+  // Whether the task has work for every pass the event pump can run, so that
+  // the pump should not sleep between frames while it lasts.
+  virtual bool HasIdleWork() const { return false; }
   // One step. Returning false means finished: the list unlinks and deletes it.
   virtual bool Run() = 0;
 };
@@ -38,6 +41,7 @@ class TTaskList {
   void Run(int phase);
 
   bool IsEmpty() const { return mTasks.empty(); }
+  bool HasIdleWork() const;
   bool Contains(const TTask* task) const;
 
  private:

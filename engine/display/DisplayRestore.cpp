@@ -11,6 +11,7 @@
 #include "engine/display/TDisplayHost.h"
 #include "engine/display/TPlatformData.h"
 #include "engine/files/TFile.h"
+#include "engine/render/WindowPresenter.h"
 #include "engine/xml/TXmlNode.h"
 
 using namespace gfx;
@@ -98,6 +99,11 @@ void TPlatformData::EndDraw(bool present) {
 
 void TPlatformData::ShowPendingFrame() {
   mDevice->context->ShowPendingFrame();
+}
+
+void TPlatformData::RepaintWindow() {
+  if (!mDevice || !mDevice->context) return;
+  if (WindowPresenter* presenter = mDevice->context->Display().GetPresenter()) presenter->ShowAgain();
 }
 
 void TPlatformData::Restore() {

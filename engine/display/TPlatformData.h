@@ -97,6 +97,9 @@ class TPlatformData : public TTextureHost {
   // Shows in the window what the cursor thread drew on the screen since the
   // last present (the window system is driven from the main thread only).
   void ShowPendingFrame();
+  // The window lost its picture: the last one is shown again from the next
+  // ShowPendingFrame (a frame equal to the one shown is not presented).
+  void RepaintWindow();
   // False (and the device marked lost) while the device is lost or missing.
   bool IsDeviceReady();
   // Device-loss recovery: assets released, the surfaces restored or a new

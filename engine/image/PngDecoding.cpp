@@ -90,10 +90,17 @@ bool DecodePng(PngDecode* decode, int* width, int* height, int* side, bool* hasA
   *height = static_cast<int>(h);
   *side = ImageSide(*width, *height);
   const size_t rowBytes = static_cast<size_t>(*side) * 4;
-  decode->pixels = static_cast<uint8_t*>(calloc(static_cast<size_t>(*side), rowBytes));
+  // The decoder writes every pixel of the picture; only the padding to the
+  // right of it and below it is cleared.
+  decode->pixels = static_cast<uint8_t*>(malloc(static_cast<size_t>(*side) * rowBytes));
   decode->rows = static_cast<png_bytep*>(malloc(sizeof(png_bytep) * h));
   if (!decode->pixels || !decode->rows) png_error(decode->png, kOutOfMemory);
-  for (png_uint_32 y = 0; y < h; ++y) decode->rows[y] = decode->pixels + y * rowBytes;
+  const size_t pictureBytes = static_cast<size_t>(w) * 4;
+  for (png_uint_32 y = 0; y < h; ++y) {
+    decode->rows[y] = decode->pixels + y * rowBytes;
+    memset(decode->rows[y] + pictureBytes, 0, rowBytes - pictureBytes);
+  }
+  memset(decode->pixels + h * rowBytes, 0, (static_cast<size_t>(*side) - h) * rowBytes);
   png_read_image(decode->png, decode->rows);
   png_read_end(decode->png, nullptr);
   return true;

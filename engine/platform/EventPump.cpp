@@ -293,8 +293,16 @@ int TPlatform::GetEvent(TEvent* e) {
   UpdateSoundManager(soundManager);
   tasks.Run(0);
   Fill(e, TEvent::kIdle);
-  WaitMessage(1);
+  WaitMessage(IdleWaitMs());
   return e->type;
+}
+
+// Until the next frame is due or a task has work, at least 1 ms and at most
+// kMaxIdleWaitMs, so that a termination signal that another thread took is
+// still seen soon.
+uint32_t TPlatform::IdleWaitMs() {
+  if (tasks.HasIdleWork() || !windowManager) return 1;
+  return std::clamp(windowManager->TimeToNextFrame(), 1u, kMaxIdleWaitMs);
 }
 
 LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -316,10 +324,12 @@ LRESULT TPlatform::WindowProc(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM
       }
       // A minimise and a restore before the next event cancel out.
       if (before != p->windowActive) p->activeChangePending = !p->activeChangePending;
+      if (p->mDisplay) p->mDisplay->RepaintWindow();
       return DefWindowProc(hwnd, message, wParam, lParam);
     }
     case WM_PAINT:
       if (p->windowManager) p->windowManager->Invalidate();
+      if (p->mDisplay) p->mDisplay->RepaintWindow();
       return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_CLOSE:
       p->quitRequested = true;

@@ -134,6 +134,9 @@ class TPlatform {
   bool TranslateMessage(const win::Msg& msg, TEvent* event);
   bool ClickFiltered(uint32_t message);
   bool KeyEvent(const win::Msg& msg, TEvent* event);
+  // How long the pump sleeps when no message waits.
+  static constexpr uint32_t kMaxIdleWaitMs = 50;
+  uint32_t IdleWaitMs();
   void ApplyCursor(const TCursorSpec& spec);
   std::shared_ptr<TTexture> SystemCursorTexture();
   void ShowSystemPointer(bool show);

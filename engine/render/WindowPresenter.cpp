@@ -1,6 +1,7 @@
 #include "engine/render/WindowPresenter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/PixelFormat.h"
@@ -36,25 +37,36 @@ void WindowPresenter::ShowFrame(const gfx::GfxSurface& surface, const gfx::GfxRe
   if (shown.IsEmpty()) return;
   // A new shown area is copied whole; otherwise only what was written.
   gfx::GfxRect changed = Intersect(area, shown);
+  bool differs = mFrames == 0 || mPending;
   if (!(shown == mCopyArea)) {
     mCopyArea = shown;
     mPixels.assign(size_t(shown.Width()) * size_t(shown.Height()), 0);
     changed = shown;
+    differs = true;
   }
   if (changed.IsEmpty()) return;
   const uint32_t bpp = gfx::BytesPerPixel(surface.Format());
   const int w = changed.Width();
+  // A picture the window shows already is not handed over again (a screen
+  // that redraws the same frame).
+  mRow.resize(size_t(w));
   for (int y = changed.top; y < changed.bottom; ++y) {
     uint32_t* row =
         &mPixels[size_t(y - shown.top) * size_t(shown.Width()) + size_t(changed.left - shown.left)];
-    gfx::ConvertRowToArgb(surface.Format(), surface.Row(uint32_t(y)) + size_t(changed.left) * bpp, row,
-                          size_t(w));
-    for (int x = 0; x < w; ++x) row[x] &= 0xFFFFFFu;
+    gfx::ConvertRowToArgb(surface.Format(), surface.Row(uint32_t(y)) + size_t(changed.left) * bpp,
+                          mRow.data(), size_t(w));
+    for (int x = 0; x < w; ++x) mRow[size_t(x)] &= 0xFFFFFFu;
+    if (differs || std::memcmp(row, mRow.data(), size_t(w) * 4) != 0) {
+      std::memcpy(row, mRow.data(), size_t(w) * 4);
+      differs = true;
+    }
   }
+  if (!differs) return;
   if (std::this_thread::get_id() == mOwnerThread) {
     Present();
   } else {
     mPending = true;
+    win::WakeMessageWait();  // the main thread shows it from its next event
   }
 }
 

@@ -32,6 +32,9 @@ class WindowPresenter : public gfx::GfxPresentTarget {
   void ShowFrame(const gfx::GfxSurface& surface, const gfx::GfxRect& area) override;
   // Main thread: shows a copy that another thread changed. False when none waited.
   bool ShowPending();
+  // The window lost its picture (uncovered, resized): the copy is shown again
+  // by the next ShowPending, as unchanged frames are not handed over.
+  void ShowAgain() { mPending = true; }
   bool HasPending() const { return mPending; }
   // Pictures handed to the window, and one pixel of the last (0x00RRGGBB,
   // in the shown area's coordinates; 0 outside it).
@@ -47,6 +50,7 @@ class WindowPresenter : public gfx::GfxPresentTarget {
   gfx::GfxRect mShownArea;
   gfx::GfxRect mCopyArea;  // the area the copy holds
   std::vector<uint32_t> mPixels;
+  std::vector<uint32_t> mRow;  // a converted row, compared before it is kept
   std::atomic<bool> mPending{false};
   std::atomic<int> mFrames{0};
 };

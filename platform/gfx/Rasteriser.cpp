@@ -353,6 +353,85 @@ void ShadeChunk(const Context& cx, int x, int y, int n, const float* at) {
   if (!direct32) ConvertRowFromArgb(t.Format(), dstWords, row, n);
 }
 
+// One channel's blend factor for one pixel, as Factor gives it.
+inline uint32_t PixelFactor(uint32_t blend, int ch, const uint32_t* src, const uint32_t* dst) {
+  switch (blend) {
+    case D3DBLEND_SRCCOLOR:
+      return src[ch];
+    case D3DBLEND_INVSRCCOLOR:
+      return 255 - src[ch];
+    case D3DBLEND_SRCALPHA:
+      return src[kA];
+    case D3DBLEND_INVSRCALPHA:
+      return 255 - src[kA];
+    case D3DBLEND_DESTALPHA:
+      return dst[kA];
+    case D3DBLEND_INVDESTALPHA:
+      return 255 - dst[kA];
+    case D3DBLEND_DESTCOLOR:
+      return dst[ch];
+    case D3DBLEND_INVDESTCOLOR:
+      return 255 - dst[ch];
+    case D3DBLEND_ZERO:
+      return 0;
+    default:
+      return 255;
+  }
+}
+
+// One channel of a stage operation for one pixel, as StageOp computes it.
+uint32_t StagePixel(uint32_t op, uint32_t arg1, uint32_t arg2, int ch, const uint32_t* tex,
+                    const uint32_t* dif, const uint32_t* tf) {
+  auto argument = [&](uint32_t arg) {
+    const int src = (arg & D3DTA_ALPHAREPLICATE) ? kA : ch;
+    const uint32_t select = arg & D3DTA_SELECTMASK;
+    const uint32_t v = select == D3DTA_TEXTURE ? tex[src] : select == D3DTA_TFACTOR ? tf[src] : dif[src];
+    return (arg & D3DTA_COMPLEMENT) ? 255 - v : v;
+  };
+  if (op == D3DTOP_DISABLE) return dif[ch];
+  const uint32_t a = argument(arg1);
+  if (op == D3DTOP_SELECTARG1) return a;
+  const uint32_t b = argument(arg2);
+  if (op == D3DTOP_SELECTARG2) return b;
+  return Mul255(a, b);
+}
+
+// n pixels of a 32-bit target's row y that all take the same texel and
+// diffuse colour (a level line of one colour): the stages run once, the
+// blend per pixel with the general pipeline's arithmetic.
+void ShadeConstantSpan(const Context& cx, int x, int y, int n, const float* at) {
+  const RasterState& s = *cx.s;
+  uint32_t texel = 0xFFFFFFFFu;
+  if (cx.textured) FetchTexels(cx, at, 1, &texel);
+  uint32_t tex[4], dif[4], tf[4], src[4];
+  for (int ch = 0; ch < 4; ++ch) {
+    tex[ch] = (texel >> (8 * ch)) & 255;
+    dif[ch] = (cx.constantArgb >> (8 * ch)) & 255;
+    tf[ch] = (s.textureFactor >> (8 * ch)) & 255;
+  }
+  for (int ch = 0; ch < 3; ++ch) src[ch] = StagePixel(s.colorOp, s.colorArg1, s.colorArg2, ch, tex, dif, tf);
+  src[kA] = s.colorOp == D3DTOP_DISABLE ? dif[kA]
+                                        : StagePixel(s.alphaOp, s.alphaArg1, s.alphaArg2, kA, tex, dif, tf);
+  if (s.alphaTest && !AlphaPasses(s.alphaFunc, src[kA], s.alphaRef & 255)) return;
+  uint32_t* row = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
+  const uint32_t packed = src[kB] | src[kG] << 8 | src[kR] << 16 | src[kA] << 24;
+  if (!s.blend) {
+    std::fill_n(row, n, packed);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const uint32_t d = row[i];
+    const uint32_t dst[4] = {d & 255, (d >> 8) & 255, (d >> 16) & 255, d >> 24};
+    uint32_t result = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+      const uint32_t v = uint32_t(Mul255(src[ch], PixelFactor(s.srcBlend, ch, src, dst))) +
+                         Mul255(dst[ch], PixelFactor(s.dstBlend, ch, src, dst));
+      result |= std::min(v, 255u) << (8 * ch);
+    }
+    row[i] = result;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The fast 2D spans (see RasterSpans.h).
 using raster::FastAlpha;
@@ -741,7 +820,7 @@ void ShadeSpanFast(const Context& cx, const FastSpan& f, const SpanSteps& st, in
           uint32_t t00, t01, t10, t11;
           short wx, wy;
         };
-        auto corners = [&](int k) [[gnu::always_inline]] {
+        auto corners = [&](int k) {
           const float uf = u0 + du * float(k - start), vf = v0 + dv * float(k - start);
           const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
           const int xa = Address(fu >> 8, cx.ax), xb = Address((fu >> 8) + 1, cx.ax);
@@ -1012,6 +1091,7 @@ struct Triangle {
   float px[3], py[3];  // the vertices by rising y
   float longSlope;
   int rowStart, rowEnd;  // rows to walk, inside the clip
+  bool rowColour = false;  // shaded by ShadeRowColour
 };
 
 // Planes the triangle does not read are zeroed, so that coordinates of an
@@ -1028,6 +1108,26 @@ bool FinitePlanes(Context& cx, Triangle& t) {
       finite = finite && std::isfinite(t.a0[k]) && std::isfinite(cx.dx[k]) && std::isfinite(t.dy[k]);
   }
   return finite;
+}
+
+// Whether a triangle whose colour changes from row to row only (a band
+// faded from top to bottom) can take ShadeRowColour: affine texturing into a
+// 32-bit target, colour and alpha each the texture's or the texture times
+// the diffuse colour, and blending off, by source alpha or additive.
+bool RowColourApplies(const Context& cx) {
+  const RasterState& s = *cx.s;
+  if (!cx.textured || cx.perspective || cx.constantColor || BytesPerPixel(s.target->Format()) != 4)
+    return false;
+  for (int k = kAttrB; k <= kAttrA; ++k)
+    if (cx.dx[k] != 0.0f) return false;
+  auto textureOp = [](uint32_t op, uint32_t arg1, uint32_t arg2) {
+    return arg1 == D3DTA_TEXTURE &&
+           (op == D3DTOP_SELECTARG1 || (op == D3DTOP_MODULATE && IsDiffuseArg(arg2)));
+  };
+  if (!textureOp(s.colorOp, s.colorArg1, s.colorArg2) || !textureOp(s.alphaOp, s.alphaArg1, s.alphaArg2))
+    return false;
+  return !s.blend || (s.srcBlend == D3DBLEND_SRCALPHA &&
+                      (s.dstBlend == D3DBLEND_INVSRCALPHA || s.dstBlend == D3DBLEND_ONE));
 }
 
 // Resolves the state and the vertices; false when nothing can be drawn.
@@ -1064,6 +1164,7 @@ bool SetUpTriangle(const RasterState& s, const RasterVertex& v0, const RasterVer
     cx.bilinear = false;
   }
   t.fast = ClassifyFast(cx);
+  t.rowColour = !t.fast.eligible && RowColourApplies(cx);
   if (t.fast.eligible)
     t.steps = MakeSpanSteps(cx);
   else
@@ -1108,6 +1209,155 @@ bool SteadyV(const Context& cx, int n) {
   return std::fabs(cx.dx[kAttrV]) * float(n) < 1.0f / 1024.0f;
 }
 
+#if defined(__SSE2__)
+// x * y / 255 rounded per 16-bit lane, as Mul255 (x * y + 128 fits 16 bits).
+[[gnu::always_inline]] inline __m128i Mul255Lanes(__m128i x, __m128i y) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+#endif
+
+// A span of a triangle for RowColourApplies: the colour is the same along
+// the row, so the texel fetch, the stage operations and the blend of the
+// general pipeline are done pixel by pixel without its planar passes, with
+// its arithmetic (fetch coordinates stepped from each chunk's start,
+// products and blend terms rounded one by one), so the pixels are the same.
+void ShadeRowColour(const Triangle& t, int y, int x, int xEnd) {
+  const Context& cx = t.cx;
+  const RasterState& s = *cx.s;
+  const float fy = float(y);
+  float at[kAttrCount];
+  for (int k = 0; k < kAttrCount; ++k) at[k] = t.a0[k] + cx.dx[k] * (float(x) - t.ox) + t.dy[k] * (fy - t.oy);
+  uint32_t mul[4];
+  for (int ch = 0; ch < 4; ++ch) {
+    const bool modulate = ch == kA ? s.alphaOp == D3DTOP_MODULATE : s.colorOp == D3DTOP_MODULATE;
+    mul[ch] = modulate ? ChannelByte(at[kAttrB + ch]) : 255u;
+  }
+  const bool additive = s.blend && s.dstBlend == D3DBLEND_ONE;
+  const uint32_t ref = s.alphaRef & 255;
+  uint32_t* row = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y)));
+  const uint32_t* tex = s.texels;
+  const int w = cx.ax.size, last = w - 1;
+  const float bias = cx.bilinear ? -0.5f : 0.0f;
+  const float du = std::clamp(cx.dx[kAttrU], -256.0f, 256.0f),
+              dv = std::clamp(cx.dx[kAttrV], -256.0f, 256.0f);
+  const bool clampU = cx.ax.mode != D3DTADDRESS_WRAP && cx.ax.mode != D3DTADDRESS_MIRROR;
+  const bool wrapU = cx.ax.mode == D3DTADDRESS_WRAP && cx.ax.pow2;
+
+  auto shadeOne = [&](uint32_t texel, uint32_t* d) {
+    uint32_t c[4];
+    for (int ch = 0; ch < 4; ++ch) c[ch] = Mul255((texel >> (8 * ch)) & 255, mul[ch]);
+    if (s.alphaTest && !AlphaPasses(s.alphaFunc, c[kA], ref)) return;
+    uint32_t out = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+      uint32_t o = c[ch];
+      if (s.blend) {
+        const uint32_t old = (*d >> (8 * ch)) & 255;
+        o = std::min(255u, uint32_t(Mul255(c[ch], c[kA])) + (additive ? old : Mul255(old, 255 - c[kA])));
+      }
+      out |= o << (8 * ch);
+    }
+    *d = out;
+  };
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255);
+  const __m128i m = _mm_set_epi16(short(mul[kA]), short(mul[kR]), short(mul[kG]), short(mul[kB]),
+                                  short(mul[kA]), short(mul[kR]), short(mul[kG]), short(mul[kB]));
+  // Two pixels from their texels, 16 bits a channel.
+  auto shadePair = [&](__m128i texels16, uint32_t * d) __attribute__((always_inline)) {
+    const __m128i src = Mul255Lanes(texels16, m);
+    bool keep0 = true, keep1 = true;
+    if (s.alphaTest) {
+      keep0 = AlphaPasses(s.alphaFunc, uint32_t(_mm_extract_epi16(src, 3)), ref);
+      keep1 = AlphaPasses(s.alphaFunc, uint32_t(_mm_extract_epi16(src, 7)), ref);
+      if (!keep0 && !keep1) return;
+    }
+    __m128i out = src;
+    if (s.blend) {
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+      const __m128i old = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)), zero);
+      const __m128i kept = additive ? old : Mul255Lanes(old, _mm_sub_epi16(c255, a));
+      out = _mm_min_epi16(_mm_add_epi16(Mul255Lanes(src, a), kept), c255);
+    }
+    PairTail::Write(_mm_packus_epi16(out, zero), keep0, keep1, d);
+  };
+#endif
+  // The general pipeline's bilinear texel at (uf, vf).
+  auto bilinear = [&](float uf, float vf) {
+    const int fu = FloorSmall(uf * 256.0f + 0.5f), fv = FloorSmall(vf * 256.0f + 0.5f);
+    const int xa = Address(fu >> 8, cx.ax), xb = Address((fu >> 8) + 1, cx.ax);
+    const uint32_t* r0 = tex + size_t(Address(fv >> 8, cx.ay)) * w;
+    const uint32_t* r1 = tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w;
+    const uint32_t wx = uint32_t(fu & 255), wy = uint32_t(fv & 255);
+    return Lerp(Lerp(r0[xa], r0[xb], wx), Lerp(r1[xa], r1[xb], wx), wy);
+  };
+
+  alignas(16) uint32_t texels[kChunk];
+  while (x < xEnd) {
+    const int n = std::min(kChunk, xEnd - x);
+    const float u = t.a0[kAttrU] + cx.dx[kAttrU] * (float(x) - t.ox) + t.dy[kAttrU] * (fy - t.oy);
+    const float v = t.a0[kAttrV] + cx.dx[kAttrV] * (float(x) - t.ox) + t.dy[kAttrV] * (fy - t.oy);
+    const float u0 = Reduce(u + bias, cx.ax), v0 = Reduce(v + bias, cx.ay);
+    uint32_t* dst = row + x;
+    int i = 0;
+#if defined(__SSE2__)
+    if (cx.bilinear && dv == 0.0f && w >= 2 && (clampU || wrapU)) {
+      // One pair of texture rows for the chunk; the four texels of each
+      // pixel filtered in 16-bit lanes, with the scalar lerp's rounding.
+      const int fv = FloorSmall(v0 * 256.0f + 0.5f);
+      const uint32_t* r0 = tex + size_t(Address(fv >> 8, cx.ay)) * w;
+      const uint32_t* r1 = tex + size_t(Address((fv >> 8) + 1, cx.ay)) * w;
+      const __m128i wy = _mm_set1_epi16(short(fv & 255));
+      struct Column {
+        __m128i top, bottom;  // the texel and its right neighbour in each row
+        uint32_t wx;
+      };
+      // Clamped, a column at the last texel starts one earlier with the
+      // whole weight on its second texel, and one before the first takes
+      // weight 0: both give the clamped texel exactly.
+      auto column = [&](int k) __attribute__((always_inline)) {
+        const float uf = u0 + du * k;
+        const int fu = FloorSmall(uf * 256.0f + 0.5f);
+        if (clampU) {
+          const int fc = std::clamp(fu, 0, last * 256), xa = std::min(fc >> 8, last - 1);
+          return Column{_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + xa)),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + xa)), uint32_t(fc - xa * 256)};
+        }
+        const int xa = (fu >> 8) & last, xb = ((fu >> 8) + 1) & last;
+        return Column{_mm_set_epi32(0, 0, int(r0[xb]), int(r0[xa])),
+                      _mm_set_epi32(0, 0, int(r1[xb]), int(r1[xa])), uint32_t(fu & 255)};
+      };
+      for (; i + 2 <= n; i += 2) {
+        const Column p = column(i), q = column(i + 1);
+        const __m128i wx = PairWeights(p.wx, q.wx);
+        const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(p.top, q.top), zero);
+        const __m128i topNext = _mm_unpacklo_epi8(_mm_srli_si128(_mm_unpacklo_epi32(p.top, q.top), 8), zero);
+        const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(p.bottom, q.bottom), zero);
+        const __m128i bottomNext =
+            _mm_unpacklo_epi8(_mm_srli_si128(_mm_unpacklo_epi32(p.bottom, q.bottom), 8), zero);
+        shadePair(LerpLanes(LerpLanes(top, topNext, wx), LerpLanes(bottom, bottomNext, wx), wy), dst + i);
+      }
+      for (; i < n; ++i) shadeOne(bilinear(u0 + du * i, v0 + dv * i), dst + i);
+      x += n;
+      continue;
+    }
+#endif
+    for (int k = 0; k < n; ++k) {
+      const float uf = u0 + du * k, vf = v0 + dv * k;
+      texels[k] = cx.bilinear
+                      ? bilinear(uf, vf)
+                      : tex[size_t(Address(FloorSmall(vf), cx.ay)) * w + Address(FloorSmall(uf), cx.ax)];
+    }
+#if defined(__SSE2__)
+    for (; i + 2 <= n; i += 2)
+      shadePair(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i)), zero),
+                dst + i);
+#endif
+    for (; i < n; ++i) shadeOne(texels[i], dst + i);
+    x += n;
+  }
+}
+
 // Shades pixels [x, xEnd) of row y with the triangle's planes.
 void DrawSpan(const Triangle& t, int y, int x, int xEnd) {
   const Context& cx = t.cx;
@@ -1126,6 +1376,10 @@ void DrawSpan(const Triangle& t, int y, int x, int xEnd) {
       ShadeSpanFast<true>(cx, t.fast, t.steps, x, y, n, at);
     else
       ShadeSpanFast<false>(cx, t.fast, t.steps, x, y, n, at);
+    return;
+  }
+  if (t.rowColour) {
+    ShadeRowColour(t, y, x, xEnd);
     return;
   }
   while (x < xEnd) {
@@ -1318,7 +1572,6 @@ void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
   cx.perspective = false;
   cx.constantColor = true;
   cx.bilinear = false;
-  FillConstant(cx.tfactor, s.textureFactor, kChunk);
   std::fill_n(cx.dx, kAttrCount, 0.0f);
   const float dxl = b.x - a.x, dyl = b.y - a.y;
   const bool xMajor = std::fabs(dxl) >= std::fabs(dyl);
@@ -1334,6 +1587,25 @@ void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
   const int step = i1 > i0 ? 1 : -1;
   float aa[kAttrCount], ab[kAttrCount], at[kAttrCount];
   VertexAttrs(a, false, s.texWidth, s.texHeight, aa);
+  // A level line whose ends agree in colour and texture coordinates (a span
+  // of text on the screen) has the same attributes at every pixel, so its
+  // pixels are shaded a chunk at a time rather than one by one.
+  if (xMajor && a.y == b.y && (s.flat || PackColor(a) == PackColor(b)) && a.u == b.u && a.v == b.v) {
+    const int y = SafeFloor(a.y + 0.5f);
+    if (y < cx.clip.top || y >= cx.clip.bottom) return;
+    const int first = std::max(step > 0 ? i0 : i1 + 1, cx.clip.left);
+    const int end = std::min(step > 0 ? i1 : i0 + 1, cx.clip.right);
+    cx.constantArgb = PackColor(a);
+    if (first >= end) return;
+    if (BytesPerPixel(s.target->Format()) == 4) {
+      ShadeConstantSpan(cx, first, y, end - first, aa);
+      return;
+    }
+    FillConstant(cx.tfactor, s.textureFactor, kChunk);
+    for (int x = first; x < end; x += kChunk) ShadeChunk(cx, x, y, std::min(kChunk, end - x), aa);
+    return;
+  }
+  FillConstant(cx.tfactor, s.textureFactor, kChunk);
   VertexAttrs(b, false, s.texWidth, s.texHeight, ab);
   for (int i = i0; i != i1; i += step) {
     const float t = std::clamp((float(i) - (xMajor ? a.x : a.y)) / len, 0.0f, 1.0f);

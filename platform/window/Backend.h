@@ -27,7 +27,8 @@ class WindowBackend {
   // Turns waiting native events into Input* calls (and delivers messages that other
   // processes sent). Called at the start of every PeekMessage.
   virtual void Pump() {}
-  // Blocks at most `ms` or until native input arrives.
+  // Blocks at most `ms` or until native input arrives or MessageWakeFd() becomes
+  // readable (another thread posted a message).
   virtual void Wait(uint32_t ms);
   // True once a termination signal or a request to close a window has come,
   // whether or not Pump has turned it into input yet. Called between the
@@ -68,6 +69,11 @@ class WindowBackend {
   virtual bool GetClipboard(std::string*) { return false; }
   virtual void MessageBox(HWND, const std::string&, const std::string&, uint32_t /*icon*/) {}
 };
+
+// A descriptor that becomes readable when another thread posts a message while
+// the main thread waits (-1 when none could be made); the model clears it.
+int MessageWakeFd();
+void ClearMessageWake();
 
 // Backends the model can start.
 WindowBackend* MakeNullBackend();

@@ -167,8 +167,11 @@ void* NativeWindow(HWND hwnd);
 bool PeekMessage(Msg* msg, bool remove);
 // Blocks until a message arrives; false for WM_QUIT.
 bool GetMessage(Msg* msg);
-// Waits at most `ms` for input or a posted message.
+// Waits at most `ms` for input or a posted message, and not past the moment a
+// timer or hover notification falls due.
 void WaitMessage(uint32_t ms);
+// Any thread: a WaitMessage in progress returns at once.
+void WakeMessageWait();
 bool PostMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam);
 // Calls the window's procedure at once; a window of another process gets the message
 // through the backend and the answer is awaited at most `timeoutMs` (0 on time-out,

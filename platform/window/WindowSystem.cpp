@@ -1,7 +1,12 @@
 // The window model: window records, the message queue, focus, capture, key state,
 // hover and leave tracking and timers. Backends feed it through the Input* calls.
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,9 +19,35 @@
 
 namespace win {
 
-void WindowBackend::Wait(uint32_t ms) { sys::SleepMs(ms); }
+void WindowBackend::Wait(uint32_t ms) {
+  pollfd wake{MessageWakeFd(), POLLIN, 0};
+  if (wake.fd < 0)
+    sys::SleepMs(ms);
+  else
+    poll(&wake, 1, int(std::min<uint32_t>(ms, INT32_MAX)));  // a signal ends it early too
+}
 
 namespace {
+
+// Wakes a WaitMessage in progress from another thread: the waiting thread
+// also watches this descriptor. Posts only write to it while someone waits.
+struct Waker {
+  int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  std::atomic<bool> waiting{false};
+  ~Waker() {
+    if (fd >= 0) close(fd);
+  }
+  void Wake() {
+    if (fd < 0 || !waiting.load()) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+  }
+};
+
+Waker& W() {
+  static Waker waker;
+  return waker;
+}
 
 struct WindowRec {
   std::string className;
@@ -83,8 +114,11 @@ WindowRec* Find(HWND hwnd) {
 }
 
 void Enqueue(const Msg& msg) {
-  std::lock_guard<std::mutex> lock(S().queueMutex);
-  S().queue.push_back(msg);
+  {
+    std::lock_guard<std::mutex> lock(S().queueMutex);
+    S().queue.push_back(msg);
+  }
+  W().Wake();
 }
 
 void PostInput(HWND hwnd, uint32_t message, WPARAM wp, LPARAM lp) { Enqueue(Msg{hwnd, message, wp, lp, Now()}); }
@@ -154,6 +188,23 @@ bool TakeSynthetic(Msg* msg, bool remove) {
     return true;
   }
   return false;
+}
+
+// Milliseconds until TakeSynthetic has a message: 0 when it has one now.
+uint32_t SyntheticDueIn() {
+  State& s = S();
+  if (s.quitPosted || s.paintWindow) return 0;
+  const uint32_t now = Now();
+  uint32_t due = UINT32_MAX;
+  for (const Timer& t : s.timers) {
+    const int32_t left = static_cast<int32_t>(t.due - now);
+    due = std::min(due, left > 0 ? uint32_t(left) : 0u);
+  }
+  if (s.hoverArmed && s.pointerInside) {
+    const uint32_t waited = now - s.hoverStart;
+    due = std::min(due, waited >= kHoverTimeMs ? 0u : kHoverTimeMs - waited);
+  }
+  return due;
 }
 
 HWND MouseTarget(HWND hwnd) { return S().capture ? S().capture : hwnd; }
@@ -510,11 +561,31 @@ bool QuitPending() {
 }
 
 void WaitMessage(uint32_t ms) {
+  // Waiting is announced before the queue is looked at: a message posted
+  // after the look finds the flag and wakes the wait.
+  W().waiting = true;
+  bool empty;
   {
     std::lock_guard<std::mutex> lock(S().queueMutex);
-    if (!S().queue.empty()) return;
+    empty = S().queue.empty();
   }
-  B().Wait(ms);
+  if (empty) B().Wait(std::min(ms, SyntheticDueIn()));
+  W().waiting = false;
+  ClearMessageWake();
+}
+
+void WakeMessageWait() {
+  W().Wake();
+}
+
+int MessageWakeFd() {
+  return W().fd;
+}
+
+void ClearMessageWake() {
+  if (W().fd < 0) return;
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = read(W().fd, &count, sizeof count);
 }
 
 bool PostMessage(HWND hwnd, uint32_t message, WPARAM wParam, LPARAM lParam) {

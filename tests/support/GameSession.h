@@ -356,6 +356,7 @@ class GameSession {
     return changed;
   }
   const fs::path& UserFolder() const { return mUserFolder; }
+  pid_t Pid() const { return mPid; }
   std::chrono::milliseconds SinceStart() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - mStarted);
   }

@@ -39,6 +39,7 @@ class TModalWindow : public TWindow {
   void RunTasks(int phase);
   bool IsRunningTasks() const { return mRunningTasks; }
   bool HasTask(const TTask* task) const { return mTasks->Contains(task); }
+  bool HasIdleWork() const { return mTasks->HasIdleWork(); }
 
   void SetFocusChild(TWindow* window);
   TWindow* GetFocusChild() const { return mFocusChild; }

@@ -107,6 +107,11 @@ class TWindowManager {
 
   // --- Frames (WindowFrames.cpp) ---------------------------------------------
   void Frame();
+  // How long the event pump may sleep before Frame has work to do: 0 when a
+  // frame is due or a task of the top modal window has work for every idle
+  // pass; kNoFrameDue while no redraw is asked for or drawing is suspended.
+  static constexpr uint32_t kNoFrameDue = UINT32_MAX;
+  uint32_t TimeToNextFrame() const;
   void SetTopModalOnly(bool on) { mTopModalOnly = on; }
   bool GetTopModalOnly() const { return mTopModalOnly; }
   // Set when a modal window is popped; stops the drawing of the stack.

@@ -32,6 +32,17 @@ void TWindowManager::Frame() {
   renderer->EndDraw(true);
 }
 
+uint32_t TWindowManager::TimeToNextFrame() const {
+  if (!mModalStack.empty()) {
+    const auto* modal = dynamic_cast<const TModalWindow*>(mModalStack.front());
+    if (modal && modal->HasIdleWork()) return 0;
+  }
+  if (mDrawingSuspended || !mRedrawNeeded) return kNoFrameDue;
+  const uint32_t interval = mHost.fastFrames && mHost.fastFrames() ? kFastFrameMs : kSlowFrameMs;
+  const uint32_t since = (mHost.time ? mHost.time() : 0) - mLastFrame;
+  return since >= interval ? 0 : interval - since;
+}
+
 void TWindowManager::DrawStack() {
   if (mModalStack.empty()) return;
   if (mTopModalOnly) {

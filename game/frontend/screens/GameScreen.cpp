@@ -40,6 +40,11 @@ class OpponentTask : public TTask {
     const std::shared_ptr<Intellect> opponent = mOpponent.lock();
     return opponent && opponent->Run();
   }
+  // The search takes a slice of every pass, as many as the pump runs.
+  bool HasIdleWork() const override {
+    const std::shared_ptr<Intellect> opponent = mOpponent.lock();
+    return opponent && !opponent->IsSearchDone();
+  }
 
  private:
   std::weak_ptr<Intellect> mOpponent;

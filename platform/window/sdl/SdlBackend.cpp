@@ -9,6 +9,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <deque>
@@ -277,15 +278,32 @@ void SdlBackend::Pump() {
 // SDL's own wait wakes itself by sending an X event to one of our windows over a
 // second connection; with a window that its host has just destroyed, that fails
 // where nothing can catch the error (SDL closes the connection at shutdown with
-// Xlib's default error handler, which ends the program). Polling avoids it.
+// Xlib's default error handler, which ends the program). So the wait is our own:
+// on SDL's X connection (input, and messages from other processes) and on the
+// model's wake descriptor (messages posted by other threads). Without an X
+// connection it polls.
 void SdlBackend::Wait(uint32_t ms) {
   if (!mLost.empty()) return;
   const uint32_t start = SDL_GetTicks();
-  do {
+  for (;;) {
     SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    SDL_Delay(1);
-  } while (SDL_GetTicks() - start < ms);
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || !mDeferred.empty()) return;
+    const uint32_t waited = SDL_GetTicks() - start;
+    if (waited >= ms) return;
+    if (!mDisplay) {
+      SDL_Delay(1);
+      continue;
+    }
+    // What the pump left in Xlib's queue was read from the socket already.
+    XFlush(mDisplay);
+    if (XEventsQueued(mDisplay, QueuedAlready) > 0) continue;
+    pollfd fds[2] = {{ConnectionNumber(mDisplay), POLLIN, 0}, {MessageWakeFd(), POLLIN, 0}};
+    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, int(ms - waited));
+    // A signal (a termination request) or a post from another thread ends the
+    // wait; X traffic is pumped first, as it may be only replies or errors.
+    if (ready < 0 || (ready > 0 && (fds[1].revents & POLLIN))) return;
+    if (ready == 0) return;
+  }
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& ev) {

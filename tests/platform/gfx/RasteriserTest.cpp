@@ -494,6 +494,105 @@ TEST_F(GfxDrawTest, FastPathsAgreeWithTheGeneralPipeline) {
   }
 }
 
+// A band whose colour changes only from row to row (the menu's fading
+// clouds: alpha down the band, texture coordinates sheared) takes its own
+// span loop, which must draw exactly what the general pipeline draws. The
+// general pipeline is forced by letting the right corners' colour differ by
+// a thousandth, which changes no channel's byte: every row's colour lies on
+// a whole value.
+TEST_F(GfxDrawTest, RowColourBandsMatchTheGeneralPipeline) {
+  std::vector<uint32_t> texels(16 * 8);
+  uint32_t state = 7;
+  for (uint32_t& t : texels) {
+    state = state * 1664525u + 1013904223u;
+    t = state;
+  }
+  auto draw = [&](float nudge, uint32_t filter, uint32_t address, uint32_t blendDst, bool alphaTest,
+                  bool modulateColour) {
+    Fill(0xC0806040);
+    RasterState s;
+    s.target = target.get();
+    s.scissor = {0, 0, 32, 32};
+    s.texels = texels.data();
+    s.texWidth = 16;
+    s.texHeight = 8;
+    s.magFilter = s.minFilter = filter;
+    s.addressU = s.addressV = address;
+    s.colorOp = modulateColour ? D3DTOP_MODULATE : D3DTOP_SELECTARG1;
+    s.alphaOp = D3DTOP_MODULATE;
+    s.alphaArg2 = D3DTA_DIFFUSE;
+    s.alphaTest = alphaTest;
+    s.alphaFunc = D3DCMP_GREATEREQUAL;
+    s.alphaRef = 60;
+    s.blend = blendDst != 0;
+    s.srcBlend = D3DBLEND_SRCALPHA;
+    s.dstBlend = blendDst;
+    // Rows 2 .. 29, 15 levels of alpha and 5 of green apart.
+    auto corner = [&](float x, float y, float u, float v, float right) {
+      const float row = y - 2.0f;
+      return RasterVertex{x, y, 0, 1, 200 + right, 250 - 5 * row + right, 90, 240 - 7.5f * row + right, u, v};
+    };
+    const RasterVertex v0 = corner(1.5f, 2, 0.2f, -0.1f, 0), v1 = corner(30.5f, 2, 1.3f, -0.1f, nudge),
+                       v2 = corner(30.5f, 30, 1.3f, 0.9f, nudge), v3 = corner(1.5f, 30, -0.4f, 0.9f, 0);
+    RasteriseQuad(s, v0, v1, v2, v3);
+    return SurfaceToImage(*target);
+  };
+  for (uint32_t filter : {D3DTFG_POINT, D3DTFG_LINEAR})
+    for (uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP})
+      for (uint32_t blendDst : {0u, uint32_t(D3DBLEND_INVSRCALPHA), uint32_t(D3DBLEND_ONE)})
+        for (bool alphaTest : {false, true})
+          for (bool modulateColour : {false, true}) {
+            SCOPED_TRACE(testing::Message() << filter << " " << address << " " << blendDst << " " << alphaTest
+                                            << " " << modulateColour);
+            const ArgbImage band = draw(0.0f, filter, address, blendDst, alphaTest, modulateColour);
+            const ArgbImage general = draw(0.001f, filter, address, blendDst, alphaTest, modulateColour);
+            EXPECT_EQ(WorstChannelDifference(band, general), 0);
+          }
+}
+
+// A level line of one colour (a span of screen text) is shaded as a run; it
+// must cover and colour exactly the pixels the general line walk does. The
+// walk is forced by lowering one end by a ten-thousandth, which moves no
+// pixel to another row.
+TEST_F(GfxDrawTest, LevelLinesMatchTheGeneralLineWalk) {
+  auto draw = [&](float drop, float x0, float x1, float y, uint32_t blendDst, bool alphaTest, bool factor) {
+    Fill(0xC0806040);
+    RasterState s;
+    s.target = target.get();
+    s.scissor = {3, 2, 29, 30};
+    s.colorOp = factor ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
+    s.alphaOp = factor ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
+    // The factor's complement times the diffuse colour, and its alpha times
+    // the diffuse alpha replicated.
+    s.colorArg1 = factor ? D3DTA_TFACTOR | D3DTA_COMPLEMENT : D3DTA_TEXTURE;
+    s.alphaArg1 = factor ? D3DTA_TFACTOR : D3DTA_TEXTURE;
+    s.alphaArg2 = factor ? D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE : D3DTA_CURRENT;
+    s.textureFactor = 0xC0305070;
+    s.alphaTest = alphaTest;
+    s.alphaFunc = D3DCMP_GREATER;
+    s.alphaRef = 100;
+    s.blend = blendDst != 0;
+    s.srcBlend = D3DBLEND_SRCALPHA;
+    s.dstBlend = blendDst;
+    RasteriseLine(s, RasterVertex{x0, y, 0, 1, 40, 200, 90, 150, 0, 0},
+                  RasterVertex{x1, y + drop, 0, 1, 40, 200, 90, 150, 0, 0});
+    return SurfaceToImage(*target);
+  };
+  const struct {
+    float x0, x1, y;
+  } lines[] = {{5.25f, 20.75f, 7}, {20.5f, 4.5f, 9.4f}, {-3, 40, 2}, {0, 2, 10}, {8, 9.6f, 29.6f}};
+  for (const auto& l : lines)
+    for (uint32_t blendDst : {0u, uint32_t(D3DBLEND_INVSRCALPHA), uint32_t(D3DBLEND_ONE)})
+      for (bool alphaTest : {false, true})
+        for (bool factor : {false, true}) {
+          SCOPED_TRACE(testing::Message() << l.x0 << " " << l.x1 << " " << l.y << " " << blendDst << " "
+                                          << alphaTest << " " << factor);
+          EXPECT_EQ(WorstChannelDifference(draw(0, l.x0, l.x1, l.y, blendDst, alphaTest, factor),
+                                           draw(0.0001f, l.x0, l.x1, l.y, blendDst, alphaTest, factor)),
+                    0);
+        }
+}
+
 // The wide span loops compute what the SSE2 ones do, so every vector unit
 // draws exactly the same pixels in every configuration the fast pipeline takes.
 TEST_F(GfxDrawTest, VectorUnitsDrawTheSamePixels) {

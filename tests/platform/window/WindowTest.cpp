@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/window/TestHooks.h"
@@ -152,6 +154,28 @@ TEST_F(WindowModel, QuitTimersAndPaintComeAfterPostedMessages) {
   EXPECT_EQ(msgs[2].message, WM_PAINT);
   EXPECT_EQ(msgs[3].message, WM_TIMER);
   EXPECT_EQ(msgs[3].wParam, 7u);
+}
+
+// A long wait ends when another thread posts, or when a timer falls due; the
+// bounds are far below the wait asked for, so only a wait that missed the
+// post or the timer fails.
+TEST_F(WindowModel, WaitsEndForPostsFromOtherThreadsAndDueTimers) {
+  using Clock = std::chrono::steady_clock;
+  auto waitedMs = [](auto&& during) {
+    const auto start = Clock::now();
+    during();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  };
+  std::thread poster([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PostMessage(mMain, WM_USER + 5, 0, 0);
+  });
+  EXPECT_LT(waitedMs([] { WaitMessage(20000); }), 10000);
+  poster.join();
+  ASSERT_EQ(Drain().size(), 1u);
+
+  SetTimer(mMain, 1, 40);
+  EXPECT_LT(waitedMs([] { WaitMessage(20000); }), 10000);
 }
 
 TEST_F(WindowModel, ForeignWindowsAndSends) {

@@ -136,6 +136,33 @@ TEST_F(Frames, TheRootFillsTheDisplayAndFramesKeepTheirInterval) {
   EXPECT_TRUE(Draw().empty());
 }
 
+// What the event pump may sleep: until the frame interval has passed since
+// the last frame, not at all while a task of the top modal window has work
+// for every pass, indefinitely with nothing to draw.
+TEST_F(Frames, TheTimeToTheNextFrameFollowsTheIntervalAndBusyTasks) {
+  struct Searching : TTask {
+    bool Run() override { return true; }
+    bool HasIdleWork() const override { return true; }
+  };
+  Draw();
+  EXPECT_EQ(manager->TimeToNextFrame(), TWindowManager::kNoFrameDue) << "nothing asks for a frame";
+  now += 5;
+  manager->Invalidate();
+  EXPECT_EQ(manager->TimeToNextFrame(), 7u);
+  now += 9;
+  EXPECT_EQ(manager->TimeToNextFrame(), 0u);
+  fast = false;
+  EXPECT_EQ(manager->TimeToNextFrame(), 186u) << "in the background";
+  auto* modal = Push<TModalWindow>("thinking", TRect(0, 0, 4, 4));
+  auto* search = new Searching();
+  modal->AddTask(search);
+  EXPECT_EQ(manager->TimeToNextFrame(), 0u);
+  modal->RemoveTask(search);
+  delete search;
+  manager->SetDrawingSuspended(true);
+  EXPECT_EQ(manager->TimeToNextFrame(), TWindowManager::kNoFrameDue) << "a movie draws itself";
+}
+
 TEST_F(Frames, AFullSizeScreenHidesTheLayersUnderItAndTopOnlyDrawsOneLayer) {
   Paint(root, "under", TRect(0, 0, 10, 10));
   TScreen* screen = Push<TScreen>("screen", TRect());
