@@ -12,6 +12,7 @@
 #include "game/play/PlayField.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "game/playdraw/PlayColours.h"
 #include "ui/text/TTextLayout.h"
 
@@ -202,7 +203,7 @@ void HintBubble::Draw() const {
   font->SetText(mText);
   font->SetColor(kHintColour);
   font->SetSize(bw, bh);
-  font->Draw(TRect(left, top, left + bw, top + bh), 1, 0, (mFade - 0.6f) / 0.4f, nullptr);
+  DrawLaidOutText(*font, TRect(left, top, left + bw, top + bh), 1, 0, (mFade - 0.6f) / 0.4f, nullptr);
 }
 
 void Intellect::DrawThinking() const {
@@ -217,9 +218,10 @@ void Intellect::DrawThinking() const {
     font->SetText(GetText("thinking"));
     font->SetColor(kHudTextColour);
     font->SetSize(bw, bh);
-    font->Draw(TRect(static_cast<int>(left), static_cast<int>(top) - 7, static_cast<int>(left) + bw,
-                     static_cast<int>(top) - 7 + bh),
-               1, 0, mPanelAlpha, nullptr);
+    DrawLaidOutText(*font,
+                    TRect(static_cast<int>(left), static_cast<int>(top) - 7, static_cast<int>(left) + bw,
+                          static_cast<int>(top) - 7 + bh),
+                    1, 0, mPanelAlpha, nullptr);
   }
   DrawSpriteTinted(GlobalTexture(kTexThinkingBar), left + 15, top + 40, mPanelAlpha);
   const TTextureRef& full = GlobalTexture(kTexThinkingBarFull);

@@ -8,6 +8,7 @@
 #include "game/play/GameState.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "game/playdraw/PlayColours.h"
 #include "ui/text/TTextLayout.h"
 
@@ -43,7 +44,7 @@ void FloatingText::Draw() {
     font->SetText(mText);
     font->SetColor(kPopupColour);
     font->SetSize(kTextWidth, kTextHeight);
-    font->Draw(TRect(0, 0, kTextWidth, kTextHeight), 1, 0, 1, mTexture);
+    DrawLaidOutText(*font, TRect(0, 0, kTextWidth, kTextHeight), 1, 0, 1, mTexture);
   }
   const float s = std::sin(mFade * kPi);
   const TVec2 at = BoardToScreen(mPosition);

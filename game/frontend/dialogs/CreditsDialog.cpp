@@ -8,6 +8,7 @@
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -70,7 +71,7 @@ void CreditsDialog::Draw() {
     mLayout->SetColor(GetColor(kBodyTextColor));
     mLayout->SetSize(mWidth - 100, mHeight);
     mLayout->SetFirstLine(static_cast<float>(mScrollLines) * mScroll);
-    mLayout->Draw(TRect(kTextLeft, kTextTop, 800, mHeight - 3), 1.0f, 0, 1, nullptr);
+    DrawLaidOutText(*mLayout, TRect(kTextLeft, kTextTop, 800, mHeight - 3), 1.0f, 0, 1, nullptr);
     mLayout->SetFirstLine(0);
   }
   // The decorations stand where they would on a full display with the dialog

@@ -2,6 +2,7 @@
 
 #include "game/frontend/widgets/InterfaceScale.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -51,5 +52,5 @@ void LinkButton::Draw() const {
   layout->SetText(markup);
   layout->SetColor(state != 0 ? hoverColor : normalColor);
   layout->SetSize(width, height);
-  layout->Draw(TRect(x, y, x + width, y + height), textScale, 0, 1, nullptr);
+  DrawLaidOutText(*layout, TRect(x, y, x + width, y + height), textScale, 0, 1, nullptr);
 }
