@@ -24,6 +24,11 @@ struct LaidOutTextDraw {
 void DrawLaidOutText(const TTextLayout& layout, const TRect& rect, float scale, int spacing, float alpha,
                      const std::shared_ptr<TTexture>& target = nullptr);
 
+// True when the layout's Draw into a rectangle `rectHeight` pixels high at
+// `scale` and `spacing` draws every one of its lines (it leaves out the lines
+// that would end below the rectangle).
+bool DrawsEveryLine(const TTextLayout& layout, int rectHeight, float scale, int spacing);
+
 // The function told of every text drawn from now on; an empty one stops it.
 // Main thread only.
 void WatchLaidOutTexts(std::function<void(const LaidOutTextDraw&)> watcher);

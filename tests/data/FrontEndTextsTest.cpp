@@ -327,7 +327,9 @@ TEST_F(FrontEndTexts, TheTextsKeepTheTablesRules) {
   EXPECT_GE(std::count(credits.begin(), credits.end(), '\n'), 20);
   EXPECT_NE(credits.find("<u>"), std::string::npos);
   EXPECT_NE(credits.find("licence"), std::string::npos);
-  EXPECT_NE(credits.find("\n\n<u>"), std::string::npos) << "a blank line before each section";
+  // A blank line before each section holds a space: a line with no character has no height.
+  EXPECT_NE(credits.find("\n \n<u>"), std::string::npos) << "a blank line before each section";
+  EXPECT_EQ(credits.find("\n\n"), std::string::npos) << "an empty line collapses";
 }
 
 // Our own texts fit the boxes the screens lay them out in with the game's

@@ -9,8 +9,11 @@
 // whom the story page sends straight into the game.
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/GameSession.h"
 
@@ -96,9 +99,27 @@ bool GameScreenShown(const Shot& shot) {
   return shot.width == 800 && slot.r < 60 && slot.g < 60 && slot.b < 60 && Count(shot, kTitle, Gold) > 200 &&
          Count(shot, kLives, Pale) > 20;
 }
-// "Pause", "try again": brown letters on the papyrus in the middle of the board.
+// Relative luminance of a pixel, 0 black to 1 white.
+double Luminance(const Rgb& c) {
+  const auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+// The contrast of an area's ink (its darkest hundredth) against its ground
+// (the brighter half).
+double InkContrast(const Shot& shot, const Area& a) {
+  std::vector<double> l;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) l.push_back(Luminance(shot.At(x, y)));
+  std::sort(l.begin(), l.end());
+  return (l[l.size() * 6 / 10] + 0.05) / (l[l.size() / 100] + 0.05);
+}
+// "Pause", "try again": brown letters on the papyrus in the middle of the
+// board, reading at more than 4.5:1 against the sheet.
 bool PanelShown(const Shot& shot) {
-  return Count(shot, kPanelText, Brown) > 120;
+  return Count(shot, kPanelText, Brown) > 80 && InkContrast(shot, kPanelText) > 4.5;
 }
 bool Thinking(const Shot& shot) {
   return Count(shot, kThinkingBar, Blue) > 800;

@@ -1,5 +1,7 @@
 #include "game/frontend/dialogs/CreditsDialog.h"
 
+#include <algorithm>
+
 #include "engine/services/Settings.h"
 #include "engine/texture/TTexture.h"
 #include "game/frontend/dialogs/DialogButtons.h"
@@ -36,8 +38,9 @@ TString CreditsDialog::ScrollTextOf(const TString& credits, int lines) {
   return text + credits;
 }
 
-int CreditsDialog::ScrollLinesOf(int lines) {
-  return static_cast<int>(static_cast<float>(lines) * kScrollLinesPerLine);
+int CreditsDialog::ScrollLinesOf(int lines, int visible) {
+  // With 1.3 alone the last lines of a long text would never come into view.
+  return std::max(static_cast<int>(static_cast<float>(lines) * kScrollLinesPerLine), 2 * lines - visible / 2);
 }
 
 CreditsDialog::CreditsDialog(int argument) : mOk(MakeDialogButton(150, 270, GetText("ok"))) {
@@ -54,7 +57,7 @@ CreditsDialog::CreditsDialog(int argument) : mOk(MakeDialogButton(150, 270, GetT
                                  kGameFontSize, &ink));
   const int lines = mLayout ? mLayout->GetLineCount() : 0;
   mScrollText = ScrollTextOf(credits, lines);
-  mScrollLines = ScrollLinesOf(lines);
+  mScrollLines = ScrollLinesOf(lines, (mHeight - 3 - kTextTop) / kGameFontSize);
   mVersionText = TString("v") + GetConfig("version");
 }
 

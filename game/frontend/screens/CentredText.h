@@ -10,3 +10,13 @@
 // pass only the game's own texts.
 void DrawCentredText(const TString& text, int x, int y, int width, int height, float scale, int spacing,
                      const TColor& colour);
+
+// The height in pixels of `text` (markup) laid out centred `width` pixels wide
+// at scale 1; 0 while the game fonts are not loaded.
+int CentredTextHeight(const TString& text, int width);
+
+// An outside text (a server's message, a player's name) as it fits such a
+// box: whole when every line of it is drawn, else cut after a word (or, for
+// a single long word, after a character) with "..." so that it is. The answer
+// is markup that shows the text as it stands.
+TString FitPlainTextToBox(const TString& text, int width, int height, float scale, int spacing);
