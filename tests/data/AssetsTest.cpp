@@ -302,7 +302,9 @@ TEST_F(Assets, EveryScreenPicture) {
 // sheet from its top row down to the rod, so no gap shows under the panel.
 TEST_F(Assets, ThePanelSheetCarriesItsTextAndTheRollerItsSheet) {
   const auto luminance = [](double r, double g, double b) {
-    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const auto linear = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
   };
   const double ink = luminance(115 / 255.0, 54 / 255.0, 15 / 255.0);

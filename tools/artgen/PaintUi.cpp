@@ -19,7 +19,8 @@ struct ButtonStyle {
 
 ButtonStyle StyleFor(const std::string& name) {
   // lapis: dark enough that a disabled label, drawn only in its pale-blue shadow colour, still shows.
-  if (name == "lapis") return {Hex("0e2246"), Hex("1e3e70"), Hex("0b1b38"), Hex("c9a24e"), Hex("f4d27a"), "lapis"};
+  if (name == "lapis")
+    return {Hex("0e2246"), Hex("1e3e70"), Hex("0b1b38"), Hex("c9a24e"), Hex("f4d27a"), "lapis"};
   if (name == "bronze") return {Hex("6e4a26"), Hex("eedcaa"), Hex("d6c08a"), Hex("c9a24e"), Hex("f4d27a"), "bronze"};
   // porphyry: the deep red stone of the main menu
   return {Hex("7a2620"), Hex("963028"), Hex("5e1c18"), Hex("c9a24e"), Hex("f4d27a"), "porphyry"};
