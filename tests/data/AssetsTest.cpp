@@ -327,6 +327,15 @@ TEST_F(Assets, ThePanelSheetCarriesItsTextAndTheRollerItsSheet) {
   }
 }
 
+// Lettering set into a picture stays inside it: the portal badge's name
+// leaves its last columns clear.
+TEST_F(Assets, LetteringStaysInsideItsPicture) {
+  Picture badge;
+  ASSERT_TRUE(LoadPicture("splashscreens/nimbo", &badge));
+  for (int y = 0; y < badge.height; ++y)
+    for (int x = badge.width - 3; x < badge.width; ++x) EXPECT_LT(badge.A(x, y), 16) << x << ", " << y;
+}
+
 // Where the screens put their pictures, the pictures meet: no gap opens
 // between the layers of the menu or the bands of the story page, and the
 // pieces stay inside the places the screens give them.

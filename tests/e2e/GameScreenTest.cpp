@@ -88,7 +88,7 @@ bool HintRed(const Rgb& c) {
 }  // a hint's text
 bool Brown(const Rgb& c) {
   return c.r < 150 && c.g < 100 && c.b < 60 && c.r > c.g;
-}  // text on papyrus
+}  // brown text on parchment
 bool Blue(const Rgb& c) {
   return c.b > c.r + 40 && c.b > 100;
 }
@@ -108,18 +108,21 @@ double Luminance(const Rgb& c) {
   return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
 }
 // The contrast of an area's ink (its darkest hundredth) against its ground
-// (the brighter half).
-double InkContrast(const Shot& shot, const Area& a) {
+// (the brighter half), and the share of its pixels that are pale.
+double InkContrast(const Shot& shot, const Area& a, double* pale) {
   std::vector<double> l;
   for (int y = a.top; y < a.bottom; ++y)
     for (int x = a.left; x < a.right; ++x) l.push_back(Luminance(shot.At(x, y)));
   std::sort(l.begin(), l.end());
+  *pale = double(l.end() - std::upper_bound(l.begin(), l.end(), 0.55)) / double(l.size());
   return (l[l.size() * 6 / 10] + 0.05) / (l[l.size() / 100] + 0.05);
 }
-// "Pause", "try again": brown letters on the papyrus in the middle of the
-// board, reading at more than 4.5:1 against the sheet.
+// "Pause", "try again": dark letters on the pale papyrus in the middle of the
+// board (paler than the board), reading at more than 4.5:1 against it.
 bool PanelShown(const Shot& shot) {
-  return Count(shot, kPanelText, Brown) > 80 && InkContrast(shot, kPanelText) > 4.5;
+  double pale = 0;
+  const double contrast = InkContrast(shot, kPanelText, &pale);
+  return pale > 0.6 && contrast > 4.5;
 }
 bool Thinking(const Shot& shot) {
   return Count(shot, kThinkingBar, Blue) > 800;

@@ -196,10 +196,10 @@ void NimboEmblem(Frame& f) {
     const double lit = cloud.Sample(x - 2, y - 2);
     return WithAlpha(Mix(Hex("c8d4e4"), Hex("ffffff"), 0.4 + 0.6 * lit), c);
   });
-  // The name fills the room right of the ring, a few pixels from either side.
+  // The name fills the room right of the ring, with room for its gilding at either side.
   const double room = f.w - cx - r;
   const Mask name = Letters(f.w, f.h, kSerif, f.p.Get("title", "NIMBO"), f.h * 0.26, cx + r + room / 2,
-                            cy + f.h * 0.09, 0.5, room - 8);
+                            cy + f.h * 0.09, 0.5, room - 14);
   GildLetters(f, name, Hex("e0c060"));
 }
 
