@@ -152,7 +152,7 @@ TEST_F(HiscoreTest, RankTextsByRank) {
 TEST_F(HiscoreTest, EveryTextFitsItsBoxInEachState) {
   const auto check = [&](HiscoreScreen& screen, const char* state) {
     SCOPED_TRACE(state);
-    Tick(screen, 60);  // the screen's fade-in
+    Tick(screen, 200);  // the screen's fade-in
     gfx::ArgbImage image;
     const auto drawn = textfit::WatchTexts([&] { image = DrawScreen(screen); });
     // VANTOREL_SCREEN_FRAMES=DIR keeps the frame, for the contact sheet of the screens.
@@ -192,6 +192,11 @@ TEST_F(HiscoreTest, EveryTextFitsItsBoxInEachState) {
     TickUntilAnswered(screen);
     ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kShown) << screen.GetStatusText().CStr();
     check(screen, "global list");
+    // The other score type, whose heading is the longer one.
+    Press(screen, screen.Button(HiscoreScreen::kModeLeft));
+    TickUntilAnswered(screen);
+    ASSERT_FALSE(screen.IsWebMode());
+    check(screen, "global list of the other type");
   }
 }
 
