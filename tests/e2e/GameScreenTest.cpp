@@ -117,12 +117,14 @@ double InkContrast(const Shot& shot, const Area& a, double* pale) {
   *pale = double(l.end() - std::upper_bound(l.begin(), l.end(), 0.55)) / double(l.size());
   return (l[l.size() * 6 / 10] + 0.05) / (l[l.size() / 100] + 0.05);
 }
-// "Pause", "try again": dark letters on the pale papyrus in the middle of the
-// board (paler than the board), reading at more than 4.5:1 against it.
-bool PanelShown(const Shot& shot) {
+// "Pause", "try again": the papyrus over the middle of the board (most of the
+// area changed from the board as it was), its dark letters reading at more
+// than 4.5:1 against the pale sheet.
+bool PanelShown(const Shot& shot, const Shot& board) {
+  const int area = (kPanelText.right - kPanelText.left) * (kPanelText.bottom - kPanelText.top);
   double pale = 0;
   const double contrast = InkContrast(shot, kPanelText, &pale);
-  return pale > 0.3 && contrast > 4.5;
+  return Differences(shot, board, kPanelText) > area / 2 && pale > 0.3 && contrast > 4.5;
 }
 bool Thinking(const Shot& shot) {
   return Count(shot, kThinkingBar, Blue) > 800;
@@ -256,8 +258,9 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
       << "a different board after the help pages";
 
   // P pauses: the papyrus panel, and the board stands still; P again resumes.
+  const Shot running = game.Capture();
   game.PressKey(XK_p);
-  ASSERT_TRUE(game.WaitUntil([&] { return PanelShown(game.Capture()); }, 5)) << "no pause panel: " << [&] {
+  ASSERT_TRUE(game.WaitUntil([&] { return PanelShown(game.Capture(), running); }, 5)) << "no pause panel: " << [&] {
     double pale = 0;
     const double contrast = InkContrast(game.Capture(), kPanelText, &pale);
     return std::to_string(contrast) + " contrast, " + std::to_string(pale) + " pale";
@@ -266,7 +269,11 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
   GameSession::Pause(500);
   EXPECT_EQ(Differences(paused, game.Capture(), kWhole), 0) << "the board moved while paused";
   game.PressKey(XK_p);
-  EXPECT_TRUE(game.WaitUntil([&] { return !PanelShown(game.Capture()); }, 5)) << "the pause did not end";
+  // The board shows again where the panel was (the board may hold dark text on
+  // pale stone there too, so the panel's absence is told by the change).
+  const int panelArea = (kPanelText.right - kPanelText.left) * (kPanelText.bottom - kPanelText.top);
+  EXPECT_TRUE(game.WaitUntil([&] { return Differences(game.Capture(), paused, kPanelText) > panelArea / 2; }, 5))
+      << "the pause did not end";
 
   // The winning word: the level-complete dialog counts its six lines in, the
   // first value shown as text well before the total.
@@ -322,7 +329,7 @@ TEST(PlayThrough, ALostLevelShowsTryAgainAndCostsALife) {
       GameSession::Pause(500);
     }
     // The papyrus with "try again" fades in over the board.
-    lost = game.WaitUntil([&] { return PanelShown(game.Capture()); }, 15);
+    lost = game.WaitUntil([&] { return PanelShown(game.Capture(), start); }, 15);
   }
   EXPECT_TRUE(lost) << "no game-over panel";
   // The same level again with one life fewer.
