@@ -44,6 +44,8 @@ BoardBackground::BoardBackground(int location) : mLocation(location) {
   mY = g.areaY;
   mWidth = static_cast<int>(static_cast<float>(g.areaWidth) / 1.66667f);
   mHeight = static_cast<int>(static_cast<float>(g.areaHeight) / 1.66667f);
+  mCoverWidth = static_cast<float>(g.areaWidth) / 1.66667f;
+  mCoverHeight = static_cast<float>(g.areaHeight) / 1.66667f;
   if (location == 0 || location == 1 || location == 6) {
     mRays = {{30, -20, 3, 1, 0},      {30, 40, 3, 1, 0.3f},      {30, 100, 3, 1, 0.6f},
              {870, -20, 3, 2.2f, 0.3f}, {870, 40, 3, 2.2f, 0.6f}, {870, 100, 3, 2.2f, 0.9f}};

@@ -68,5 +68,8 @@ class BoardBackground {
   std::shared_ptr<TTexture> mTexture;  // loaded on the first Draw
   int mLocation = 0;
   int mX = 0, mY = 0, mWidth = 0, mHeight = 0;  // screen pixels before the art scale
+  // The area's own size before the art scale, not truncated: what the picture
+  // is drawn at, so that it covers the area to its last pixel.
+  float mCoverWidth = 0, mCoverHeight = 0;
   std::vector<Ray> mRays;
 };

@@ -12,6 +12,7 @@
 #include "game/play/PlayField.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "game/playdraw/PlayColours.h"
 #include "ui/text/TTextLayout.h"
 
@@ -177,10 +178,38 @@ void BonusItem::Draw(int index) const {
   SetBlend(kBlendNormal);
 }
 
+namespace {
+
+// How far a span must move to lie inside [margin, side - margin]; a span
+// longer than that keeps its start inside.
+float ShiftInside(float low, float high, float side) {
+  constexpr float kMargin = 3;
+  if (high - low > side - 2 * kMargin || low < kMargin) return std::max(0.0f, kMargin - low);
+  return high > side - kMargin ? side - kMargin - high : 0.0f;
+}
+
+}  // namespace
+
 void HintBubble::Draw() const {
   if (IsHidden()) return;
   const TTextureRef& light = GlobalTexture(kTexHintLight);
-  const TVec2 at = BoardToScreen(mPosition);
+  TVec2 at = BoardToScreen(mPosition);
+  const int bw = static_cast<int>(mWidth * Width()),
+            bh = static_cast<int>(mHeight * static_cast<float>(gFieldGeometry.fieldHeight));
+  TTextLayout* font = gRes.fonts[kFontCentred].get();
+  if (font) {
+    font->SetText(mText);
+    font->SetColor(kHintColour);
+    font->SetSize(bw, bh);
+    // The bubble keeps its place unless its text would leave the screen; then
+    // the whole bubble moves in by as much as the text would stand out.
+    TRect text;
+    font->GetBounds(&text);
+    const float left = static_cast<float>(static_cast<int>(at.x) - bw / 2),
+                top = static_cast<float>(static_cast<int>(at.y) - bh / 2 - 7);
+    at.x += ShiftInside(left + static_cast<float>(text.left), left + static_cast<float>(text.right), 800);
+    at.y += ShiftInside(top + static_cast<float>(text.top), top + static_cast<float>(text.bottom), 600);
+  }
   const float w = mWidth * Width() * mFade,
               h = mHeight * static_cast<float>(gFieldGeometry.fieldHeight) * mFade;
   SetBlend(kBlendAdditive);
@@ -194,15 +223,9 @@ void HintBubble::Draw() const {
     light->Draw(spec);
   }
   SetBlend(kBlendNormal);
-  TTextLayout* font = gRes.fonts[kFontCentred].get();
   if (mFade <= 0.6f || !font) return;
-  const int bw = static_cast<int>(mWidth * Width()),
-            bh = static_cast<int>(mHeight * static_cast<float>(gFieldGeometry.fieldHeight));
   const int left = static_cast<int>(at.x) - bw / 2, top = static_cast<int>(at.y) - bh / 2 - 7;
-  font->SetText(mText);
-  font->SetColor(kHintColour);
-  font->SetSize(bw, bh);
-  font->Draw(TRect(left, top, left + bw, top + bh), 1, 0, (mFade - 0.6f) / 0.4f, nullptr);
+  DrawLaidOutText(*font, TRect(left, top, left + bw, top + bh), 1, 0, (mFade - 0.6f) / 0.4f, nullptr);
 }
 
 void Intellect::DrawThinking() const {
@@ -217,9 +240,10 @@ void Intellect::DrawThinking() const {
     font->SetText(GetText("thinking"));
     font->SetColor(kHudTextColour);
     font->SetSize(bw, bh);
-    font->Draw(TRect(static_cast<int>(left), static_cast<int>(top) - 7, static_cast<int>(left) + bw,
-                     static_cast<int>(top) - 7 + bh),
-               1, 0, mPanelAlpha, nullptr);
+    DrawLaidOutText(*font,
+                    TRect(static_cast<int>(left), static_cast<int>(top) - 7, static_cast<int>(left) + bw,
+                          static_cast<int>(top) - 7 + bh),
+                    1, 0, mPanelAlpha, nullptr);
   }
   DrawSpriteTinted(GlobalTexture(kTexThinkingBar), left + 15, top + 40, mPanelAlpha);
   const TTextureRef& full = GlobalTexture(kTexThinkingBarFull);

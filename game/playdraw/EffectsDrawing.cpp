@@ -8,6 +8,7 @@
 #include "game/play/GameState.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "game/playdraw/PlayColours.h"
 #include "ui/text/TTextLayout.h"
 
@@ -43,7 +44,7 @@ void FloatingText::Draw() {
     font->SetText(mText);
     font->SetColor(kPopupColour);
     font->SetSize(kTextWidth, kTextHeight);
-    font->Draw(TRect(0, 0, kTextWidth, kTextHeight), 1, 0, 1, mTexture);
+    DrawLaidOutText(*font, TRect(0, 0, kTextWidth, kTextHeight), 1, 0, 1, mTexture);
   }
   const float s = std::sin(mFade * kPi);
   const TVec2 at = BoardToScreen(mPosition);
@@ -52,8 +53,9 @@ void FloatingText::Draw() {
 
 void BoardBackground::Draw() {
   if (!mTexture) mTexture = TTexture::Get(TString::Format("gamescreen/board%02d", mLocation), 0);
-  DrawSpriteSized(mTexture, static_cast<float>(mX), static_cast<float>(mY), static_cast<float>(mWidth),
-                  static_cast<float>(mHeight), 1);
+  // At the area's size: the truncated one (800 / 1.66667 is 479.99, cut to
+  // 479) would leave a 2-pixel strip of whatever was drawn before.
+  DrawSpriteSized(mTexture, static_cast<float>(mX), static_cast<float>(mY), mCoverWidth, mCoverHeight, 1);
 }
 
 void BoardBackground::DrawOverlay() const {

@@ -8,6 +8,7 @@
 #include "game/play/GameHelpers.h"
 #include "game/play/GameState.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -139,7 +140,7 @@ void DrawText(const TString& text, float x, float y, float scale, const TColor& 
   layout->SetText(text);
   layout->SetColor(colour);
   layout->SetSize(800, 600);
-  layout->Draw(TRect(bx, by, bx + 800, by + 600), scale, 0, 1, nullptr);
+  DrawLaidOutText(*layout, TRect(bx, by, bx + 800, by + 600), scale, 0, 1, nullptr);
 }
 
 void SetPointerSprite(const TTextureRef& texture, const TVec2& hotSpot, float scale) {

@@ -296,6 +296,46 @@ TEST_F(Assets, EveryScreenPicture) {
   EXPECT_FALSE(LoadPicture("splashscreens/splash3", &none));
 }
 
+// The pause, try-again and game-over panel carries its brown text (115, 54,
+// 15) at 4.5:1 or more: every pixel of the sheet's middle, where the text
+// stands, is that much lighter. And the dialogs' bottom roller holds the
+// sheet from its top row down to the rod, so no gap shows under the panel.
+TEST_F(Assets, ThePanelSheetCarriesItsTextAndTheRollerItsSheet) {
+  const auto luminance = [](double r, double g, double b) {
+    const auto linear = [](double v) {
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+  };
+  const double ink = luminance(115 / 255.0, 54 / 255.0, 15 / 255.0);
+  Picture papyrus;
+  ASSERT_TRUE(LoadPicture("gamescreen/papyrus", &papyrus));
+  double worst = 100;
+  for (int y = papyrus.height / 4; y < papyrus.height * 3 / 4; ++y)
+    for (int x = papyrus.width / 8; x < papyrus.width * 7 / 8; ++x) {
+      const uint8_t* p = &papyrus.bgra[(size_t(y) * papyrus.side + x) * 4];
+      worst = std::min(worst, (luminance(p[2] / 255.0, p[1] / 255.0, p[0] / 255.0) + 0.05) / (ink + 0.05));
+    }
+  EXPECT_GE(worst, 4.5);
+
+  Picture bottom;
+  ASSERT_TRUE(LoadPicture("dialog/bottom", &bottom));
+  for (int x = 0; x < bottom.width; ++x) {
+    int y = 0;
+    while (y < bottom.height && bottom.A(x, y) == 255) ++y;
+    EXPECT_GE(y, bottom.height / 2) << "column " << x << " is open from row " << y;
+  }
+}
+
+// Lettering set into a picture stays inside it: the portal badge's name
+// leaves its last columns clear.
+TEST_F(Assets, LetteringStaysInsideItsPicture) {
+  Picture badge;
+  ASSERT_TRUE(LoadPicture("splashscreens/nimbo", &badge));
+  for (int y = 0; y < badge.height; ++y)
+    for (int x = badge.width - 3; x < badge.width; ++x) EXPECT_LT(badge.A(x, y), 16) << x << ", " << y;
+}
+
 // Where the screens put their pictures, the pictures meet: no gap opens
 // between the layers of the menu or the bands of the story page, and the
 // pieces stay inside the places the screens give them.

@@ -327,7 +327,9 @@ TEST_F(FrontEndTexts, TheTextsKeepTheTablesRules) {
   EXPECT_GE(std::count(credits.begin(), credits.end(), '\n'), 20);
   EXPECT_NE(credits.find("<u>"), std::string::npos);
   EXPECT_NE(credits.find("licence"), std::string::npos);
-  EXPECT_NE(credits.find("\n\n<u>"), std::string::npos) << "a blank line before each section";
+  // A blank line before each section holds a space: a line with no character has no height.
+  EXPECT_NE(credits.find("\n \n<u>"), std::string::npos) << "a blank line before each section";
+  EXPECT_EQ(credits.find("\n\n"), std::string::npos) << "an empty line collapses";
 }
 
 // Our own texts fit the boxes the screens lay them out in with the game's
@@ -347,7 +349,9 @@ TEST_F(FrontEndTexts, OurTextsFitTheirBoxes) {
     const std::string label = "story" + std::to_string(i);
     const int n = lineCount(label, 659, TTextLayout::kCenter | TTextLayout::kMiddle);
     EXPECT_GE(n, 1) << label;
-    EXPECT_LE(n * (24 - 5), 85) << label << ": " << n << " lines";
+    // Centred on the box's middle by whole 24-pixel lines: the first line
+    // starts above the box once the lines are more than 85 pixels high.
+    EXPECT_LE(n * 24, 85 + 2 * 3) << label << ": " << n << " lines";
   }
   // Drawn at 0.9 and centred on y 130 of the dialog, with the link at y 227.
   for (const char* label : {"more info text", "privacy policy text"}) {

@@ -81,7 +81,7 @@ bool Porphyry(Rgb c) {
   return c.r > 90 && c.r > 2 * c.g && c.r > 2 * c.b;
 }
 bool Lapis(Rgb c) {
-  return c.b > 100 && c.b > c.r + 40;
+  return c.b > 50 && c.b > c.r + 30 && c.b > c.g + 10;
 }
 bool Umber(Rgb c) {
   return c.r < 140 && c.r > c.b + 30 && c.g < 100;

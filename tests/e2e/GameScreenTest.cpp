@@ -9,8 +9,11 @@
 // whom the story page sends straight into the game.
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "support/GameSession.h"
 
@@ -85,7 +88,7 @@ bool HintRed(const Rgb& c) {
 }  // a hint's text
 bool Brown(const Rgb& c) {
   return c.r < 150 && c.g < 100 && c.b < 60 && c.r > c.g;
-}  // text on papyrus
+}  // brown text on parchment
 bool Blue(const Rgb& c) {
   return c.b > c.r + 40 && c.b > 100;
 }
@@ -96,9 +99,32 @@ bool GameScreenShown(const Shot& shot) {
   return shot.width == 800 && slot.r < 60 && slot.g < 60 && slot.b < 60 && Count(shot, kTitle, Gold) > 200 &&
          Count(shot, kLives, Pale) > 20;
 }
-// "Pause", "try again": brown letters on the papyrus in the middle of the board.
-bool PanelShown(const Shot& shot) {
-  return Count(shot, kPanelText, Brown) > 120;
+// Relative luminance of a pixel, 0 black to 1 white.
+double Luminance(const Rgb& c) {
+  const auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+}
+// The contrast of an area's ink (its darkest hundredth) against its ground
+// (the brighter half), and the share of its pixels that are pale.
+double InkContrast(const Shot& shot, const Area& a, double* pale) {
+  std::vector<double> l;
+  for (int y = a.top; y < a.bottom; ++y)
+    for (int x = a.left; x < a.right; ++x) l.push_back(Luminance(shot.At(x, y)));
+  std::sort(l.begin(), l.end());
+  *pale = double(l.end() - std::upper_bound(l.begin(), l.end(), 0.55)) / double(l.size());
+  return (l[l.size() * 6 / 10] + 0.05) / (l[l.size() / 100] + 0.05);
+}
+// "Pause", "try again": the papyrus over the middle of the board (most of the
+// area changed from the board as it was), its dark letters reading at more
+// than 4.5:1 against the pale sheet.
+bool PanelShown(const Shot& shot, const Shot& board) {
+  const int area = (kPanelText.right - kPanelText.left) * (kPanelText.bottom - kPanelText.top);
+  double pale = 0;
+  const double contrast = InkContrast(shot, kPanelText, &pale);
+  return Differences(shot, board, kPanelText) > area / 2 && pale > 0.3 && contrast > 4.5;
 }
 bool Thinking(const Shot& shot) {
   return Count(shot, kThinkingBar, Blue) > 800;
@@ -232,13 +258,22 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
       << "a different board after the help pages";
 
   // P pauses: the papyrus panel, and the board stands still; P again resumes.
+  const Shot running = game.Capture();
   game.PressKey(XK_p);
-  ASSERT_TRUE(game.WaitUntil([&] { return PanelShown(game.Capture()); }, 5)) << "no pause panel";
+  ASSERT_TRUE(game.WaitUntil([&] { return PanelShown(game.Capture(), running); }, 5)) << "no pause panel: " << [&] {
+    double pale = 0;
+    const double contrast = InkContrast(game.Capture(), kPanelText, &pale);
+    return std::to_string(contrast) + " contrast, " + std::to_string(pale) + " pale";
+  }();
   const Shot paused = game.Capture();
   GameSession::Pause(500);
   EXPECT_EQ(Differences(paused, game.Capture(), kWhole), 0) << "the board moved while paused";
   game.PressKey(XK_p);
-  EXPECT_TRUE(game.WaitUntil([&] { return !PanelShown(game.Capture()); }, 5)) << "the pause did not end";
+  // The board shows again where the panel was (the board may hold dark text on
+  // pale stone there too, so the panel's absence is told by the change).
+  const int panelArea = (kPanelText.right - kPanelText.left) * (kPanelText.bottom - kPanelText.top);
+  EXPECT_TRUE(game.WaitUntil([&] { return Differences(game.Capture(), paused, kPanelText) > panelArea / 2; }, 5))
+      << "the pause did not end";
 
   // The winning word: the level-complete dialog counts its six lines in, the
   // first value shown as text well before the total.
@@ -294,7 +329,7 @@ TEST(PlayThrough, ALostLevelShowsTryAgainAndCostsALife) {
       GameSession::Pause(500);
     }
     // The papyrus with "try again" fades in over the board.
-    lost = game.WaitUntil([&] { return PanelShown(game.Capture()); }, 15);
+    lost = game.WaitUntil([&] { return PanelShown(game.Capture(), start); }, 15);
   }
   EXPECT_TRUE(lost) << "no game-over panel";
   // The same level again with one life fewer.

@@ -55,7 +55,7 @@ bool BlueButton(const Shot& s, int x, int y) {
   for (int dy = -4; dy <= 4; ++dy)
     for (int dx = -4; dx <= 4; ++dx) {
       const e2e::Rgb c = s.At(x + dx, y + dy);
-      blue += c.b > 90 && c.b > c.r + 40;
+      blue += c.b > 50 && c.b > c.r + 30 && c.b > c.g + 10;
     }
   return blue > 30;
 }

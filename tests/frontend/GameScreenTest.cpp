@@ -418,6 +418,18 @@ TEST_F(GameScreenTest, PanelsShowOverTheBoard) {
   EXPECT_EQ(Rgb(DrawScreen(screen), 400, 300), Rgb(playing, 400, 300));
 }
 
+// The board picture covers the whole screen, its last column and row too:
+// nothing of the black drawn before shows at the right or bottom edge.
+TEST_F(GameScreenTest, TheBoardCoversTheWholeScreen) {
+  GameScreen screen(0);
+  Tick(screen, 110);  // opened
+  const auto frame = DrawScreen(screen);
+  int black = 0;
+  for (int i = 0; i < 800; ++i) black += Rgb(frame, i, 599) == 0 || Rgb(frame, i, 598) == 0;
+  for (int i = 0; i < 600; ++i) black += Rgb(frame, 799, i) == 0 || Rgb(frame, 798, i) == 0;
+  EXPECT_EQ(black, 0);
+}
+
 // In the first web edition the page learns the level, and a lost game ends
 // with the score the player saw: the total and what this level scored.
 TEST_F(GameScreenTest, ALostGameTellsThePageItsScore) {

@@ -4,11 +4,15 @@
 // (one active box, failures shown as failures, no endless rank loop).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "FrontEndFixture.h"
+#include "TextFit.h"
 #include "engine/scores/ScoreProtocolServer.h"
 #include "engine/scores/TZnHiscores.h"
 #include "game/frontend/dialogs/SubmitDialog.h"
@@ -245,6 +249,61 @@ TEST_F(HiscoreTest, RankTextsByRank) {
         Case{4, "Your Global Rank: 4\n"}, Case{1, "Your Global Rank: 1\nCongratulations!"},
         Case{0, "Your Global Rank: 0\n"}, Case{-7, "Your Global Rank: -7\n"}}) {
     EXPECT_EQ(std::string(HiscoreScreen::MakeRankText(c.rank).CStr()), c.text) << c.rank;
+  }
+}
+
+// In each state of the screen every text fits its box, and none runs into
+// another or under a shown button (the mode arrows stand either side of the
+// list's heading): the local list offering a submission, a server that cannot
+// be reached (its message is cut to the status box), the global list.
+TEST_F(HiscoreTest, EveryTextFitsItsBoxInEachState) {
+  const auto check = [&](HiscoreScreen& screen, const char* state) {
+    SCOPED_TRACE(state);
+    Tick(screen, 200);  // the screen's fade-in
+    gfx::ArgbImage image;
+    const auto drawn = textfit::WatchTexts([&] { image = DrawScreen(screen); });
+    // VANTOREL_SCREEN_FRAMES=DIR keeps the frame, for the contact sheet of the screens.
+    if (const char* folder = std::getenv("VANTOREL_SCREEN_FRAMES")) {
+      std::string name = std::string(folder) + "/hiscore_" + state + ".png";
+      std::replace(name.begin() + long(std::strlen(folder)), name.end(), ' ', '_');
+      gfx::WritePng(name, image);
+    }
+    for (const std::string& fault : textfit::Faults(drawn)) ADD_FAILURE() << fault;
+    for (int b = 0; b < HiscoreScreen::kButtonCount; ++b) {
+      const ImageButton& button = screen.Button(b);
+      if (!button.visible) continue;
+      const TRect area(button.x, button.y, button.x + button.Width(), button.y + button.Height());
+      for (const std::string& text : textfit::Covering(drawn, area))
+        if (text != button.label.CStr()) ADD_FAILURE() << "\"" << text << "\" runs under button " << b;
+    }
+  };
+  // Nothing listens on the discard port of this machine.
+  std::ofstream(root / "cwd" / "hiscoreserver.txt") << "http://127.0.0.1:9/\n";
+  profiles = CreateProfileManager();
+  {
+    HiscoreScreen screen;
+    screen.ToggleList();
+    TickUntilAnswered(screen);
+    ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kFailed);
+    check(screen, "unreachable server");
+  }
+  StartServer();
+  AddPlayer("Ann");
+  AddLocalScores(3);
+  server->AddRow("vantorel_webadventure", {"Zed", "g1", "", 9000});
+  {
+    HiscoreScreen screen;
+    ASSERT_TRUE(screen.Button(HiscoreScreen::kSubmit).visible);
+    check(screen, "local list with the submission offer");
+    screen.ToggleList();
+    TickUntilAnswered(screen);
+    ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kShown) << screen.GetStatusText().CStr();
+    check(screen, "global list");
+    // The other score type, whose heading is the longer one.
+    Press(screen, screen.Button(HiscoreScreen::kModeLeft));
+    TickUntilAnswered(screen);
+    ASSERT_FALSE(screen.IsWebMode());
+    check(screen, "global list of the other type");
   }
 }
 

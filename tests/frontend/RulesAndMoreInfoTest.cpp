@@ -192,8 +192,9 @@ TEST_F(MoreInfoTest, BulletsStandAtTheFirstLineOfEachItem) {
 
 namespace {
 
-// The shipped list wraps four of its items in the game font: the bullets
-// stand at the rows the text layout gives their first lines.
+// The shipped list wraps three of its items in the game font (the fourth,
+// the sixth and the eighth): the bullets stand at the rows the text layout
+// gives their first lines, 26.4 pixels apart.
 TEST_F(MoreInfoTest, TheShippedListGetsEightBulletsAtItsItemsFirstLines) {
   TTextLayout* layout = gRes.fonts[kFontLeft].get();
   ASSERT_NE(layout, nullptr);
@@ -201,7 +202,7 @@ TEST_F(MoreInfoTest, TheShippedListGetsEightBulletsAtItsItemsFirstLines) {
   layout->SetText(GetText("upsell text"));
   std::vector<int> rows;
   for (int offset : UpsellBulletOffsets(*layout, 1.1f)) rows.push_back(205 + offset);
-  const std::vector<int> expected = {218, 271, 297, 323, 376, 403, 455, 482};
+  const std::vector<int> expected = {218, 244, 271, 297, 350, 376, 429, 455};
   ASSERT_EQ(rows.size(), expected.size());
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_NEAR(rows[i], expected[i], 1) << i;
 }

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -101,7 +102,7 @@ Mask DrawMask(int w, int h, const std::function<void(cairo_t*)>& draw) {
 }
 
 Mask Letters(int w, int h, const std::string& fontFile, const std::string& text, double size, double cx,
-             double baseline, double tracking) {
+             double baseline, double tracking, double maxWidth) {
   FT_Face face = nullptr;
   const std::string path = gFontFolder + "/" + fontFile;
   if (FT_New_Face(Library(), path.c_str(), 0, &face))
@@ -121,7 +122,13 @@ Mask Letters(int w, int h, const std::string& fontFile, const std::string& text,
   cairo_set_font_options(cr, options);
   cairo_set_font_face(cr, cface);
   cairo_set_font_size(cr, size);
-  const double width = SetRun(cr, text, tracking, false);
+  double width = SetRun(cr, text, tracking, false);
+  if (maxWidth > 0 && width > maxWidth) {
+    // The letters scale with the size, the tracking does not.
+    const double gaps = tracking * double(text.size() > 0 ? text.size() - 1 : 0);
+    cairo_set_font_size(cr, size * std::max(0.1, (maxWidth - gaps) / std::max(1e-6, width - gaps)));
+    width = SetRun(cr, text, tracking, false);
+  }
   cairo_translate(cr, cx - width / 2, baseline);
   SetRun(cr, text, tracking, true);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);

@@ -29,8 +29,9 @@ Mask DrawMask(int w, int h, const std::function<void(cairo_t*)>& draw);
 
 // Sets `text` in `fontFile` (a file name in the font folder) at `size` pixels,
 // centred on `cx` with its baseline at `baseline`; `tracking` adds pixels
-// between letters. Throws std::runtime_error when the font cannot be read.
+// between letters; a `maxWidth` above 0 sets a word wider than that smaller
+// until it fits. Throws std::runtime_error when the font cannot be read.
 Mask Letters(int w, int h, const std::string& fontFile, const std::string& text, double size, double cx,
-             double baseline, double tracking = 0);
+             double baseline, double tracking = 0, double maxWidth = 0);
 
 }  // namespace art

@@ -196,8 +196,10 @@ void NimboEmblem(Frame& f) {
     const double lit = cloud.Sample(x - 2, y - 2);
     return WithAlpha(Mix(Hex("c8d4e4"), Hex("ffffff"), 0.4 + 0.6 * lit), c);
   });
-  const Mask name = Letters(f.w, f.h, kSerif, f.p.Get("title", "NIMBO"), f.h * 0.26,
-                            cx + r + (f.w - cx - r) / 2, cy + f.h * 0.09, 0.5);
+  // The name fills the room right of the ring, with room for its gilding at either side.
+  const double room = f.w - cx - r;
+  const Mask name = Letters(f.w, f.h, kSerif, f.p.Get("title", "NIMBO"), f.h * 0.26, cx + r + room / 2,
+                            cy + f.h * 0.09, 0.5, room - 14);
   GildLetters(f, name, Hex("e0c060"));
 }
 
@@ -234,12 +236,13 @@ RegisterPainter fadePainter("fade", [](Frame& f) {
   const double sx = f.p.Num("sheet_x", 0), sy = f.p.Num("sheet_y", 0);
   const double solid = f.p.Num("solid", f.h * 0.55);
   const double band = f.p.Num("band", 8), bandAt = down ? 3 : f.h - 3 - band;
+  const double inset = f.p.Num("band_inset", 6);  // the meander's distance from each side
   f.image.Shade(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
     Col c = Parchment(x + sx, y + sy, f.seed, 97, 93);
     const double from = down ? y : f.h - y;  // distance from the solid edge
     const double a = Smooth(f.h, solid, from);
-    if (y >= bandAt && y < bandAt + band && x > 6 && x < f.w - 6 &&
-        Meander((x - 6) / band, (y - bandAt) / band))
+    if (y >= bandAt && y < bandAt + band && x > inset && x < f.w - inset &&
+        Meander((x - inset) / band, (y - bandAt) / band))
       c = Mix(c, Hex("b08a40"), 0.9);
     return WithAlpha(c, a);
   });

@@ -18,7 +18,9 @@ struct ButtonStyle {
 };
 
 ButtonStyle StyleFor(const std::string& name) {
-  if (name == "lapis") return {Hex("24508c"), Hex("3468aa"), Hex("1c3e6c"), Hex("c9a24e"), Hex("f4d27a"), "lapis"};
+  // lapis: dark enough that a disabled label, drawn only in its pale-blue shadow colour, still shows.
+  if (name == "lapis")
+    return {Hex("0e2246"), Hex("1e3e70"), Hex("0b1b38"), Hex("c9a24e"), Hex("f4d27a"), "lapis"};
   if (name == "bronze") return {Hex("6e4a26"), Hex("eedcaa"), Hex("d6c08a"), Hex("c9a24e"), Hex("f4d27a"), "bronze"};
   // porphyry: the deep red stone of the main menu
   return {Hex("7a2620"), Hex("963028"), Hex("5e1c18"), Hex("c9a24e"), Hex("f4d27a"), "porphyry"};
@@ -118,11 +120,26 @@ RegisterPainter parchmentPainter("parchment", [](Frame& f) {
   const bool corner = part.size() == 2;
   const bool onLeft = corner && part[1] == 'l';
   const double cy = f.h * 0.5, rr = f.h * 0.36;
+  // The sheet runs from the tile's edge on the sheet's side (the bottom of a
+  // top roller, the top of a bottom one) into the rod, so no gap opens
+  // between the panel and its rollers; in a corner tile it keeps the side
+  // tiles' inset.
+  const auto onSheet = [&](double x, double ny) {
+    const bool sheetSide = top ? ny > 0 : ny < 0;
+    const bool across = !corner || (onLeft ? x >= edge : x <= f.w - edge);
+    return sheetSide && across;
+  };
+  const auto sheet = [&](double x, double y, double ny) {
+    const Col c = Parchment(x + (onLeft ? pw - f.w : 0), y, f.seed, pw, ph);
+    // The rod's shadow falls on the sheet next to it.
+    return Mix(c, Col{0.1, 0.06, 0.02, 1}, 0.3 * Smooth(1.8, 1.0, std::fabs(ny)));
+  };
   f.image.Shade(f.x0, f.y0, f.w, f.h, [&](double x, double y) {
     const double ny = (y - cy) / rr;  // -1..1 across the rod
     Col out{0, 0, 0, 0};
     // Shadow of the rod on the sheet below/above it.
     out = Col{0.1, 0.06, 0.02, 0.3 * Smooth(1.5, 0.9, std::fabs(ny - 0.25))};
+    if (onSheet(x, ny)) out = sheet(x, y, ny);
     const double rodLen = corner ? (onLeft ? f.w - x : x) : 1e9;  // distance into the tile from the outer end
     const double capStart = f.w * 0.55;
     auto rodShade = [&](double n) { return Lit(0, n, std::sqrt(std::max(0.0, 1 - n * n))); };

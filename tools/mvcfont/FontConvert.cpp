@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -234,6 +235,17 @@ uint32_t SmallCapSource(uint32_t code) {
   return code;
 }
 
+// The font's own variant of a character's glyph named "<its glyph name><suffix>"
+// (such as "one.lnum", a lining figure), or 0 when the font has none.
+FT_UInt VariantGlyph(FT_Face face, uint32_t code, const char* suffix) {
+  if (!FT_HAS_GLYPH_NAMES(face)) return 0;
+  const FT_UInt base = FT_Get_Char_Index(face, code);
+  char name[96];
+  if (base == 0 || FT_Get_Glyph_Name(face, base, name, sizeof name - 8)) return 0;
+  std::strncat(name, suffix, 8);
+  return FT_Get_Name_Index(face, name);
+}
+
 struct Glyph {
   uint32_t code;
   int16_t xMin, xMax, yMin, yMax, advance;
@@ -290,9 +302,14 @@ bool ConvertFont(const std::string& path, const ConvertOptions& options, std::ve
   std::vector<Glyph> glyphs;
   const double unit = 4096.0 / face->units_per_EM;
   for (uint32_t code : codes) {
+    // Small capitals are reduced capitals (narrower than most fonts' own), and
+    // figures among them stand on the line like capitals: the font's lining
+    // figures where its plain ones are old-style.
     const uint32_t source = options.smallCaps ? SmallCapSource(code) : code;
+    FT_UInt index = 0;
+    if (options.smallCaps && code >= '0' && code <= '9') index = VariantGlyph(face, code, ".lnum");
     const double scale = unit * (source != code ? 0.78 : 1.0);
-    const FT_UInt index = FT_Get_Char_Index(face, source);
+    if (index == 0) index = FT_Get_Char_Index(face, source);
     if (index == 0 && code != 32) continue;
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) continue;
     if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;

@@ -18,7 +18,9 @@ namespace mvcfont {
 using CodeRanges = std::vector<std::pair<uint32_t, uint32_t>>;
 
 struct ConvertOptions {
-  bool smallCaps = false;  // lower-case letters drawn as reduced capitals
+  // Lower-case letters drawn as reduced capitals, figures as the font's
+  // lining figures ("one.lnum" and so on) where it has them.
+  bool smallCaps = false;
   CodeRanges codes;        // empty: DefaultCodes()
 };
 

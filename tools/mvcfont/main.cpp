@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         "usage: mvcfont [--small-caps] [--codes RANGES] IN.ttf OUT.mvec\n"
         "       mvcfont render FONT.mvec SIZE TEXT OUT.png\n"
         "Converts an outline font to the MVC4 vector format (RANGES like 32-126,160-255,0x2026;\n"
-        "--small-caps draws lower-case letters as reduced capitals), or draws TEXT on one line\n"
+        "--small-caps draws lower-case letters as reduced capitals and figures as the font's\n"
+        "lining figures where it has them), or draws TEXT on one line\n"
         "at SIZE pixels with the engine's layout and renderer, black on white.\n");
     return 0;
   }

@@ -43,10 +43,10 @@ struct TTextRun {
 };
 
 struct TTextLine {
-  int height = 0;        // pixels
-  int ascent = 0;        // quarter pixels from the top to the baseline
-  int x = 0;             // pixels
-  float xShift = 0.0f;   // pixels
+  int height = 0;       // pixels
+  int ascent = 0;       // quarter pixels from the top to the baseline
+  int x = 0;            // pixels
+  float xShift = 0.0f;  // pixels
   std::vector<TTextRun> runs;
 };
 
@@ -101,6 +101,11 @@ class TTextLayout {
   // first line whose bottom lies outside the box, and a line it begins above
   // the box's top is not whole.
   int DrawnLineCount(float scale, int spacing, int boxHeight) const;
+  // The box the text is laid out in, its alignment flags and its font size.
+  int GetBoxWidth() const { return mBoxWidth; }
+  int GetBoxHeight() const { return mBoxHeight; }
+  int GetFlags() const { return mFlags; }
+  int GetFontSize() const { return mFontSize; }
   const TString& GetHoverLink() const { return mHoverLink; }
 
   void GetBounds(TRect* bounds) const;
@@ -114,7 +119,8 @@ class TTextLayout {
 
   // Draws into `box` on the screen (null target) or into the texture. A
   // negative scale draws nothing.
-  void Draw(const TRect& box, float scale, int spacing, float alpha, const std::shared_ptr<TTexture>& target) const;
+  void Draw(const TRect& box, float scale, int spacing, float alpha,
+            const std::shared_ptr<TTexture>& target) const;
 
  private:
   struct LineBuilder;
@@ -148,6 +154,6 @@ class TTextLayout {
 };
 
 // A new layout (an empty face is "__DEFAULT") with the text laid out.
-TTextLayout* CreateTextLayout(const TString& text, int boxWidth, int boxHeight, int flags, const char* face, int size,
-                              const TColor* colour);
+TTextLayout* CreateTextLayout(const TString& text, int boxWidth, int boxHeight, int flags, const char* face,
+                              int size, const TColor* colour);
 void DeleteTextLayout(TTextLayout* layout);

@@ -1,7 +1,9 @@
 # The built-in default font: our converter makes it from Debian's DejaVu Sans
-# (fonts-dejavu-core), and its bytes are compiled into the engine.
+# Condensed (fonts-dejavu-extra; narrower than DejaVu Sans, with the same
+# characters), and its bytes are compiled into the engine.
 set(VANTOREL_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the DejaVu outline fonts")
-set(default_font_ttf ${VANTOREL_FONT_DIR}/DejaVuSans.ttf)
+set(VANTOREL_SERIF_FONT_DIR /usr/share/fonts/opentype/ebgaramond CACHE PATH "Folder of the EB Garamond outline fonts")
+set(default_font_ttf ${VANTOREL_FONT_DIR}/DejaVuSansCondensed.ttf)
 set(default_font_mvec ${CMAKE_BINARY_DIR}/generated/fonts/default.mvec)
 set(default_font_cpp ${CMAKE_BINARY_DIR}/generated/fonts/DefaultFont.cpp)
 add_custom_command(OUTPUT ${default_font_mvec}

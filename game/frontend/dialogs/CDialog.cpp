@@ -9,6 +9,7 @@
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -155,7 +156,7 @@ void CDialog::DrawFrame() {
       title->SetSize(mWidth, kTitleHeight);
       // Drawn down to the display foot: the 30-pixel box alone is lower than
       // the title at its scale, and the layout leaves out a line it cannot fit.
-      title->Draw(TRect(0, 0, 800, 600), kTitleScale, 0, 1, nullptr);
+      DrawLaidOutText(*title, TRect(0, 0, 800, 600), kTitleScale, 0, 1, nullptr);
     }
   }
   Draw();

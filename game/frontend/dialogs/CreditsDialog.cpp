@@ -1,5 +1,7 @@
 #include "game/frontend/dialogs/CreditsDialog.h"
 
+#include <algorithm>
+
 #include "engine/services/Settings.h"
 #include "engine/texture/TTexture.h"
 #include "game/frontend/dialogs/DialogButtons.h"
@@ -8,6 +10,7 @@
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -35,8 +38,9 @@ TString CreditsDialog::ScrollTextOf(const TString& credits, int lines) {
   return text + credits;
 }
 
-int CreditsDialog::ScrollLinesOf(int lines) {
-  return static_cast<int>(static_cast<float>(lines) * kScrollLinesPerLine);
+int CreditsDialog::ScrollLinesOf(int lines, int visible) {
+  // With 1.3 alone the last lines of a long text would never come into view.
+  return std::max(static_cast<int>(static_cast<float>(lines) * kScrollLinesPerLine), 2 * lines - visible / 2);
 }
 
 CreditsDialog::CreditsDialog(int argument) : mOk(MakeDialogButton(150, 270, GetText("ok"))) {
@@ -53,7 +57,7 @@ CreditsDialog::CreditsDialog(int argument) : mOk(MakeDialogButton(150, 270, GetT
                                  kGameFontSize, &ink));
   const int lines = mLayout ? mLayout->GetLineCount() : 0;
   mScrollText = ScrollTextOf(credits, lines);
-  mScrollLines = ScrollLinesOf(lines);
+  mScrollLines = ScrollLinesOf(lines, (mHeight - 3 - kTextTop) / kGameFontSize);
   mVersionText = TString("v") + GetConfig("version");
 }
 
@@ -70,7 +74,7 @@ void CreditsDialog::Draw() {
     mLayout->SetColor(GetColor(kBodyTextColor));
     mLayout->SetSize(mWidth - 100, mHeight);
     mLayout->SetFirstLine(static_cast<float>(mScrollLines) * mScroll);
-    mLayout->Draw(TRect(kTextLeft, kTextTop, 800, mHeight - 3), 1.0f, 0, 1, nullptr);
+    DrawLaidOutText(*mLayout, TRect(kTextLeft, kTextTop, 800, mHeight - 3), 1.0f, 0, 1, nullptr);
     mLayout->SetFirstLine(0);
   }
   // The decorations stand where they would on a full display with the dialog

@@ -30,9 +30,11 @@ class CreditsDialog : public CDialog {
   const TString& GetVersionText() const { return mVersionText; }
 
   // The scroll text for credits laid out in `lines` lines: that many empty
-  // lines first, so the credits start below the box; and the scroll length.
+  // lines first, so the credits start below the box; and the scroll length:
+  // 1.3 times the lines, or, for credits much taller than the box that shows
+  // `visible` lines, as far as brings the last line to the box's middle.
   static TString ScrollTextOf(const TString& credits, int lines);
-  static int ScrollLinesOf(int lines);
+  static int ScrollLinesOf(int lines, int visible);
 
  private:
   ImageButton mOk;

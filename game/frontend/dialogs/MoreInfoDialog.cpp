@@ -7,6 +7,7 @@
 #include "game/frontend/widgets/LinkButton.h"
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -16,7 +17,8 @@ constexpr int kTexButton = 12;
 MoreInfoDialog::MoreInfoDialog() {
   SetSizeInTiles(2, 2);
   TTextLayout* font = gRes.fonts[kFontCentred].get();
-  mOk = std::make_unique<ImageButton>(155, mHeight - 50, GlobalTexture(kTexButton), font, GetText("ok"), 0.7f);
+  mOk =
+      std::make_unique<ImageButton>(155, mHeight - 50, GlobalTexture(kTexButton), font, GetText("ok"), 0.7f);
   mOk->SetColorSet(kDialogButtonColors);
   mPolicy = std::make_unique<LinkButton>(132, mHeight - 83, 180, 28, font, GetText("privacy policy"), 0.9f);
   mDefaultButton = mOk.get();
@@ -30,7 +32,7 @@ void MoreInfoDialog::Draw() {
     layout->SetText(GetText("more info text"));
     layout->SetColor(GetColor(kBodyTextColor));
     layout->SetSize(mWidth - 80, mHeight - 50);
-    layout->Draw(TRect(40, 0, 800, 600), 0.9f, -3, 1.0f, nullptr);
+    DrawLaidOutText(*layout, TRect(40, 0, 800, 600), 0.9f, -3, 1.0f, nullptr);
   }
   mOk->Draw();
   mPolicy->Draw();
@@ -49,4 +51,6 @@ void MoreInfoDialog::OnMouseMove(int x, int y) {
   mPolicy->OnMouseMove(x, y);
 }
 
-std::unique_ptr<CDialog> MakeMoreInfoDialog() { return std::make_unique<MoreInfoDialog>(); }
+std::unique_ptr<CDialog> MakeMoreInfoDialog() {
+  return std::make_unique<MoreInfoDialog>();
+}

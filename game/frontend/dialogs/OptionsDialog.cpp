@@ -9,6 +9,7 @@
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "game/playdraw/MusicPlayer.h"
 #include "ui/text/TTextLayout.h"
 
@@ -88,7 +89,7 @@ void OptionsDialog::Draw() {
     footer->SetText(GetText("you marble"));
     footer->SetColor(GetColor(kBodyTextColor));
     footer->SetSize(mWidth, kFooterHeight);
-    footer->Draw(TRect(0, kFooterTop, mWidth, 600), 1.0f, 0, 1, nullptr);
+    DrawLaidOutText(*footer, TRect(0, kFooterTop, mWidth, 600), 1.0f, 0, 1, nullptr);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -27,7 +28,7 @@ void PolicyDialog::Draw() {
     layout->SetText(GetText("privacy policy text"));
     layout->SetColor(GetColor(kBodyTextColor));
     layout->SetSize(mWidth - 80, mHeight - 50);
-    layout->Draw(TRect(40, 0, 800, 600), 0.9f, 0, 1, nullptr);
+    DrawLaidOutText(*layout, TRect(40, 0, 800, 600), 0.9f, 0, 1, nullptr);
   }
   mOk.Draw();
 }

@@ -14,6 +14,7 @@
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -192,7 +193,7 @@ void SubmitDialog::Draw() {
     layout->SetText(mStatusBox.Fitted(layout, mStatusText, 300, mHeight - 20, 1.0f, 0));
     layout->SetColor(kBrown);
     layout->SetSize(300, mHeight - 20);
-    layout->Draw(TRect(68, 0, 68 + 300, mHeight - 20), 1.0f, 0, 1, nullptr);
+    DrawLaidOutText(*layout, TRect(68, 0, 68 + 300, mHeight - 20), 1.0f, 0, 1, nullptr);
     return;
   }
   mSubmit->Draw();

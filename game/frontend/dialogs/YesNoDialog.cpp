@@ -6,6 +6,7 @@
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -28,7 +29,7 @@ void YesNoDialog::Draw() {
     layout->SetColor(GetColor(kBodyTextColor));
     layout->SetText(GetText("new game warning"));
     layout->SetSize(mWidth - 100, kWarningHeight);
-    layout->Draw(TRect(50, 35, 800, 600), 0.9f, 0, 1, nullptr);
+    DrawLaidOutText(*layout, TRect(50, 35, 800, 600), 0.9f, 0, 1, nullptr);
   }
   mYes.Draw();
   mNo.Draw();

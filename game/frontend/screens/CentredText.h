@@ -10,3 +10,7 @@
 // pass only the game's own texts.
 void DrawCentredText(const TString& text, int x, int y, int width, int height, float scale, int spacing,
                      const TColor& colour);
+
+// The height in pixels of `text` (markup) laid out centred `width` pixels wide
+// at scale 1; 0 while the game fonts are not loaded.
+int CentredTextHeight(const TString& text, int width);

@@ -15,6 +15,7 @@
 #include "game/play/PlayField.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "game/playdraw/MusicPlayer.h"
 #include "ui/text/TTextLayout.h"
 #include "ui/window/TModalWindow.h"
@@ -240,5 +241,5 @@ void GameScreen::DrawPanel(const TString& text, float alpha) const {
   font->SetText(text);
   font->SetColor(colour);
   font->SetSize(width, height);
-  font->Draw(TRect(x, y, x + width, y + height), 1, 0, 1, nullptr);
+  DrawLaidOutText(*font, TRect(x, y, x + width, y + height), 1, 0, 1, nullptr);
 }

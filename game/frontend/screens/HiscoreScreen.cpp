@@ -345,7 +345,11 @@ void HiscoreScreen::DrawTexts() const {
                         : mWebMode      ? "global web scores"
                                         : "global highscores";
   DrawCentredText(GetText(heading), 130, 137, 266, 30, 1.0f, 0, kBrown);
-  DrawCentredText(mInfoText, 486, 280, 190, 100, 1.0f, 0, kBrown);
+  // The information grows about the middle of its 100-pixel box until every
+  // line shows: the global list's text takes six lines of the game font, and
+  // a cut text would stop mid-sentence. The tablet behind it is that tall.
+  const int infoHeight = std::max(100, CentredTextHeight(mInfoText, 190));
+  DrawCentredText(mInfoText, 486, 330 - infoHeight / 2, 190, infoHeight, 1.0f, 0, kBrown);
   // The status may be the server's own message, of any length.
   const TString& status = mStatusBox.Fitted(gRes.fonts[kFontCentred].get(), mStatusText, 194, 55, 0.75f, 0);
   DrawCentredText(status, 305, 550, 194, 55, 0.75f, 0, kBrown);

@@ -18,6 +18,7 @@
 #include "game/play/GameState.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -37,7 +38,7 @@ void DrawBoxText(int font, const TString& text, int x, int y, int w, int h, floa
   layout->SetText(text);
   layout->SetColor(Brown(1));
   layout->SetSize(w, h);
-  layout->Draw(TRect(x, y, x + w, y + h), scale, spacing, 1, nullptr);
+  DrawLaidOutText(*layout, TRect(x, y, x + w, y + h), scale, spacing, 1, nullptr);
 }
 
 // Centred on (x, y) at `scale` times the texture's own size: the

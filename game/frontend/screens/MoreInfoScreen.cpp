@@ -9,6 +9,7 @@
 #include "game/play/GameHelpers.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -38,7 +39,8 @@ std::vector<int> UpsellBulletOffsets(const TTextLayout& layout, float scale) {
 MoreInfoScreen::MoreInfoScreen(int) {
   mBackground = TTexture::Get("moreinfoscreen/back", 0);
   TTextLayout* font = gRes.fonts[kFontCentred].get();
-  mDownload = std::make_unique<ImageButton>(250, 533, GlobalTexture(kTexButton), font, GetText("download"), 0.7f);
+  mDownload =
+      std::make_unique<ImageButton>(250, 533, GlobalTexture(kTexButton), font, GetText("download"), 0.7f);
   mClose = std::make_unique<ImageButton>(450, 533, GlobalTexture(kTexButton), font, GetText("close"), 0.7f);
   mDownload->SetColorSet(kDialogButtonColors);
   mClose->SetColorSet(kDialogButtonColors);
@@ -93,11 +95,13 @@ void MoreInfoScreen::Draw() {
   layout->SetText(GetText("upsell text"));
   layout->SetColor(body);
   layout->SetSize(kTextWidth, kTextHeight);
-  layout->Draw(TRect(kTextX, kTextY, 800, 600), kTextScale, 0, 1.0f, nullptr);
+  DrawLaidOutText(*layout, TRect(kTextX, kTextY, 800, 600), kTextScale, 0, 1.0f, nullptr);
   const TTextureRef& bullet = gRes.ballTextures[0];
   for (int offset : UpsellBulletOffsets(*layout, kTextScale)) {
     DrawSpriteRotated(bullet, kBulletX, float(kTextY + offset), 1, 0.5f / kArtScale, 0);
   }
 }
 
-std::unique_ptr<CScreen> MakeMoreInfoScreen(int argument) { return std::make_unique<MoreInfoScreen>(argument); }
+std::unique_ptr<CScreen> MakeMoreInfoScreen(int argument) {
+  return std::make_unique<MoreInfoScreen>(argument);
+}

@@ -4,6 +4,7 @@
 #include "game/frontend/widgets/InterfaceScale.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -36,5 +37,6 @@ void CheckBox::Draw() const {
   layout->SetText(label);
   layout->SetColor(color);
   layout->SetSize(800, 600);
-  layout->Draw(TRect(x + kLabelX, y + kLabelY, x + kLabelX + 800, y + kLabelY + 600), 1.0f, 0, 1, nullptr);
+  DrawLaidOutText(*layout, TRect(x + kLabelX, y + kLabelY, x + kLabelX + 800, y + kLabelY + 600), 1.0f, 0, 1,
+                  nullptr);
 }

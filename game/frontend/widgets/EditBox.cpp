@@ -5,6 +5,7 @@
 #include "game/frontend/widgets/InterfaceScale.h"
 #include "game/frontend/widgets/PlainText.h"
 #include "game/playdraw/GameDrawing.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 #include "ui/widgets/TTextEdit.h"
 #include "ui/window/TWindowManager.h"
@@ -87,5 +88,5 @@ void EditBox::Draw() const {
   layout->SetText(shown);
   layout->SetColor(color);
   layout->SetSize(800, TextureHeight(texture));
-  layout->Draw(TRect(x + kTextInset, y + kTextInset, 800, 600), 1.0f, 0, 1, nullptr);
+  DrawLaidOutText(*layout, TRect(x + kTextInset, y + kTextInset, 800, 600), 1.0f, 0, 1, nullptr);
 }

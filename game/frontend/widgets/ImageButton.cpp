@@ -6,6 +6,7 @@
 #include "game/frontend/widgets/InterfaceScale.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -86,7 +87,7 @@ void ImageButton::Draw() const {
     const int top = static_cast<int>(ly);
     layout->SetColor(colour);
     // Down to the display's foot at least, so a label larger than its button still shows.
-    layout->Draw(TRect(lx, top, lx + w, std::max(top + h, 600)), textScale, 0, 1, nullptr);
+    DrawLaidOutText(*layout, TRect(lx, top, lx + w, std::max(top + h, 600)), textScale, 0, 1, nullptr);
   };
   const TColor& shadow = colors[2];
   if (!enabled) {

@@ -3,6 +3,7 @@
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/frontend/widgets/InterfaceScale.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -53,5 +54,5 @@ void LinkButton::Draw() const {
   layout->SetText(markup);
   layout->SetColor(state != 0 ? hoverColor : normalColor);
   layout->SetSize(width, height);
-  layout->Draw(TRect(x, y, x + width, y + height), textScale, 0, 1, nullptr);
+  DrawLaidOutText(*layout, TRect(x, y, x + width, y + height), textScale, 0, 1, nullptr);
 }

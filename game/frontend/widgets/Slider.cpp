@@ -5,6 +5,7 @@
 
 #include "game/frontend/widgets/InterfaceScale.h"
 #include "game/playdraw/GameDrawing.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -68,7 +69,8 @@ void Slider::Draw() const {
     layout->SetText(label);
     layout->SetColor(color);
     layout->SetSize(w, kLabelHeight);
-    layout->Draw(TRect(x, y - kLabelRise, x + w, y - kLabelRise + kLabelHeight), 1.0f, 0, 1, nullptr);
+    DrawLaidOutText(*layout, TRect(x, y - kLabelRise, x + w, y - kLabelRise + kLabelHeight), 1.0f, 0, 1,
+                    nullptr);
   }
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);
   DrawSpriteRect(filledBar, fx, fy, 0, 0, split, TextureHeight(filledBar), 1);

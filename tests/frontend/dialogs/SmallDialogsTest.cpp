@@ -1,11 +1,16 @@
 // The credits, privacy-policy and new-game dialogs: their construction, the
 // credits' scroll, where each button leads (by click, Enter and Escape), and
 // the profile after "yes" and "no".
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "DialogFixture.h"
 #include "engine/services/Settings.h"
 #include "game/frontend/dialogs/CreditsDialog.h"
 #include "game/frontend/dialogs/PolicyDialog.h"
 #include "game/frontend/dialogs/YesNoDialog.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -15,9 +20,12 @@ using CreditsDialogTest = DialogFixture;
 TEST_F(CreditsDialogTest, ScrollTextStartsOneBoxBelowAndRunsThirtyPercentLonger) {
   EXPECT_STREQ(CreditsDialog::ScrollTextOf("A\nB", 3).CStr(), " \n \n \nA\nB");
   EXPECT_STREQ(CreditsDialog::ScrollTextOf("A", 0).CStr(), "A");
-  EXPECT_EQ(CreditsDialog::ScrollLinesOf(20), 26);
-  EXPECT_EQ(CreditsDialog::ScrollLinesOf(7), 9);  // 9.1, truncated
-  EXPECT_EQ(CreditsDialog::ScrollLinesOf(0), 0);
+  // Credits about as tall as the box scroll 1.3 times their lines.
+  EXPECT_EQ(CreditsDialog::ScrollLinesOf(20, 30), 26);
+  EXPECT_EQ(CreditsDialog::ScrollLinesOf(7, 10), 9);  // 9.1, truncated
+  EXPECT_EQ(CreditsDialog::ScrollLinesOf(0, 10), 0);
+  // Longer ones scroll until their last line stands in the box's middle.
+  EXPECT_EQ(CreditsDialog::ScrollLinesOf(31, 10), 57);
 }
 
 TEST_F(CreditsDialogTest, BuiltFromTheCreditsTextAndTheVersion) {
@@ -39,7 +47,35 @@ TEST_F(CreditsDialogTest, BuiltFromTheCreditsTextAndTheVersion) {
   while (text.compare(2 * lines, 2, " \n") == 0) ++lines;
   EXPECT_EQ(lines, size_t(probe->GetLineCount()));
   EXPECT_EQ(text.substr(2 * lines), GetText("credits text").CStr());
-  EXPECT_EQ(d->GetScrollLines(), static_cast<int>(static_cast<float>(lines) * 1.3f));
+  EXPECT_EQ(d->GetScrollLines(), CreditsDialog::ScrollLinesOf(int(lines), (310 - 3 - 62) / kGameFontSize));
+}
+
+// In one pass of the scroll every line of the credits, the blank ones between
+// the sections too, is drawn inside the text box.
+TEST_F(CreditsDialogTest, EveryLineComesIntoViewInOnePass) {
+  auto* d = Open<CreditsDialog>("CreditsDialog", 0);
+  ASSERT_TRUE(d);
+  const std::string text = GetText("credits text").CStr();
+  const int credits = 1 + int(std::count(text.begin(), text.end(), '\n'));
+  std::set<int> seen;
+  WatchLaidOutTexts([&](const LaidOutTextDraw& draw) {
+    const TTextLayout& l = *draw.layout;
+    if (l.GetLineCount() < credits) return;
+    const float first = l.GetFirstLine();
+    float y = -(first - std::floor(first)) * float(l.GetFontSize());
+    for (int i = int(first); i < l.GetLineCount(); ++i) {
+      if (y + float(l.GetFontSize()) > float(draw.rect.bottom - draw.rect.top)) break;
+      if (l.Lines()[i]->height > 0) seen.insert(i);
+      y += float(l.Lines()[i]->height);
+    }
+  });
+  for (int tick = 0; tick < 5000; tick += 25) {
+    DrawScreen(*screen);
+    Tick(*screen, 25);
+  }
+  WatchLaidOutTexts(nullptr);
+  const int total = 2 * credits;  // the leading empty lines, then the credits
+  for (int i = credits; i < total; ++i) EXPECT_TRUE(seen.count(i)) << "credits line " << i - credits + 1;
 }
 
 TEST_F(CreditsDialogTest, ScrollWrapsAfterFiveThousandTicks) {

@@ -28,6 +28,8 @@
 namespace {
 
 const std::string kSans = std::string(VANTOREL_FONT_DIR) + "/DejaVuSans.ttf";
+// The source of the built-in default font.
+const std::string kBuiltInSource = std::string(VANTOREL_FONT_DIR) + "/DejaVuSansCondensed.ttf";
 const std::string kPangram = "Sphinx of black quartz, judge my vow! 0123456789";
 
 struct ToolRun {
@@ -222,6 +224,25 @@ TEST_F(MvcfontTest, GlyphRecordsAgreeWithFreeType) {
   EXPECT_NEAR(small.YMin(a), small.YMin(A) * 0.78f, 0.05);
 }
 
+// Among small capitals the figures stand as tall as capitals: a font whose
+// plain figures are old-style (EB Garamond's '1' is as short as an 'x') gives
+// its lining ones, the glyphs named "one.lnum" and so on.
+TEST_F(MvcfontTest, SmallCapitalsTakeTheFontsLiningFigures) {
+  const std::string garamond = "/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf";
+  if (!std::filesystem::exists(garamond)) GTEST_SKIP() << "no " << garamond;
+  mvcfont::ConvertOptions caps;
+  caps.smallCaps = true;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(mvcfont::ConvertFont(garamond, caps, &bytes, &error)) << error;
+  TVecFont font(bytes);
+  const float capital = -font.YMin(font.FindGlyph('H'));
+  for (char figure : std::string("0123456789")) {
+    SCOPED_TRACE(figure);
+    EXPECT_NEAR(-font.YMin(font.FindGlyph(uint32_t(figure))), capital, capital * 0.06);
+  }
+}
+
 TEST_F(MvcfontTest, BuiltFontsCoverTheGamesCharacters) {
   const std::string built[] = {std::string(VANTOREL_BINARY_DIR) + "/generated/fonts/default.mvec",
                                std::string(VANTOREL_BINARY_DIR) + "/bin/assets/fonts/garava_small_caps.mvec"};
@@ -243,6 +264,12 @@ TEST_F(MvcfontTest, RenderAgreesWithFreeTypeAt12_24And48Pixels) {
   const std::string font = std::string(VANTOREL_BINARY_DIR) + "/generated/fonts/default.mvec";
   TVecFont metrics(ReadFile(font));
   ASSERT_GT(metrics.Count(), 0);
+  FT_Face builtInFace = nullptr;
+  if (FT_New_Face(library, kBuiltInSource.c_str(), 0, &builtInFace)) GTEST_SKIP() << "no " << kBuiltInSource;
+  struct Done {
+    FT_Face f;
+    ~Done() { FT_Done_Face(f); }
+  } done{builtInFace};
   for (int size : {12, 24, 48}) {
     SCOPED_TRACE(size);
     const std::string png = Path("pangram.png");
@@ -267,7 +294,7 @@ TEST_F(MvcfontTest, RenderAgreesWithFreeTypeAt12_24And48Pixels) {
       pens.push_back((originQ + std::round(penQ)) / 4.0);
       penQ += metrics.Advance(metrics.FindGlyph(uint32_t(static_cast<unsigned char>(c)))) * unit;
     }
-    const Mask theirs = FreeTypeMask(face, kPangram, pixelsPerEm, pens, std::round((2.0 + line.ascent / 4.0) * 4.0) / 4.0,
+    const Mask theirs = FreeTypeMask(builtInFace, kPangram, pixelsPerEm, pens, std::round((2.0 + line.ascent / 4.0) * 4.0) / 4.0,
                                      ours.width, ours.height);
     const double iou = InkIoU(theirs, ours);
     if (const char* dump = std::getenv("MVCFONT_DUMP")) {
