@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "engine/render/TRenderer.h"
 #include "engine/texture/TTexture.h"
@@ -238,12 +239,15 @@ void Intellect::DrawThinking() const {
   if (TTextLayout* font = gRes.fonts[kFontCentred].get()) {
     const int bw = static_cast<int>(w), bh = static_cast<int>(h);
     font->SetText(GetText("thinking"));
-    font->SetColor(kHudTextColour);
     font->SetSize(bw, bh);
-    DrawLaidOutText(*font,
-                    TRect(static_cast<int>(left), static_cast<int>(top) - 7, static_cast<int>(left) + bw,
-                          static_cast<int>(top) - 7 + bh),
-                    1, 0, mPanelAlpha, nullptr);
+    const int x = static_cast<int>(left), y = static_cast<int>(top) - 7;
+    // The white words sit on the pale sheet that the panel's brown words need:
+    // a brown rim in the panel's own text colour keeps them readable on it.
+    font->SetColor(kPanelTextColour);
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}})
+      DrawLaidOutText(*font, TRect(x + dx, y + dy, x + dx + bw, y + dy + bh), 1, 0, mPanelAlpha, nullptr);
+    font->SetColor(kHudTextColour);
+    DrawLaidOutText(*font, TRect(x, y, x + bw, y + bh), 1, 0, mPanelAlpha, nullptr);
   }
   DrawSpriteTinted(GlobalTexture(kTexThinkingBar), left + 15, top + 40, mPanelAlpha);
   const TTextureRef& full = GlobalTexture(kTexThinkingBarFull);

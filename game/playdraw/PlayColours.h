@@ -14,3 +14,5 @@ inline const TColor kFireColour = ColourBytes(251, 203, 11);
 inline const TColor kBonusTextColour = ColourBytes(255, 255, 255);
 inline const TColor kHintColour = ColourBytes(188, 58, 0);
 inline const TColor kPopupColour = ColourBytes(150, 150, 150);
+// The brown of the panel's own words (pause, try again, game over).
+inline const TColor kPanelTextColour = ColourBytes(115, 54, 15);
