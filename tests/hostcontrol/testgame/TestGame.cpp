@@ -7,7 +7,8 @@
 //
 // Words on its command line change it: "exitearly" exits with 1 before making a
 // window; "ignorequit" ignores the quit, the host window's end and SIGTERM;
-// "longtext" first sends a text of 2,000 characters.
+// "longtext" first sends a text of 2,000 characters; "slowquit" takes 1.2 s to
+// honour a quit.
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ bool HasWord(int argc, char** argv, const char* word) {
 int main(int argc, char** argv) {
   if (HasWord(argc, argv, "exitearly")) return 1;
   gIgnoreQuit = HasWord(argc, argv, "ignorequit");
+  const bool slowQuit = HasWord(argc, argv, "slowquit");
   if (gIgnoreQuit) signal(SIGTERM, SIG_IGN);
   unsigned long host = 0;
   for (int i = 1; i < argc; ++i) {
@@ -102,5 +104,6 @@ int main(int argc, char** argv) {
     }
   }
   XCloseDisplay(d);
+  if (slowQuit) usleep(1200 * 1000);
   return 0;
 }
