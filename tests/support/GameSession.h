@@ -6,9 +6,9 @@
 // program and reports its exit status.
 //
 // Waits are bounded: a log line or a pixel condition polled every 20 ms up to
-// a time limit, and pauses let the game run for a while; both are counted in
-// the time the game and its X server had the machine (support/GameTime.h), so
-// they hold on a loaded machine. Points are in the game's 800 x 600
+// a time limit counted in the time the game and its X server had the machine
+// (support/GameTime.h), so they hold on a loaded machine; pauses are on the
+// wall's clock. Points are in the game's 800 x 600
 // coordinates. One session per test; the destructor ends the program and
 // removes its folders.
 #pragma once
@@ -98,13 +98,10 @@ class GameSession {
  public:
   using Options = SessionOptions;
 
-  GameSession() { Current() = this; }
+  GameSession() = default;
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
-  ~GameSession() {
-    Stop();
-    if (Current() == this) Current() = nullptr;
-  }
+  ~GameSession() { Stop(); }
 
   // Why the session cannot run here (no Xvfb, no XTest), or empty. Starts
   // the session's X server.
@@ -381,21 +378,12 @@ class GameSession {
     mWindowManagerHome.clear();
   }
 
-  // Lets the game of the test's session run for `ms` of its own time.
-  static void Pause(int ms) {
-    GameSession* session = Current();
-    if (!session) return Sleep(ms);
-    const testsupport::GameTime time(session->Programs());
-    while (!time.Over(ms / 1000.0)) Sleep(std::min(ms, 10));
-  }
+  // A pause on the wall's clock: the steps time their input against the
+  // game's own timed pictures (a splash held two seconds), which run on it too.
+  static void Pause(int ms) { Sleep(ms); }
 
  private:
   static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  // The session of the running test, whose game the pauses wait for.
-  static GameSession*& Current() {
-    static GameSession* session = nullptr;
-    return session;
-  }
   std::vector<pid_t> Programs() const { return {mPid, mServer}; }
 
   bool StartServer() {

@@ -130,6 +130,23 @@ TEST(TestRunner, RemovesTheScratchFolderAndEndsLeftProcesses) {
   EXPECT_NE(scratch.Read("err.txt").find("ended 1 process"), std::string::npos) << scratch.Read("err.txt");
 }
 
+// The scratch folder of a runner that was killed outright goes with the next
+// run; one whose runner still runs stays.
+TEST(TestRunner, RemovesScratchFoldersOfEndedRunners) {
+  Scratch scratch;
+  const fs::path ended = fs::temp_directory_path() / "vantorel-test-4194303-AbCdEf";
+  const fs::path running =
+      fs::temp_directory_path() / ("vantorel-test-" + std::to_string(getpid()) + "-AbCdEf");
+  fs::create_directories(ended / "inside");
+  fs::create_directories(running);
+  EXPECT_EQ(RunProgram(scratch, TEST_RUNNER, {"--", "true"}), 0);
+  EXPECT_FALSE(fs::exists(ended));
+  EXPECT_TRUE(fs::exists(running));
+  std::error_code ec;
+  fs::remove_all(ended, ec);
+  fs::remove_all(running, ec);
+}
+
 TEST(TestRunner, EndsATestAtItsTimeLimit) {
   Scratch scratch;
   const auto start = std::chrono::steady_clock::now();

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -188,6 +189,25 @@ int EndLeftovers(pid_t group, pid_t server) {
   return static_cast<int>(left.size()) + (left.empty() && groupLives);
 }
 
+// A runner killed outright (CTest's own timeout, a killed ctest) could not
+// remove its scratch folder, vantorel-test-PID-XXXXXX: the next runner does,
+// once no process PID runs.
+void RemoveScratchOfEndedRunners(const std::string& folder) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    constexpr std::string_view kPrefix = "vantorel-test-";
+    if (name.rfind(kPrefix, 0) != 0) continue;
+    const std::string rest = name.substr(kPrefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || rest.find_first_not_of("0123456789") != dash) continue;
+    const pid_t runner = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (kill(runner, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removed;
+    fs::remove_all(entry.path(), removed);
+  }
+}
+
 volatile sig_atomic_t gSignal = 0;
 void NoteSignal(int signal) {
   gSignal = signal;
@@ -209,7 +229,9 @@ int main(int argc, char** argv) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 
   const char* base = std::getenv("TMPDIR");
-  std::string scratch = std::string(base && *base ? base : "/tmp") + "/vantorel-test-XXXXXX";
+  const std::string folder = base && *base ? base : "/tmp";
+  RemoveScratchOfEndedRunners(folder);
+  std::string scratch = folder + "/vantorel-test-" + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(scratch.data())) {
     std::fprintf(stderr, "vantorel_test_runner: cannot make a scratch folder in %s\n", base ? base : "/tmp");
     return 1;
