@@ -1,24 +1,59 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then runs every test.
-set -euo pipefail
+# runs every test, compiles the Release configuration (tests included; they do not run
+# twice), then runs the sound, host-channel and host-control tests in a small
+# ThreadSanitizer build. Every stage runs even when an earlier one failed (but for the
+# tests of a build that did not build); the run ends with the list of failed stages
+# and exits 1 when there is one. Arguments go to the main ctest run.
+set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
-./scripts/deps.sh
+./scripts/deps.sh || exit 1
+
+failed=()
+stage() {  # stage NAME COMMAND...: runs the command, notes NAME when it fails
+  local name=$1
+  shift
+  echo "==== $name"
+  if ! "$@"; then
+    failed+=("$name")
+    return 1
+  fi
+}
+
 build=${BUILD_DIR:-build-asan}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=ON -DVANTOREL_BENCH=OFF
-cmake --build "$build"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+if stage "sanitizer build" cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTOREL_SANITIZE=ON -DVANTOREL_BENCH=OFF && stage "sanitizer build" cmake --build "$build"; then
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  stage "tests" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+fi
+
+# gcc at -O3 warns where the sanitizer build does not; every warning is an error.
+release=${RELEASE_BUILD_DIR:-build-release}
+stage "release build" cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=OFF &&
+  stage "release build" cmake --build "$release"
 
 # A small ThreadSanitizer build of the tests whose threads share state: the sound
 # manager's thread, the host-page channel, and the host control's launch thread (the
 # control with the test game and with the real game, under a virtual display).
 tsan=${TSAN_BUILD_DIR:-build-tsan}
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_TSAN=ON -DVANTOREL_BENCH=OFF
-cmake --build "$tsan" --target test_engine_sound test_engine_host test_hostcontrol_page test_hostcontrol_web
-xvfb=()
-if command -v xvfb-run >/dev/null; then xvfb=(xvfb-run -a -s "-screen 0 1024x768x24"); fi
-(cd "$tsan/bin" && export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} &&
-  ./test_engine_sound && ./test_engine_host &&
-  "${xvfb[@]}" ./test_hostcontrol_page && "${xvfb[@]}" ./test_hostcontrol_web)
+if stage "thread-sanitizer build" cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTOREL_TSAN=ON -DVANTOREL_BENCH=OFF &&
+  stage "thread-sanitizer build" cmake --build "$tsan" --target vantorel_test_runner test_engine_sound \
+    test_engine_host test_hostcontrol_page test_hostcontrol_web; then
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
+  bin=$(cd "$tsan/bin" && pwd)
+  # Each through the test runner: a scratch folder, a virtual display of its own, a time limit.
+  for t in test_engine_sound test_engine_host "--display test_hostcontrol_page" "--display test_hostcontrol_web"; do
+    set -- $t
+    program=${*: -1}
+    stage "thread-sanitizer tests" env -C "$bin" "$bin/vantorel_test_runner" --time-limit 900 "${@:1:$#-1}" \
+      -- "$bin/$program"
+  done
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'test.sh: failed: %s\n' "$(printf '%s\n' "${failed[@]}" | sort -u | paste -sd, - | sed 's/,/, /g')"
+  exit 1
+fi
+echo "test.sh: every stage passed"

@@ -80,6 +80,93 @@ function(vantorel_program name)
   target_link_libraries(${name} PRIVATE ${P_LIBS})
 endfunction()
 
+# ---- Tests -----------------------------------------------------------------
+# Every test runs through vantorel_test_runner (tests/support/runner): a scratch
+# TMPDIR of its own, removed afterwards; for display tests a virtual X server of
+# its own for the whole run; a time limit the runner enforces before CTest's own
+# timeout, so that it still ends what the test left running. A GoogleTest program
+# exits 77 only when every case it ran skipped (tests/support/TestMain.h), and
+# CTest reports a skip on that code alone: a failing case always fails.
+#
+# Time limits are given for the sanitizer build on a quiet machine; the other
+# builds get the same, the thread-sanitizer build more. VANTOREL_TEST_TIME_SCALE
+# stretches them all for a slow machine.
+# CTest reports a skip only by the exit code: the text pattern every test is given
+# (GoogleTest's discovery sets one) matches no output, since `^` holds only at the start.
+set(VANTOREL_NO_SKIP_TEXT "no-skip-text^")
+set(VANTOREL_TEST_TIME_SCALE 1 CACHE STRING "Factor on every test's time limit (a slow machine)")
+if(VANTOREL_TSAN)
+  set(VANTOREL_TEST_BUILD_SLOWNESS 2)
+else()
+  set(VANTOREL_TEST_BUILD_SLOWNESS 1)
+endif()
+
+# vantorel_runner_command(OUT LIMIT seconds [DISPLAY]) - the runner's command line
+# up to its `--`, and in OUT_TIMEOUT the CTest timeout that goes with it.
+function(vantorel_runner_command out)
+  cmake_parse_arguments(R "DISPLAY" "LIMIT" "" ${ARGN})
+  math(EXPR limit "${R_LIMIT} * ${VANTOREL_TEST_BUILD_SLOWNESS} * ${VANTOREL_TEST_TIME_SCALE}")
+  set(command ${CMAKE_BINARY_DIR}/bin/vantorel_test_runner --time-limit ${limit})
+  if(R_DISPLAY)
+    list(APPEND command --display)
+  endif()
+  list(APPEND command --)
+  set(${out} ${command} PARENT_SCOPE)
+  # Room for the runner to end the test and clean up after it.
+  math(EXPR timeout "${limit} + 60")
+  set(${out}_TIMEOUT ${timeout} PARENT_SCOPE)
+endfunction()
+
+# vantorel_test_properties(TEST ... TIMEOUT s LABELS ... [SCREEN] [ENVIRONMENT ...])
+# What every test of the project has. SCREEN: the test shows the game or a window
+# on a virtual display; such tests run one at a time (lock `screen`), and a game
+# program on screen is never beside another one (its waits follow its own progress,
+# but a machine shared by two games halves each one's frames).
+function(vantorel_test_properties)
+  cmake_parse_arguments(P "SCREEN" "TIMEOUT" "TEST;LABELS;ENVIRONMENT" ${ARGN})
+  set(env ${P_ENVIRONMENT})
+  if(P_SCREEN)
+    # SDL's D-Bus link keeps a buffer of the system library's.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/page/lsan.supp")
+  endif()
+  set_tests_properties(${P_TEST} PROPERTIES LABELS "${P_LABELS}" TIMEOUT ${P_TIMEOUT}
+    SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION ${VANTOREL_NO_SKIP_TEXT})
+  if(env)
+    set_tests_properties(${P_TEST} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+  if(P_SCREEN)
+    # The program under test and its X server each want a processor of their own.
+    set_tests_properties(${P_TEST} PROPERTIES RESOURCE_LOCK screen PROCESSORS 2)
+  endif()
+endfunction()
+
+# vantorel_add_test(NAME name LIMIT seconds LABELS ... COMMAND program args ...
+#                   [DISPLAY] [SCREEN] [WORKING_DIRECTORY dir] [ENVIRONMENT k=v ...])
+# One CTest test through the runner. PROGRAM may be a target of the project.
+# DISPLAY gives it a virtual X server of its own; SCREEN: see vantorel_test_properties.
+function(vantorel_add_test)
+  cmake_parse_arguments(A "DISPLAY;SCREEN" "NAME;LIMIT;WORKING_DIRECTORY" "COMMAND;LABELS;ENVIRONMENT" ${ARGN})
+  set(display)
+  if(A_DISPLAY)
+    set(display DISPLAY)
+  endif()
+  vantorel_runner_command(runner LIMIT ${A_LIMIT} ${display})
+  list(POP_FRONT A_COMMAND program)
+  if(TARGET ${program})
+    set(program $<TARGET_FILE:${program}>)
+  endif()
+  if(NOT A_WORKING_DIRECTORY)
+    set(A_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${A_NAME} COMMAND ${runner} ${program} ${A_COMMAND} WORKING_DIRECTORY ${A_WORKING_DIRECTORY})
+  set(screen)
+  if(A_SCREEN)
+    set(screen SCREEN)
+  endif()
+  vantorel_test_properties(TEST ${A_NAME} TIMEOUT ${runner_TIMEOUT} LABELS ${A_LABELS} ${screen}
+                           ENVIRONMENT ${A_ENVIRONMENT})
+endfunction()
+
 # vantorel_test(NAME LABEL label SOURCES ... LIBS ... [ENV k=v ...] [WORKDIR dir])
 # One GoogleTest executable; each test case becomes a CTest test with the label.
 function(vantorel_test name)
@@ -93,37 +180,42 @@ function(vantorel_test name)
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest vantorel_test_main)
   target_compile_definitions(${name} PRIVATE
     VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTOREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Each case runs through the runner (the listing of the cases too).
+  vantorel_runner_command(runner LIMIT 300)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
+  add_dependencies(${name} vantorel_test_runner)
+  set(properties LABELS ${T_LABEL} TIMEOUT ${runner_TIMEOUT} SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION ${VANTOREL_NO_SKIP_TEXT})
+  if(T_ENV)
+    list(APPEND properties ENVIRONMENT "${T_ENV}")
+  endif()
+  # A parameterised case is named by its instantiation's name for it, never by
+  # the bytes of its value.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${T_WORKDIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${T_ENV}")
+    NO_PRETTY_VALUES
+    PROPERTIES ${properties})
 endfunction()
 
-# vantorel_display_test(NAME TEST test LABEL label SOURCES ... LIBS ...)
-# One GoogleTest program that needs an X display, registered as one CTest test.
-# It runs under a virtual display when xvfb-run exists; without a display the
-# program skips, and CTest reports the test as skipped.
+# vantorel_display_test(NAME TEST test LABEL label SOURCES ... LIBS ... [LIMIT seconds])
+# One GoogleTest program that needs an X display, registered as one CTest test
+# with a virtual X server of its own for the whole run (no display without Xvfb:
+# the program's cases skip, and only when all of them skip is the test skipped).
 function(vantorel_display_test name)
-  cmake_parse_arguments(D "" "TEST;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(D "" "TEST;LABEL;LIMIT" "SOURCES;LIBS" ${ARGN})
+  if(NOT D_LIMIT)
+    set(D_LIMIT 120)
+  endif()
   add_executable(${name} ${D_SOURCES})
   target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${D_LIBS} GTest::gtest GTest::gtest_main)
-  find_program(VANTOREL_XVFB_RUN xvfb-run)
-  if(VANTOREL_XVFB_RUN)
-    add_test(NAME ${D_TEST} COMMAND ${VANTOREL_XVFB_RUN} -a -s "-screen 0 1024x768x24" $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${D_TEST} COMMAND ${name})
-  endif()
-  # One virtual display at a time: `xvfb-run -a` can hand the same free display
-  # number to two runs that start together. SDL's D-Bus link keeps a buffer of
-  # the system library's.
-  set_tests_properties(${D_TEST} PROPERTIES LABELS ${D_LABEL} TIMEOUT 120 RESOURCE_LOCK xvfb
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/page/lsan.supp")
+  target_link_libraries(${name} PRIVATE ${D_LIBS} GTest::gtest vantorel_test_main)
+  add_dependencies(${name} vantorel_test_runner)
+  vantorel_add_test(NAME ${D_TEST} COMMAND ${name} LIMIT ${D_LIMIT} LABELS ${D_LABEL} DISPLAY SCREEN
+                    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()
 
 # vantorel_fuzz(NAME LABEL label SOURCES ... LIBS ... CORPUS dir)
@@ -136,8 +228,8 @@ function(vantorel_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
     add_executable(${name} ${F_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
-    add_test(NAME ${name}.replay COMMAND ${name} ${F_CORPUS})
-    set_tests_properties(${name}.replay PROPERTIES LABELS "${F_LABEL};fuzz")
+    add_dependencies(${name} vantorel_test_runner)
+    vantorel_add_test(NAME ${name}.replay COMMAND ${name} ${F_CORPUS} LIMIT 300 LABELS ${F_LABEL} fuzz)
   endif()
   target_compile_options(${name} PRIVATE ${VANTOREL_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -147,4 +239,10 @@ endfunction()
 if(VANTOREL_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  add_executable(vantorel_test_runner ${CMAKE_SOURCE_DIR}/tests/support/runner/TestRunner.cpp)
+  target_compile_options(vantorel_test_runner PRIVATE ${VANTOREL_WARNINGS})
+  add_library(vantorel_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_compile_options(vantorel_test_main PRIVATE ${VANTOREL_WARNINGS})
+  target_include_directories(vantorel_test_main PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(vantorel_test_main PUBLIC GTest::gtest)
 endif()

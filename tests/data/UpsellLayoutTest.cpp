@@ -78,7 +78,10 @@ TEST_F(UpsellLayout, EachBulletStandsOnTheFirstLineOfItsItem) {
   for (const auto& line : layout.Lines()) EXPECT_LE(line->runs.back().xEnd, kBoxWidth);
   EXPECT_LE(kBoxY + static_cast<int>(kScale * static_cast<float>(layout.GetTotalHeight())), 533 - 4);
   std::string rows;
-  for (int y : bullets) rows += " " + std::to_string(y);
+  for (int y : bullets) {
+    rows += ' ';
+    rows += std::to_string(y);
+  }
   RecordProperty("bullet_rows", rows);
   std::printf("bullets at x %d, y%s (%d lines)\n", kBulletX, rows.c_str(), layout.GetLineCount());
 

@@ -10,6 +10,7 @@
 namespace {
 
 struct OptionsCase {
+  const char* name;
   const char* line;
   const char* url;
   const char* anon;   // "hiscoreanon" afterwards
@@ -19,18 +20,19 @@ struct OptionsCase {
 
 // The settings file had hiscoreanon 0 and hiscorelocal 1 ("-" below: as it had).
 const OptionsCase kCases[] = {
-    {"", "", "0", "1", false, false, false},
-    {"-anon 2", "", "1", "1", false, false, false},
-    {"-anon 1", "", "1", "0", false, false, false},
-    {"-wnd=1f -anon 0 -corvex", "", "0", "0", true, false, false},
-    {"-anon 7", "", "0", "1", false, false, false},
-    {"-wnd=1f -anon", "", "0", "1", false, false, false},
-    {"-anon2", "", "0", "1", false, false, false},
-    {"-url=abc/def -corvex", "abc/def", "0", "1", true, false, false},
-    {"-corvexx", "", "0", "1", true, false, false},
-    {"x-url=http://a.example/b?c=1&d", "http://a.example/b?c=1&d", "0", "1", false, false, false},
-    {"-cheat -nimbo -url=", "", "0", "1", false, true, true},
-    {"--cheat=QWERTY", "", "0", "1", false, true, false},
+    {"EmptyLine", "", "", "0", "1", false, false, false},
+    {"AnonTwoIsAnonymousAndLocal", "-anon 2", "", "1", "1", false, false, false},
+    {"AnonOneIsAnonymousOnly", "-anon 1", "", "1", "0", false, false, false},
+    {"AnonZeroAmongOthers", "-wnd=1f -anon 0 -corvex", "", "0", "0", true, false, false},
+    {"AnonOutOfRangeIsIgnored", "-anon 7", "", "0", "1", false, false, false},
+    {"AnonWithoutValueIsIgnored", "-wnd=1f -anon", "", "0", "1", false, false, false},
+    {"AnonGluedToItsValueIsIgnored", "-anon2", "", "0", "1", false, false, false},
+    {"UrlThenCorvex", "-url=abc/def -corvex", "abc/def", "0", "1", true, false, false},
+    {"CorvexAsPrefixOfAWord", "-corvexx", "", "0", "1", true, false, false},
+    {"UrlInsideAWord", "x-url=http://a.example/b?c=1&d", "http://a.example/b?c=1&d", "0", "1", false, false,
+     false},
+    {"CheatNimboAndEmptyUrl", "-cheat -nimbo -url=", "", "0", "1", false, true, true},
+    {"CheatWithAValue", "--cheat=QWERTY", "", "0", "1", false, true, false},
 };
 
 class GameOptionsTest : public ::testing::TestWithParam<OptionsCase> {
@@ -58,6 +60,9 @@ TEST_P(GameOptionsTest, ReadsTheLine) {
   EXPECT_EQ(gNimboEdition, c.nimbo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, GameOptionsTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Lines, GameOptionsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<OptionsCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

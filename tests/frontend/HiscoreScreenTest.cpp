@@ -114,6 +114,33 @@ TEST_F(HiscoreTest, LocalTableShowsPagesOfTenWithPageButtonsOnlyWhereTheyLead) {
   EXPECT_EQ(screen.GetPage(), 1);
 }
 
+// Lists at, just under and just over a multiple of the page size: the pages
+// the down arrow leads through, and the arrows shown on each.
+class HiscorePages : public HiscoreTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HiscorePages, DownArrowLeadsToTheLastPageAndNoFurther) {
+  const int rows = GetParam();
+  AddPlayer("Ann");
+  AddLocalScores(rows);
+  HiscoreScreen screen;
+  ASSERT_EQ(screen.GetRowCount(), rows);
+  const int pages = std::max(1, (rows + HiscoreScreen::kRowsPerPage - 1) / HiscoreScreen::kRowsPerPage);
+  const auto& up = screen.Button(HiscoreScreen::kPageUp);
+  const auto& down = screen.Button(HiscoreScreen::kPageDown);
+  for (int page = 0; page < pages; ++page) {
+    ASSERT_EQ(screen.GetPage(), page);
+    EXPECT_EQ(up.visible, page > 0) << "page " << page << " of " << pages;
+    EXPECT_EQ(down.visible, page + 1 < pages) << "page " << page << " of " << pages;
+    if (down.visible) Press(screen, down);
+  }
+  EXPECT_EQ(screen.GetPage(), pages - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HiscorePages, ::testing::Values(1, 9, 10, 11, 19, 20, 21),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param) + "Rows";
+                         });
+
 TEST_F(HiscoreTest, LongNamesAreCutAfterTheCharacterThatPassesTheKeepWidth) {
   // Ten pixels a byte makes the widths easy to follow.
   auto measure = [](const TString& s) { return s.Length() * 10; };

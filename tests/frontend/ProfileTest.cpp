@@ -177,6 +177,35 @@ TEST_F(ProfileTest, GameModeSelectsTheScoreTable) {
   EXPECT_EQ(profiles->GetCurrentGameMode(), 7);
 }
 
+// Each setter writes the player's key under its exact stored spelling (the
+// keys are shared with earlier versions' preference files).
+TEST_F(ProfileTest, SettersWriteTheStoredKeysSpelledExactly) {
+  Users({"Ann"});
+  const int ann = profiles->GetCurrentUser();
+  const struct {
+    const char* key;
+    void (*set)(ProfileManager&);
+    int stored;
+  } cases[] = {
+      {"musiclevel", [](ProfileManager& p) { p.SetMusicLevel(0.5f, false); }, 500},
+      {"soundlevel", [](ProfileManager& p) { p.SetSoundLevel(0.25f, false); }, 250},
+      {"lives", [](ProfileManager& p) { p.SetLives(2); }, 2},
+      {"showhint", [](ProfileManager& p) { p.SetShowHint(false); }, 0},
+      {"rem_acc", [](ProfileManager& p) { p.SetRememberAccount(true); }, 1},
+      {"advlevelnum", [](ProfileManager& p) { p.SetAdvLevelNum(12); }, 12},
+      {"openlevelnum", [](ProfileManager& p) { p.SetOpenLevelNum(11); }, 11},
+      {"prevscore", [](ProfileManager& p) { p.SetPrevScore(4321); }, 4321},
+      {"conquestanim", [](ProfileManager& p) { p.SetConquestAnim(true); }, 1},
+      {"arcadesinglelev", [](ProfileManager& p) { p.SetArcadeSingleLevel(7); }, 7},
+      {"hint3", [](ProfileManager& p) { p.SetHintShown(3, true); }, 1},
+      {"soundoff", [](ProfileManager& p) { p.ToggleSoundMute(); }, 1},
+  };
+  for (const auto& c : cases) {
+    c.set(*profiles);
+    EXPECT_EQ(Stored(ann, c.key), c.stored) << c.key;
+  }
+}
+
 TEST_F(ProfileTest, MuteTogglesAndAdventureResets) {
   Users({"Ann"});
   profiles->ToggleSoundMute();

@@ -203,6 +203,18 @@ TEST_F(PageHost, AGameThatIgnoresTheQuitIsEnded) {
   EXPECT_TRUE(LeftBehind().empty());
 }
 
+// A game that takes over a second to honour the quit, within the control's
+// wait for it, ends by the quit: no signal is sent.
+TEST_F(PageHost, AGameSlowToQuitEndsByTheQuit) {
+  const PageRun run = RunPage({"--param", "GameData=slowquit"},
+                              "wait-state running 30000\nwait-event SessionReady 10000\nrelease\n");
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_GE(ReleaseMs(run.out), 1000);
+  EXPECT_NE(run.err.find("the game exited with 0"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("sent SIG"), std::string::npos) << run.err;
+  EXPECT_TRUE(LeftBehind().empty());
+}
+
 // The page window goes while the game runs: the game ends by itself.
 TEST_F(PageHost, ThePageGoesWhileTheGameRuns) {
   const PageRun run = RunPage({}, "wait-state running 30000\ndestroy-page\nwait-state ended 5000\nrelease\n");

@@ -6,8 +6,11 @@
 // program and reports its exit status.
 //
 // Waits are bounded: a log line or a pixel condition polled every 20 ms up to
-// a time limit. Points are in the game's 800 x 600 coordinates. One session
-// per test; the destructor ends the program and removes its folders.
+// a time limit counted in the time the game and its X server had the machine
+// (support/GameTime.h), so they hold on a loaded machine; pauses are on the
+// wall's clock. Points are in the game's 800 x 600
+// coordinates. One session per test; the destructor ends the program and
+// removes its folders.
 #pragma once
 
 #include <fcntl.h>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/GameTime.h"
 #include "support/WindowedPreference.h"
 // Xlib last: its macros clash with other headers.
 #include <X11/extensions/XTest.h>
@@ -216,9 +220,14 @@ class GameSession {
   bool StartWindowManager() {
     const std::string program = FindOnPath("openbox");
     if (program.empty() || !Connect()) return false;
+    // Its settings and caches go to a folder of its own, removed with the session.
+    std::string home = (fs::temp_directory_path() / "vantorel-wm-XXXXXX").string();
+    if (!mkdtemp(home.data())) return false;
+    mWindowManagerHome = home;
     testsupport::ChildSpec spec;
     spec.program = program;
-    spec.env = {"DISPLAY=" + mDisplayName};
+    spec.env = {"DISPLAY=" + mDisplayName, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data"};
     spec.outFile = spec.errFile = "/dev/null";
     mWindowManager = testsupport::StartChild(spec);
     return mWindowManager > 0 && WaitUntil([this] { return WindowManagerRuns(); }, 10);
@@ -362,12 +371,13 @@ class GameSession {
   }
 
   // ---- Waits -------------------------------------------------------------------
+  // `seconds` are the game's (see above).
   bool WaitUntil(const std::function<bool()>& condition, double seconds) {
-    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000));
+    const testsupport::GameTime time(Programs());
     do {
       if (condition()) return true;
-      Pause(20);
-    } while (Clock::now() < end);
+      Sleep(20);
+    } while (!time.Over(seconds));
     return false;
   }
   bool WaitForLog(const std::string& text, double seconds) {
@@ -428,11 +438,18 @@ class GameSession {
     std::error_code ec;
     if (!mRoot.empty() && !std::getenv("VANTOREL_E2E_KEEP")) fs::remove_all(mRoot, ec);
     mRoot.clear();
+    if (!mWindowManagerHome.empty()) fs::remove_all(mWindowManagerHome, ec);
+    mWindowManagerHome.clear();
   }
 
-  static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  // A pause on the wall's clock: the steps time their input against the
+  // game's own timed pictures (a splash held two seconds), which run on it too.
+  static void Pause(int ms) { Sleep(ms); }
 
  private:
+  static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::vector<pid_t> Programs() const { return {mPid, mServer}; }
+
   bool StartServer() {
     if (mServer <= 0) mServer = xvfb::Start(&mDisplayName);
     return mServer > 0;
@@ -441,7 +458,7 @@ class GameSession {
   bool Connect() {
     for (int i = 0; !mX && i < 10; ++i) {
       mX = XOpenDisplay(mDisplayName.c_str());
-      if (!mX) Pause(20);
+      if (!mX) Sleep(20);
     }
     return mX != nullptr;
   }
@@ -519,6 +536,7 @@ class GameSession {
   int mLeft = 0, mTop = 0;
   pid_t mPid = -1;
   pid_t mWindowManager = -1;
+  fs::path mWindowManagerHome;
   fs::path mRoot, mUserFolder;
   Clock::time_point mStarted;
   std::map<std::string, std::string> mUserFilesAtStart;

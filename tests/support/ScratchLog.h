@@ -12,11 +12,14 @@
 #include "engine/core/Log.h"
 
 // Makes PREFIX-PID-TEST in the temporary folder (emptied first) and sends the
-// log there.
+// log there. A parameterised test's name holds a '/', which would make a folder
+// inside a folder that nobody removes; it becomes a '-'.
 inline std::filesystem::path OpenScratchLog(const char* prefix) {
+  std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  for (char& c : test)
+    if (c == '/') c = '-';
   const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                       (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" + test);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   std::filesystem::create_directories(folder);

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/sys/Sys.h"
@@ -63,8 +64,8 @@ bool WaitForPixel(Display* display, Window window, int x, int y, unsigned long c
 class Game {
  public:
   explicit Game(Display* display) : mDisplay(display) {
-    char folder[] = "/tmp/vantorel-cursor-XXXXXX";
-    if (mkdtemp(folder)) mRoot = folder;
+    std::string folder = (std::filesystem::temp_directory_path() / "vantorel-cursor-XXXXXX").string();
+    if (mkdtemp(folder.data())) mRoot = folder;
     mkdir((mRoot + "/run").c_str(), 0700);
     setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (mRoot + "/run").c_str(), 1);

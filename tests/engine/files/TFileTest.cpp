@@ -66,7 +66,14 @@ TEST_P(FileKindTest, SeekTellGetcAndEnd) {
   EXPECT_EQ(FileGetc(&file), '\n');
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FileKindTest, ::testing::Values("disk.txt", "memory.txt", "packed.txt"));
+// Cases named by the kind of file: "Disk", "Memory", "Packed".
+INSTANTIATE_TEST_SUITE_P(Kinds, FileKindTest, ::testing::Values("disk.txt", "memory.txt", "packed.txt"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           name = name.substr(0, name.find('.'));
+                           name[0] = static_cast<char>(name[0] - 'a' + 'A');
+                           return name;
+                         });
 
 TEST_F(KindFixture, BlocksClampPositionsAndRefuseWriting) {
   for (const char* name : {"hundred.bin", "hundred.mem"}) {

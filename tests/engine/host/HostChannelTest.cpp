@@ -79,6 +79,38 @@ TEST_F(HostChannel, BroadcastsAreThrottledAndOnlyOnChange) {
   EXPECT_NE(texts[1].find("<score>20</score>"), std::string::npos);
 }
 
+// Step by step: a changed score goes out at once when the last broadcast is a
+// second old or more, and is held back while it is younger, to the millisecond.
+TEST_F(HostChannel, BroadcastIsHeldBackWhileEarly) {
+  SetCorvexEdition();
+  const struct {
+    uint32_t advanceMs;
+    long score;
+    bool sent;
+  } steps[] = {
+      {0, 10, true},      // the first one
+      {999, 20, false},   // a millisecond early
+      {1, 20, true},      // a second after the last
+      {1000, 20, false},  // the same score again
+      {0, 30, true},      // a second after the last, changed
+      {999, 40, false},   // early
+      {0, 30, false},     // back to the score last sent
+      {1, 40, true},
+  };
+  int step = 0;
+  for (const auto& s : steps) {
+    mTicks += s.advanceMs;
+    HostScoreBroadcast(s.score);
+    const auto texts = Texts();
+    EXPECT_EQ(texts.size(), s.sent ? 1u : 0u) << "step " << step;
+    if (s.sent && texts.size() == 1) {
+      EXPECT_NE(texts[0].find("<score>" + std::to_string(s.score) + "</score>"), std::string::npos)
+          << texts[0];
+    }
+    ++step;
+  }
+}
+
 TEST_F(HostChannel, SessionWaitIsNotCountedAndMutesUntilGameStart) {
   SetCorvexEdition();
   HostSessionReady();

@@ -113,7 +113,9 @@ TEST_F(Pump, AltEnterKeepsFullScreenWhenTheDisplayRefusesAWindow) {
 }
 
 TEST_F(Pump, BringToFrontWantsTheTopmostLayer) {
-  const std::string folder = "/tmp/vantorel-pump-test/front-" + std::to_string(::getpid());
+  const std::string folder = (std::filesystem::temp_directory_path() / "vantorel-pump-test" /
+                              ("front-" + std::to_string(::getpid())))
+                                 .string();
   std::filesystem::create_directories(folder);
   SetLogFolder(folder.c_str());
   Start("", false);
@@ -324,7 +326,9 @@ TEST_F(Pump, StartUpReadsTheAssetFolderAndRecordsTheVersion) {
 // String tables of the per-user folder are files whose own name begins with
 // "string" in lower case; "Strings.xml" is not one, whatever the name map keeps.
 TEST_F(Pump, StartUpLoadsOnlyLowerCaseStringFilesOfTheUserFolder) {
-  mDataFolder = "/tmp/vantorel-pump-test/strings-" + std::to_string(::getpid());
+  mDataFolder = (std::filesystem::temp_directory_path() / "vantorel-pump-test" /
+                 ("strings-" + std::to_string(::getpid())))
+                    .string();
   std::filesystem::create_directories(mDataFolder);
   auto workbook = [](const char* label, const char* text) {
     return std::string("<?xml version=\"1.0\"?>\n<Workbook><Worksheet ss:Name=\"Texts\"><Table>\n<Row><Cell><Data "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ class PlatformFixture : public ::testing::Test {
  protected:
   // `line` is the command line; `embedded` puts the program in the host window kHost.
   void Start(const char* line, bool embedded) {
-    setenv("XDG_DATA_HOME", "/tmp/vantorel-pump-test", 1);
+    setenv("XDG_DATA_HOME", (std::filesystem::temp_directory_path() / "vantorel-pump-test").c_str(), 1);
     win::Init(win::Backend::kNull);
     HostReset();
     win::TestSetClockOffset(0);

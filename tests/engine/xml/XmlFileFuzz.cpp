@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/xml/TXmlNode.h"
@@ -46,7 +47,9 @@ void Picture(TXmlNode& node, std::string* out) {
 
 // The file each input is written to; removed at exit.
 struct Scratch {
-  std::string path = "/tmp/vantorel-fuzz-xml-file-" + std::to_string(getpid()) + ".xml";
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("vantorel-fuzz-xml-file-" + std::to_string(getpid()) + ".xml"))
+                         .string();
   ~Scratch() { std::remove(path.c_str()); }
 };
 

@@ -53,6 +53,26 @@ TEST_F(StartDialogTest, FinishedAdventureIsResetOnOpening) {
   EXPECT_TRUE(last.GetButton(StartDialog::kContinue).enabled);
 }
 
+// The continue button and the default button at each edge of the adventure's
+// next level: none yet (-1), the first (0), the last (99), and past the last.
+TEST_F(StartDialogTest, ContinueAndDefaultAtTheEdgesOfTheAdventure) {
+  const struct {
+    int level;
+    bool canContinue;
+    int levelAfter;  // once the dialog has opened
+  } cases[] = {{-1, false, -1}, {0, true, 0},     {1, true, 1},
+               {99, true, 99},  {100, false, -1}, {101, false, -1}};
+  for (const auto& c : cases) {
+    profiles->SetAdvLevelNum(c.level);
+    StartDialog dialog;
+    EXPECT_EQ(profiles->GetAdvLevelNum(), c.levelAfter) << c.level;
+    EXPECT_EQ(dialog.GetButton(StartDialog::kContinue).enabled, c.canContinue) << c.level;
+    EXPECT_EQ(dialog.GetDefaultButton(),
+              &dialog.GetButton(c.canContinue ? StartDialog::kContinue : StartDialog::kNewGame))
+        << c.level;
+  }
+}
+
 TEST_F(StartDialogTest, EachButtonLeadsOn) {
   profiles->SetAdvLevelNum(23);
   const struct {

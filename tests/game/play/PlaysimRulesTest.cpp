@@ -118,4 +118,7 @@ TEST_P(OurLevel, IsClearedBySearchedShotsForEverySeed) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, OurLevel, ::testing::Range(0, 9));
+INSTANTIATE_TEST_SUITE_P(Levels, OurLevel, ::testing::Range(0, 9),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Level" + std::to_string(info.param);
+                         });

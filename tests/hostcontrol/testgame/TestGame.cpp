@@ -9,7 +9,8 @@
 // window; "ignorequit" ignores the quit, the host window's end and SIGTERM;
 // "longtext" first sends a text of 2,000 characters; "foreigntext" first sends a
 // text of no form the game sends; "everykind" follows SessionReady with one event
-// of every other kind, back to back. It tells on standard error what ended it.
+// of every other kind, back to back; "slowquit" takes 1.2 s to honour a quit. It
+// tells on standard error what ended it.
 
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -76,6 +77,7 @@ bool HasWord(int argc, char** argv, const char* word) {
 int main(int argc, char** argv) {
   if (HasWord(argc, argv, "exitearly")) return 1;
   gIgnoreQuit = HasWord(argc, argv, "ignorequit");
+  const bool slowQuit = HasWord(argc, argv, "slowquit");
   if (gIgnoreQuit) signal(SIGTERM, SIG_IGN);
   unsigned long host = 0;
   for (int i = 1; i < argc; ++i) {
@@ -126,5 +128,6 @@ int main(int argc, char** argv) {
     }
   }
   XCloseDisplay(d);
+  if (slowQuit) usleep(1200 * 1000);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
 #include "platform/window/x11/XBridge.h"
+#include "tests/support/GameTime.h"
 
 // After every other header: Xlib's macros would clash with them.
 #include <X11/Xlib.h>
@@ -25,8 +27,8 @@ namespace {
 class ProgramEnv {
  public:
   ProgramEnv() {
-    char tmpl[] = "/tmp/vantorel-page-XXXXXX";
-    mRoot = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vantorel-page-XXXXXX").string();
+    mRoot = mkdtemp(tmpl.data());
     mkdir((mRoot + "/run").c_str(), 0700);
     setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (mRoot + "/run").c_str(), 1);
@@ -107,11 +109,12 @@ class Page : public ::testing::Test {
     XCloseDisplay(mDisplay);
   }
 
-  // Collects pieces posted to the host window until a whole text has arrived.
-  bool NextText(std::string* text, uint32_t timeoutMs) {
-    const uint32_t start = sys::Ticks();
+  // Collects pieces posted to the host window until a whole text has arrived,
+  // for at most `timeoutMs` of the game's time (support/GameTime.h).
+  bool NextText(std::string* text, uint32_t timeoutMs, pid_t game) {
+    const testsupport::GameTime time({game});
     std::string current;
-    while (sys::Ticks() - start < timeoutMs) {
+    while (!time.Over(timeoutMs / 1000.0)) {
       while (XPending(mDisplay)) {
         XEvent ev;
         XNextEvent(mDisplay, &ev);
@@ -150,7 +153,7 @@ TEST_F(Page, SessionReadyThenStartThenQuit) {
   const int pid = sys::Spawn(VANTOREL_PROGRAM, {wnd, "-corvex"});
   ASSERT_GT(pid, 0);
   std::string text;
-  ASSERT_TRUE(NextText(&text, 20000));
+  ASSERT_TRUE(NextText(&text, 20000, pid));
   EXPECT_EQ(text, "SessionReady(\"<data></data>\")");
   EXPECT_EQ(win::xbridge::FirstChild(mDisplay, mHost) != 0, true);
   PostToGame(win::WM_USER, 9);  // session start: the game stops waiting
@@ -162,12 +165,12 @@ TEST_F(Page, SessionReadyThenStartThenQuit) {
   EXPECT_NE(access((env.Root() + "/data/Orvane/Vantorel/logfile.txt").c_str(), F_OK), 0);
 }
 
-// Waits at most `ms` for the process to end; its exit code, or -2 when it
-// still runs (it is then killed).
+// Waits at most `ms` of the process's time for it to end; its exit code, or
+// -2 when it still runs (it is then killed).
 int WaitAtMost(int pid, uint32_t ms) {
-  const uint32_t start = sys::Ticks();
+  const testsupport::GameTime time({pid});
   int status = 0;
-  while (sys::Ticks() - start < ms) {
+  while (!time.Over(ms / 1000.0)) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     sys::SleepMs(5);
@@ -190,8 +193,9 @@ class StuckHost : public Page {
     // A runner may start tests with SIGINT ignored, which the program would inherit.
     std::signal(SIGINT, SIG_DFL);
     const int pid = sys::Spawn(VANTOREL_PROGRAM, {wnd, "-corvex"});
+    mPid = pid;
     std::string text;
-    EXPECT_TRUE(NextText(&text, 20000));
+    EXPECT_TRUE(NextText(&text, 20000, pid));
     EXPECT_EQ(text, "SessionReady(\"<data></data>\")");
     mGame = win::xbridge::FirstChild(mDisplay, mHost);
     return pid;
@@ -201,11 +205,11 @@ class StuckHost : public Page {
     ASSERT_TRUE(win::xbridge::Post(mDisplay, mGame, {message, serial, 0, mHost, serial}));
     XFlush(mDisplay);
   }
-  // Reads the host window's events for `ms`: counts relayed messages and
-  // reports whether the answer with `serial` came.
+  // Reads the host window's events for `ms` of the game's time: counts
+  // relayed messages and reports whether the answer with `serial` came.
   bool Watch(uint32_t ms, uint32_t serial, int* relayed) {
-    const uint32_t start = sys::Ticks();
-    while (sys::Ticks() - start < ms) {
+    const testsupport::GameTime time({mPid});
+    while (!time.Over(ms / 1000.0)) {
       while (XPending(mDisplay)) {
         XEvent ev;
         XNextEvent(mDisplay, &ev);
@@ -221,6 +225,7 @@ class StuckHost : public Page {
 
   ProgramEnv mEnv;
   unsigned long mGame = 0;
+  pid_t mPid = -1;
 };
 
 TEST_F(StuckHost, RelaysShareOneTimeLimitAndNeverNest) {
@@ -274,12 +279,3 @@ TEST_F(StuckHost, QuitEndsEveryWait) {
 }
 
 }  // namespace
-
-// A run in which a test skipped (no X display) ends with 77, which CTest
-// reports as a skip rather than a pass.
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
-  return result == 0 && run.skipped_test_count() > 0 ? 77 : result;
-}

@@ -24,6 +24,7 @@
 #include "platform/sys/Sys.h"
 #include "platform/window/x11/XBridge.h"
 #include "support/ChildProcess.h"
+#include "support/GameTime.h"
 
 // After every other header: Xlib's macros would clash with them.
 #include "tests/platform/window/XTestDisplay.h"
@@ -34,8 +35,8 @@ namespace {
 class Program {
  public:
   Program() {
-    char tmpl[] = "/tmp/vantorel-program-XXXXXX";
-    mRoot = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vantorel-program-XXXXXX").string();
+    mRoot = mkdtemp(tmpl.data());
     mkdir((mRoot + "/run").c_str(), 0700);
   }
   ~Program() {
@@ -57,9 +58,10 @@ class Program {
     ASSERT_GT(mPid, 0);
   }
 
-  // Waits up to `ms` for the program to end; its exit status, or -1 while it runs.
+  // Waits up to `ms` of the program's time (support/GameTime.h) for it to
+  // end; its exit status, or -1 while it runs.
   int WaitForExit(uint32_t ms) {
-    const uint32_t start = sys::Ticks();
+    const testsupport::GameTime time({mPid});
     do {
       int status = 0;
       if (waitpid(mPid, &status, WNOHANG) == mPid) {
@@ -67,14 +69,14 @@ class Program {
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
       sys::SleepMs(10);
-    } while (sys::Ticks() - start < ms);
+    } while (!time.Over(ms / 1000.0));
     return -1;
   }
 
   bool WaitFor(const std::function<bool()>& done, uint32_t ms) {
-    const uint32_t start = sys::Ticks();
+    const testsupport::GameTime time({mPid});
     while (!done()) {
-      if (sys::Ticks() - start >= ms) return false;
+      if (time.Over(ms / 1000.0)) return false;
       sys::SleepMs(20);
     }
     return true;

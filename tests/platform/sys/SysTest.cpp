@@ -17,8 +17,8 @@ namespace {
 class ScopedHome {
  public:
   ScopedHome() {
-    char tmpl[] = "/tmp/vantorel-sys-XXXXXX";
-    mRoot = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vantorel-sys-XXXXXX").string();
+    mRoot = mkdtemp(tmpl.data());
     setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (mRoot + "/run").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (mRoot + "/config").c_str(), 1);

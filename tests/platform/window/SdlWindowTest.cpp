@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,62 @@ TEST_F(SdlWindow, AWindowInsideAHostTakesPointerAndKeys) {
   EXPECT_TRUE(pumpUntil("char c"));
   win::DestroyWindow(child);
   XDestroyWindow(mDisplay, host);
+}
+
+// Letters beyond ASCII typed on the keyboard (X keysyms, through the input
+// method SDL reads them with) reach the window as their 8-bit characters; a
+// character the program cannot hold (the euro sign, above 255) is dropped.
+TEST_F(SdlWindow, TypedLettersBeyondAsciiArriveAsTheirCharacters) {
+  int event, error, major, minor;
+  if (!XTestQueryExtension(mDisplay, &event, &error, &major, &minor))
+    GTEST_SKIP() << "the X server has no XTest";
+  const win::HWND w = win::CreateWindow("Test", "t", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 200, 100, 0);
+  ASSERT_NE(win::NativeWindow(w), nullptr);
+  // The keyboard's focus on the window, once it is mapped.
+  XWindowAttributes attributes{};
+  for (uint32_t start = sys::Ticks(); sys::Ticks() - start < 5000; sys::SleepMs(5)) {
+    win::Msg msg;
+    while (win::PeekMessage(&msg, true)) {
+    }
+    if (XGetWindowAttributes(mDisplay, w, &attributes) && attributes.map_state == IsViewable) break;
+  }
+  ASSERT_EQ(attributes.map_state, IsViewable);
+  XSetInputFocus(mDisplay, w, RevertToParent, CurrentTime);
+  XSync(mDisplay, False);
+
+  // Two spare key codes of the server's keyboard carry the keysyms.
+  int lowest = 0, highest = 0;
+  XDisplayKeycodes(mDisplay, &lowest, &highest);
+  const KeySym typed[] = {XK_eacute, XK_EuroSign, XK_udiaeresis};
+  std::vector<KeyCode> codes;
+  for (int code = highest; code >= lowest && codes.size() < std::size(typed); --code) {
+    int perCode = 0;
+    KeySym* syms = XGetKeyboardMapping(mDisplay, static_cast<KeyCode>(code), 1, &perCode);
+    bool spare = true;
+    for (int i = 0; i < perCode; ++i) spare = spare && syms[i] == NoSymbol;
+    if (syms) XFree(syms);
+    if (!spare) continue;
+    KeySym sym = typed[codes.size()];
+    XChangeKeyboardMapping(mDisplay, code, 1, &sym, 1);
+    codes.push_back(static_cast<KeyCode>(code));
+  }
+  ASSERT_EQ(codes.size(), std::size(typed)) << "no spare key codes";
+  XSync(mDisplay, False);
+  sys::SleepMs(300);  // the mapping change reaches SDL's connection
+  for (KeyCode code : codes) {
+    XTestFakeKeyEvent(mDisplay, code, True, CurrentTime);
+    XTestFakeKeyEvent(mDisplay, code, False, CurrentTime);
+  }
+  XSync(mDisplay, False);
+
+  std::vector<unsigned> chars;
+  for (uint32_t start = sys::Ticks(); sys::Ticks() - start < 5000 && chars.size() < 2; sys::SleepMs(5)) {
+    win::Msg msg;
+    while (win::PeekMessage(&msg, true))
+      if (msg.message == win::WM_CHAR) chars.push_back(static_cast<unsigned>(msg.wParam));
+  }
+  EXPECT_EQ(chars, (std::vector<unsigned>{0xE9, 0xFC}));
+  win::DestroyWindow(w);
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ int CountLines(const std::string& text) {
 class Scratch {
  public:
   Scratch() {
-    char tmpl[] = "/tmp/vantorel-cli-XXXXXX";
-    mRoot = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vantorel-cli-XXXXXX").string();
+    mRoot = mkdtemp(tmpl.data());
     chmod(mRoot.c_str(), 0755);
   }
   ~Scratch() {
