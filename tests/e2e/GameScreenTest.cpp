@@ -99,6 +99,13 @@ bool GameScreenShown(const Shot& shot) {
   return shot.width == 800 && slot.r < 60 && slot.g < 60 && slot.b < 60 && Count(shot, kTitle, Gold) > 200 &&
          Count(shot, kLives, Pale) > 20;
 }
+// The rules pages' parchment down the screen's left edge, where the game
+// screen has its dark wall; a page still fading in or out does not count.
+bool RulesPageShown(const Shot& shot) {
+  const Area edge{0, 30, 12, 590};
+  const auto parchment = [](const Rgb& c) { return c.r > 190 && c.g > 160 && c.r - c.b > 30; };
+  return shot.width == 800 && Count(shot, edge, parchment) > (edge.right - edge.left) * (edge.bottom - edge.top) * 9 / 10;
+}
 // Relative luminance of a pixel, 0 black to 1 white.
 double Luminance(const Rgb& c) {
   const auto channel = [](int v) {
@@ -242,8 +249,11 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
   ASSERT_TRUE(game.WaitUntil(
       [&] {
         GameSession::Pause(1500);
-        if (GameScreenShown(game.Capture())) return true;
-        game.PressKey(XK_Escape);  // only while the game screen is away: it would open the menu there
+        const Shot now = game.Capture();
+        if (GameScreenShown(now)) return true;
+        // Only on a page at rest: an Escape that reached the game screen as it
+        // came back would open its menu there.
+        if (RulesPageShown(now)) game.PressKey(XK_Escape);
         return false;
       },
       40))
