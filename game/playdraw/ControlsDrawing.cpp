@@ -244,7 +244,8 @@ void Intellect::DrawThinking() const {
     // The white words sit on the pale sheet that the panel's brown words need:
     // a brown rim in the panel's own text colour keeps them readable on it.
     font->SetColor(kPanelTextColour);
-    for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}})
+    for (const auto& [dx, dy] :
+         {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}})
       DrawLaidOutText(*font, TRect(x + dx, y + dy, x + dx + bw, y + dy + bh), 1, 0, mPanelAlpha, nullptr);
     font->SetColor(kHudTextColour);
     DrawLaidOutText(*font, TRect(x, y, x + bw, y + bh), 1, 0, mPanelAlpha, nullptr);

@@ -104,7 +104,8 @@ bool GameScreenShown(const Shot& shot) {
 bool RulesPageShown(const Shot& shot) {
   const Area edge{0, 30, 12, 590};
   const auto parchment = [](const Rgb& c) { return c.r > 190 && c.g > 160 && c.r - c.b > 30; };
-  return shot.width == 800 && Count(shot, edge, parchment) > (edge.right - edge.left) * (edge.bottom - edge.top) * 9 / 10;
+  return shot.width == 800 &&
+         Count(shot, edge, parchment) > (edge.right - edge.left) * (edge.bottom - edge.top) * 9 / 10;
 }
 // Relative luminance of a pixel, 0 black to 1 white.
 double Luminance(const Rgb& c) {
@@ -270,11 +271,12 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
   // P pauses: the papyrus panel, and the board stands still; P again resumes.
   const Shot running = game.Capture();
   game.PressKey(XK_p);
-  ASSERT_TRUE(game.WaitUntil([&] { return PanelShown(game.Capture(), running); }, 5)) << "no pause panel: " << [&] {
-    double pale = 0;
-    const double contrast = InkContrast(game.Capture(), kPanelText, &pale);
-    return std::to_string(contrast) + " contrast, " + std::to_string(pale) + " pale";
-  }();
+  ASSERT_TRUE(game.WaitUntil([&] { return PanelShown(game.Capture(), running); }, 5))
+      << "no pause panel: " << [&] {
+           double pale = 0;
+           const double contrast = InkContrast(game.Capture(), kPanelText, &pale);
+           return std::to_string(contrast) + " contrast, " + std::to_string(pale) + " pale";
+         }();
   const Shot paused = game.Capture();
   GameSession::Pause(500);
   EXPECT_EQ(Differences(paused, game.Capture(), kWhole), 0) << "the board moved while paused";
@@ -282,7 +284,8 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
   // The board shows again where the panel was (the board may hold dark text on
   // pale stone there too, so the panel's absence is told by the change).
   const int panelArea = (kPanelText.right - kPanelText.left) * (kPanelText.bottom - kPanelText.top);
-  EXPECT_TRUE(game.WaitUntil([&] { return Differences(game.Capture(), paused, kPanelText) > panelArea / 2; }, 5))
+  EXPECT_TRUE(
+      game.WaitUntil([&] { return Differences(game.Capture(), paused, kPanelText) > panelArea / 2; }, 5))
       << "the pause did not end";
 
   // The winning word: the level-complete dialog counts its six lines in, the

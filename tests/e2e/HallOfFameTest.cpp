@@ -27,16 +27,9 @@ using e2e::Shot;
 constexpr char kScoreType[] = "vantorel_webadventure";
 
 // ---- The way through the first adventure level ----------------------------------------
-constexpr Box kStartAdventureRow{250, 225, 295, 40};
-constexpr int kNewGameX = 320, kNewGameY = 245;
-constexpr Box kStoryTop{0, 0, 800, 50};
-constexpr int kStoryPlayX = 400, kStoryPlayY = 570;
-constexpr Box kRulesTop{250, 0, 450, 170};
-constexpr int kRulesContinueX = 575, kRulesContinueY = 574;
-// The number of "SCORE: 0", white on the dark band.
-constexpr Box kGameScore{95, 3, 110, 24};
-// A shot from the middle marble straight up into the third column of balls.
-constexpr int kAimX = 357, kAimY = 230;
+using e2e::kAimX, e2e::kAimY, e2e::kGameScore, e2e::kNewGameX, e2e::kNewGameY, e2e::kRulesContinueX,
+    e2e::kRulesContinueY, e2e::kRulesTop, e2e::kStartAdventureRow, e2e::kStoryPlayX, e2e::kStoryPlayY,
+    e2e::kStoryTop;
 constexpr Box kDialogButtons{250, 420, 300, 40};
 constexpr Box kLeftOfTwo{255, 425, 60, 30};
 constexpr int kQuitX = 320, kQuitY = 440;

@@ -200,4 +200,18 @@ inline bool WaitForFirstMenu(GameSession& game, Shot* menu) {
   return WaitForHandOver(game, kMenuTop, menu, 120);
 }
 
+// ---- The way through the first adventure level -----------------------------------
+// The start dialog's adventure row and its NEW GAME button; the story page's
+// title band and PLAY; the rules page's top and its continue button.
+inline constexpr Box kStartAdventureRow{250, 225, 295, 40};
+inline constexpr int kNewGameX = 320, kNewGameY = 245;
+inline constexpr Box kStoryTop{0, 0, 800, 50};
+inline constexpr int kStoryPlayX = 400, kStoryPlayY = 570;
+inline constexpr Box kRulesTop{250, 0, 450, 170};
+inline constexpr int kRulesContinueX = 575, kRulesContinueY = 574;
+// The number of "SCORE: 0", white on the dark band; a shot from the middle
+// marble straight up into the third column of balls.
+inline constexpr Box kGameScore{95, 3, 110, 24};
+inline constexpr int kAimX = 357, kAimY = 230;
+
 }  // namespace e2e

@@ -25,17 +25,9 @@ constexpr Box kWhole{0, 0, 800, 600};
 // of the middle, which the pointer's arrow at the middle never covers.
 constexpr Box kStartButtonLeft{258, 282, 130, 34};
 constexpr int kStartX = 399, kStartY = 298;
-// The start dialog and the way into the first adventure level.
-constexpr Box kStartAdventureRow{250, 225, 295, 40};
-constexpr int kNewGameX = 320, kNewGameY = 245;
-constexpr Box kStoryTop{0, 0, 800, 50};
-constexpr int kStoryPlayX = 400, kStoryPlayY = 570;
-constexpr Box kRulesTop{250, 0, 450, 170};
-constexpr int kRulesContinueX = 575, kRulesContinueY = 574;
-// The number of "SCORE: 0", white on the dark band; a shot from the middle
-// marble straight up into the third column of balls.
-constexpr Box kGameScore{95, 3, 110, 24};
-constexpr int kAimX = 357, kAimY = 230;
+using e2e::kAimX, e2e::kAimY, e2e::kGameScore, e2e::kNewGameX, e2e::kNewGameY, e2e::kRulesContinueX,
+    e2e::kRulesContinueY, e2e::kRulesTop, e2e::kStartAdventureRow, e2e::kStoryPlayX, e2e::kStoryPlayY,
+    e2e::kStoryTop;
 // The game menu's panel, 440 x 155 centred on the board.
 constexpr Box kGameMenu{180, 243, 440, 155};
 // The player's marbles; the hall of fame; the submission dialog's name label
