@@ -99,13 +99,13 @@ bool GameScreenShown(const Shot& shot) {
   return shot.width == 800 && slot.r < 60 && slot.g < 60 && slot.b < 60 && Count(shot, kTitle, Gold) > 200 &&
          Count(shot, kLives, Pale) > 20;
 }
-// The rules pages' parchment down the screen's left edge, where the game
-// screen has its dark wall; a page still fading in or out does not count.
+// The rules pages' pale marble frame down the screen's left edge, where the
+// game screen has its dark wall; a page still fading in or out does not count.
 bool RulesPageShown(const Shot& shot) {
-  const Area edge{0, 30, 12, 590};
-  const auto parchment = [](const Rgb& c) { return c.r > 190 && c.g > 160 && c.r - c.b > 30; };
+  const Area edge{0, 30, 8, 590};
+  const auto pale = [](const Rgb& c) { return std::min({c.r, c.g, c.b}) > 150; };
   return shot.width == 800 &&
-         Count(shot, edge, parchment) > (edge.right - edge.left) * (edge.bottom - edge.top) * 9 / 10;
+         Count(shot, edge, pale) > (edge.right - edge.left) * (edge.bottom - edge.top) * 3 / 4;
 }
 // Relative luminance of a pixel, 0 black to 1 white.
 double Luminance(const Rgb& c) {
