@@ -100,12 +100,15 @@ bool GameScreenShown(const Shot& shot) {
          Count(shot, kLives, Pale) > 20;
 }
 // The rules pages' pale marble frame down the screen's left edge, where the
-// game screen has its dark wall; a page still fading in or out does not count.
+// game screen has its dark wall, and no HUD title: the iris between the two
+// screens is pale at the edges too, but the game screen's gold title shows
+// through it.
 bool RulesPageShown(const Shot& shot) {
   const Area edge{0, 30, 8, 590};
   const auto pale = [](const Rgb& c) { return std::min({c.r, c.g, c.b}) > 150; };
   return shot.width == 800 &&
-         Count(shot, edge, pale) > (edge.right - edge.left) * (edge.bottom - edge.top) * 3 / 4;
+         Count(shot, edge, pale) > (edge.right - edge.left) * (edge.bottom - edge.top) * 3 / 4 &&
+         Count(shot, kTitle, Gold) < 50;
 }
 // Relative luminance of a pixel, 0 black to 1 white.
 double Luminance(const Rgb& c) {
@@ -247,14 +250,18 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
   game.Click(kHelpX, kHelpY);
   game.MovePointer(kParkX, kParkY);
   ASSERT_TRUE(game.WaitUntil([&] { return !GameScreenShown(game.Capture()); }, 10)) << "no help pages";
+  auto nextEscape = std::chrono::steady_clock::now();
   ASSERT_TRUE(game.WaitUntil(
       [&] {
         GameSession::Pause(1500);
         const Shot now = game.Capture();
         if (GameScreenShown(now)) return true;
-        // Only on a page at rest: an Escape that reached the game screen as it
-        // came back would open its menu there.
-        if (RulesPageShown(now)) game.PressKey(XK_Escape);
+        // Only on a page at rest, and again only when the page stayed: an Escape
+        // that reached the game screen as it came back would open its menu there.
+        if (RulesPageShown(now) && std::chrono::steady_clock::now() > nextEscape) {
+          game.PressKey(XK_Escape);
+          nextEscape = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        }
         return false;
       },
       40))
