@@ -68,14 +68,16 @@ bool UnpackCabinet(const void* data, size_t size, const std::string& root, GameF
     diagnostics->Add(error);
     return false;
   }
-  std::shared_ptr<OwnerLock> owner = OwnerLock::Take(folder.Path(), &error);
-  if (!owner) {
+  // A folder that is not unpacked in full goes again, with the reason.
+  const auto giveUp = [&] {
     diagnostics->Add("the game is not unpacked: " + error);
     std::string deleteError;
     if (!DeleteFolderTree(folder.Path(), &deleteError))
       diagnostics->Add("cannot remove " + folder.Path() + ": " + deleteError);
     return false;
-  }
+  };
+  std::shared_ptr<OwnerLock> owner = OwnerLock::Take(folder.Path(), &error);
+  if (!owner) return giveUp();
   bool ok = true;
   if (folder.FreeBytes() < total) {
     error = "not enough free space for the game in " + base;
@@ -84,13 +86,7 @@ bool UnpackCabinet(const void* data, size_t size, const std::string& root, GameF
   cabinet.SetCancel(&cancel);  // seen inside an entry too, between blocks of input
   ok = ok && WriteEntries(&cabinet, paths, &folder, cancel, &error) &&
        folder.MakeRunnable(kGameProgram, &error);
-  if (!ok) {
-    diagnostics->Add("the game is not unpacked: " + error);
-    std::string deleteError;
-    if (!DeleteFolderTree(folder.Path(), &deleteError))
-      diagnostics->Add("cannot remove " + folder.Path() + ": " + deleteError);
-    return false;
-  }
+  if (!ok) return giveUp();
   files->folder = folder.Path();
   files->ownerLock = std::move(owner);
   files->program = folder.Path() + "/" + kGameProgram;
