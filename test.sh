@@ -10,11 +10,13 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 ./scripts/deps.sh || exit 1
 
 failed=()
-stage() {  # stage NAME COMMAND...: runs the command, notes NAME when it fails
-  local name=$1
+stage() {  # stage NAME COMMAND...: runs the command, notes NAME when it fails, tells its time
+  local name=$1 start=$SECONDS status=0
   shift
   echo "==== $name"
-  if ! "$@"; then
+  "$@" || status=$?
+  echo "==== $name: $((SECONDS - start)) s$([ $status -eq 0 ] || echo ", failed")"
+  if [ $status -ne 0 ]; then
     failed+=("$name")
     return 1
   fi
@@ -52,6 +54,7 @@ if stage "thread-sanitizer build" cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_T
   done
 fi
 
+echo "test.sh: $SECONDS s in all"
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'test.sh: failed: %s\n' "$(printf '%s\n' "${failed[@]}" | sort -u | paste -sd, - | sed 's/,/, /g')"
   exit 1

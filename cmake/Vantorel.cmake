@@ -117,26 +117,34 @@ function(vantorel_runner_command out)
   set(${out}_TIMEOUT ${timeout} PARENT_SCOPE)
 endfunction()
 
+# vantorel_screen_properties(OUT) - the CTest properties of a test that shows the
+# game or a window on a virtual display. Each such test has X servers of its own
+# and its waits follow the game's own progress, so several run side by side. Most
+# of their time is spent waiting for the game's paced frames (about half a
+# processor each), so each counts as one processor of the `-j` count; they start
+# before the short tests (COST), since the longest of them bound the run.
+function(vantorel_screen_properties out)
+  # SDL's D-Bus link keeps a buffer of the system library's.
+  set(${out} PROCESSORS 1 COST 1000
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/page/lsan.supp"
+      PARENT_SCOPE)
+endfunction()
+
 # vantorel_test_properties(TEST ... TIMEOUT s LABELS ... [SCREEN] [ENVIRONMENT ...])
-# What every test of the project has. SCREEN: the test shows the game or a window
-# on a virtual display; such tests run one at a time (lock `screen`), and a game
-# program on screen is never beside another one (its waits follow its own progress,
-# but a machine shared by two games halves each one's frames).
+# What every test of the project has. SCREEN: see vantorel_screen_properties.
 function(vantorel_test_properties)
   cmake_parse_arguments(P "SCREEN" "TIMEOUT" "TEST;LABELS;ENVIRONMENT" ${ARGN})
-  set(env ${P_ENVIRONMENT})
-  if(P_SCREEN)
-    # SDL's D-Bus link keeps a buffer of the system library's.
-    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/page/lsan.supp")
-  endif()
   set_tests_properties(${P_TEST} PROPERTIES LABELS "${P_LABELS}" TIMEOUT ${P_TIMEOUT}
     SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION ${VANTOREL_NO_SKIP_TEXT})
+  set(env ${P_ENVIRONMENT})
+  if(P_SCREEN)
+    vantorel_screen_properties(screen)
+    cmake_parse_arguments(S "" "PROCESSORS;COST" "ENVIRONMENT" ${screen})
+    list(APPEND env ${S_ENVIRONMENT})
+    set_tests_properties(${P_TEST} PROPERTIES PROCESSORS ${S_PROCESSORS} COST ${S_COST})
+  endif()
   if(env)
     set_tests_properties(${P_TEST} PROPERTIES ENVIRONMENT "${env}")
-  endif()
-  if(P_SCREEN)
-    # The program under test and its X server each want a processor of their own.
-    set_tests_properties(${P_TEST} PROPERTIES RESOURCE_LOCK screen PROCESSORS 2)
   endif()
 endfunction()
 
@@ -167,10 +175,18 @@ function(vantorel_add_test)
                            ENVIRONMENT ${A_ENVIRONMENT})
 endfunction()
 
-# vantorel_test(NAME LABEL label SOURCES ... LIBS ... [ENV k=v ...] [WORKDIR dir])
-# One GoogleTest executable; each test case becomes a CTest test with the label.
+# vantorel_test(NAME LABEL label SOURCES ... LIBS ... [ENV k=v ...] [WORKDIR dir]
+#               [SCREEN] [LIMIT seconds] [PREFIX text] [FIRST filter])
+# One GoogleTest executable; each test case becomes a CTest test with the label,
+# its name after PREFIX. SCREEN: see vantorel_screen_properties. LIMIT: each case's
+# time limit (300 s by default). FIRST: a GoogleTest filter of the cases that take
+# longest; they start before the others, so that none of them is left to run alone
+# at the end of a run.
 function(vantorel_test name)
-  cmake_parse_arguments(T "" "LABEL;WORKDIR" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "SCREEN" "LABEL;WORKDIR;LIMIT;PREFIX;FIRST" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_LIMIT)
+    set(T_LIMIT 300)
+  endif()
   if(NOT T_LABEL)
     message(FATAL_ERROR "vantorel_test(${name}) needs a LABEL")
   endif()
@@ -184,20 +200,33 @@ function(vantorel_test name)
   target_compile_definitions(${name} PRIVATE
     VANTOREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTOREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Each case runs through the runner (the listing of the cases too).
-  vantorel_runner_command(runner LIMIT 300)
+  vantorel_runner_command(runner LIMIT ${T_LIMIT})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
   add_dependencies(${name} vantorel_test_runner)
   set(properties LABELS ${T_LABEL} TIMEOUT ${runner_TIMEOUT} SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION ${VANTOREL_NO_SKIP_TEXT})
-  if(T_ENV)
-    list(APPEND properties ENVIRONMENT "${T_ENV}")
+  set(env ${T_ENV})
+  set(cost 0)
+  if(T_SCREEN)
+    vantorel_screen_properties(screen)
+    cmake_parse_arguments(S "" "PROCESSORS;COST" "ENVIRONMENT" ${screen})
+    list(APPEND env ${S_ENVIRONMENT})
+    list(APPEND properties PROCESSORS ${S_PROCESSORS})
+    set(cost ${S_COST})
+  endif()
+  if(env)
+    list(APPEND properties ENVIRONMENT "${env}")
   endif()
   # A parameterised case is named by its instantiation's name for it, never by
   # the bytes of its value.
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${T_WORKDIR}
-    DISCOVERY_MODE PRE_TEST
-    NO_PRETTY_VALUES
-    PROPERTIES ${properties})
+  set(discovery TEST_PREFIX "${T_PREFIX}" WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_MODE PRE_TEST
+                NO_PRETTY_VALUES)
+  if(T_FIRST)
+    math(EXPR first_cost "${cost} + 1000")
+    gtest_discover_tests(${name} ${discovery} TEST_FILTER ${T_FIRST} PROPERTIES ${properties} COST ${first_cost})
+    gtest_discover_tests(${name} ${discovery} TEST_FILTER -${T_FIRST} PROPERTIES ${properties} COST ${cost})
+  else()
+    gtest_discover_tests(${name} ${discovery} PROPERTIES ${properties} COST ${cost})
+  endif()
 endfunction()
 
 # vantorel_display_test(NAME TEST test LABEL label SOURCES ... LIBS ... [LIMIT seconds])
@@ -240,6 +269,9 @@ if(VANTOREL_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_executable(vantorel_test_runner ${CMAKE_SOURCE_DIR}/tests/support/runner/TestRunner.cpp)
+  # The runner starts every test: it is built without the sanitizers, whose start-up
+  # would cost each of a thousand tests a tenth of a second (its own tests check it).
+  set_target_properties(vantorel_test_runner PROPERTIES COMPILE_OPTIONS "" LINK_OPTIONS "")
   target_compile_options(vantorel_test_runner PRIVATE ${VANTOREL_WARNINGS})
   add_library(vantorel_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_compile_options(vantorel_test_main PRIVATE ${VANTOREL_WARNINGS})

@@ -103,7 +103,7 @@ bool WaitForHeldPicture(GameSession& game, double seconds) {
       [&] {
         const int before = Brightness(game.Capture());
         if (before <= 12) return false;
-        GameSession::Pause(330);
+        game.Pause(330);
         return std::abs(Brightness(game.Capture()) - before) <= 1;
       },
       seconds);
@@ -175,7 +175,7 @@ Splashes ClickThroughToMenu(GameSession& game, const std::vector<int>& tops) {
     }
     if (i == 0) {
       const int early = Brightness(game.Capture());
-      GameSession::Pause(250);
+      game.Pause(250);
       seen.fadedIn = Brightness(game.Capture()) > early;
     }
     if (!WaitForHeldPicture(game, 5)) {
@@ -269,7 +269,7 @@ TEST(FirstScreens, SplashesLoadingMenuStartDialogStoryAndPlay) {
             0);  // continue: its label in the shadow colour only
   EXPECT_GT(Count(dialog, 410, 230, 540, 260, Lapis), 1000);
   game.Click(475, 245);  // continue does nothing
-  GameSession::Pause(700);
+  game.Pause(700);
   EXPECT_TRUE(dialogOpen());
 
   // New game: the first story page, at the first place.
@@ -302,7 +302,7 @@ TEST(FirstScreens, WebEditionMenu) {
   EXPECT_FALSE(ButtonAt(menu, 260));
   game.Click(400, 418 + 21);
   EXPECT_TRUE(game.WaitForLog("Host event without a host window, not sent: CustomEvent", 5)) << game.Log();
-  GameSession::Pause(500);
+  game.Pause(500);
   EXPECT_EQ(opener.Opened(), "");
   EXPECT_EQ(game.MissingAssetReport(), "");
 }

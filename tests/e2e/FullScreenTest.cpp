@@ -51,7 +51,7 @@ void PlayFullScreen(GameSession& game) {
   // after, which no animation of the screen passes for.
   const auto redWithPointerAt = [&](int x, int y) {
     game.MovePointer(x, y);
-    GameSession::Pause(100);
+    game.Pause(100);
     return StartButtonRed(game.Capture());
   };
   const bool lit = game.WaitUntil(

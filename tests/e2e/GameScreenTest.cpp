@@ -162,7 +162,7 @@ int MaskDifferences(const Shot& a, const Shot& b, const Area& area, F match) {
     return ::testing::AssertionFailure() << "the game screen stays";
   if (!game.WaitUntil([&] { return GameScreenShown(game.Capture()); }, 30))
     return ::testing::AssertionFailure() << "no next game screen";
-  GameSession::Pause(1200);
+  game.Pause(1200);
   if (!game.WaitUntil([&] { return GameScreenShown(game.Capture()); }, 10))
     return ::testing::AssertionFailure() << "the next game screen does not open";
   return ::testing::AssertionSuccess();
@@ -175,13 +175,13 @@ int MaskDifferences(const Shot& a, const Shot& b, const Area& area, F match) {
   const bool shown = game.WaitUntil(
       [&] {
         game.PressKey(XK_Return);
-        GameSession::Pause(700);
+        game.Pause(700);
         return GameScreenShown(game.Capture());
       },
       90);
   if (!shown) return ::testing::AssertionFailure() << "no game screen\n" << game.Log();
   game.MovePointer(kParkX, kParkY);
-  GameSession::Pause(1200);
+  game.Pause(1200);
   if (!game.WaitUntil([&] { return GameScreenShown(game.Capture()); }, 10))
     return ::testing::AssertionFailure() << "the game screen does not open";
   return ::testing::AssertionSuccess();
@@ -194,7 +194,7 @@ int PaleLetters(const Shot& shot, const Area& area) {
 // Aims at a point and shoots there with the power set.
 void ShootAt(GameSession& game, int x, int y) {
   game.MovePointer(x, y);
-  GameSession::Pause(200);  // the launcher shows the aiming circle, which arms the shot
+  game.Pause(200);  // the launcher shows the aiming circle, which arms the shot
   game.Click(x, y);
   game.MovePointer(kParkX, kParkY);
 }
@@ -220,11 +220,11 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
 
   // A drag on the power bar: from its foot (nearly no power) to its top.
   game.Press(kBarX, kBarFoot);
-  GameSession::Pause(200);
+  game.Pause(200);
   const Shot low = game.Capture();
   game.MovePointer(kBarX, 460);
   game.MovePointer(kBarX, kAboveBar);
-  GameSession::Pause(200);
+  game.Pause(200);
   const Shot full = game.Capture();
   game.Release();
   EXPECT_GT(Differences(low, full, kPowerBar), 500);
@@ -237,36 +237,38 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
   // The wheel moves the power.
   const Shot beforeWheel = game.Capture();
   for (int i = 0; i < 4; ++i) game.Wheel(false);
-  GameSession::Pause(300);
+  game.Pause(300);
   EXPECT_GT(Differences(beforeWheel, game.Capture(), kPowerBar), 200);
 
   // Help from the game menu (Escape opens it) and back (Escape closes the
   // rules pages): the same board, with the score of the shot.
-  GameSession::Pause(2000);  // the shot comes to rest
+  game.Pause(2000);  // the shot comes to rest
   const Shot beforeHelp = game.Capture();
   game.MovePointer(400, 300);
   game.PressKey(XK_Escape);
-  GameSession::Pause(1500);  // the menu unrolls
+  game.Pause(1500);  // the menu unrolls
   game.Click(kHelpX, kHelpY);
   game.MovePointer(kParkX, kParkY);
   ASSERT_TRUE(game.WaitUntil([&] { return !GameScreenShown(game.Capture()); }, 10)) << "no help pages";
-  auto nextEscape = std::chrono::steady_clock::now();
+  bool escaped = false;
+  testsupport::GameTime sinceEscape = game.Time();
   ASSERT_TRUE(game.WaitUntil(
       [&] {
-        GameSession::Pause(1500);
+        game.Pause(1500);
         const Shot now = game.Capture();
         if (GameScreenShown(now)) return true;
         // Only on a page at rest, and again only when the page stayed: an Escape
         // that reached the game screen as it came back would open its menu there.
-        if (RulesPageShown(now) && std::chrono::steady_clock::now() > nextEscape) {
+        if (RulesPageShown(now) && (!escaped || sinceEscape.Elapsed() > 8)) {
           game.PressKey(XK_Escape);
-          nextEscape = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+          escaped = true;
+          sinceEscape.Restart();
         }
         return false;
       },
       40))
       << "no way back from the help pages";
-  GameSession::Pause(1200);
+  game.Pause(1200);
   EXPECT_TRUE(game.WaitUntil(
       [&] {
         const Shot now = game.Capture();
@@ -285,7 +287,7 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
            return std::to_string(contrast) + " contrast, " + std::to_string(pale) + " pale";
          }();
   const Shot paused = game.Capture();
-  GameSession::Pause(500);
+  game.Pause(500);
   EXPECT_EQ(Differences(paused, game.Capture(), kWhole), 0) << "the board moved while paused";
   game.PressKey(XK_p);
   // The board shows again where the panel was (the board may hold dark text on
@@ -302,13 +304,13 @@ TEST(PlayThrough, FromTheStoryLevelOneScoresGoesToHelpAndBackPausesAndIsWon) {
   ASSERT_TRUE(
       game.WaitUntil([&] { return Count(game.Capture(), kResultLabels, Brown) > boardInk + 300; }, 10))
       << "no level-complete dialog";
-  const auto opened = std::chrono::steady_clock::now();
+  const testsupport::GameTime opened = game.Time();
   double firstLacking = 0, lastLacking = 0;  // seconds after opening when each value last had no text
   Shot counted;
   game.WaitUntil(
       [&] {
         counted = game.Capture();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+        const double t = opened.Elapsed();
         if (Count(counted, kFirstResult, Brown) <= 30) firstLacking = t;
         if (Count(counted, kLastResult, Brown) <= 30) lastLacking = t;
         return t > 6;
@@ -344,9 +346,9 @@ TEST(PlayThrough, ALostLevelShowsTryAgainAndCostsALife) {
   for (int round = 0; round < 3 && !lost; ++round) {
     for (int i = 0; i < 8; ++i) {
       game.Click(MarbleX(i), kMarbleY);
-      GameSession::Pause(150);
+      game.Pause(150);
       ShootAt(game, MarbleX(i), 597);
-      GameSession::Pause(500);
+      game.Pause(500);
     }
     // The papyrus with "try again" fades in over the board.
     lost = game.WaitUntil([&] { return PanelShown(game.Capture(), start); }, 15);

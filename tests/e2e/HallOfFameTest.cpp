@@ -101,7 +101,7 @@ bool ScoreAShot(GameSession& game, const Shot& playing) {
   const int zero = e2e::Count(playing, kGameScore, e2e::IsBright);
   for (int attempt = 0; attempt < 3; ++attempt) {
     game.MovePointer(kAimX, kAimY);
-    GameSession::Pause(400);
+    game.Pause(400);
     game.Click(kAimX, kAimY);
     if (game.WaitUntil([&] { return e2e::Count(game.Capture(), kGameScore, e2e::IsBright) > zero + 60; }, 15))
       return true;

@@ -9,6 +9,7 @@
 // from the menu's at points the menu never animates.
 #include <string>
 
+#include "e2e/ScreenWatch.h"
 #include "support/GameSession.h"
 
 namespace {
@@ -79,7 +80,7 @@ class OptionsPlayThrough : public ::testing::Test {
     // still for half a second.
     ASSERT_TRUE(game.WaitUntil(
         [&] {
-          GameSession::Pause(500);
+          game.Pause(500);
           const Shot now = game.Capture();
           const bool still = !Differs(now, before, kBandX, kBandY) &&
                              !Differs(now, before, kMiddleX, kMiddleY) && !Differs(now, before, kLowX, kLowY);
@@ -97,7 +98,7 @@ class OptionsPlayThrough : public ::testing::Test {
   // Takes a picture with the pointer out of the way.
   Shot Look() {
     game.MovePointer(kRestX, kRestY);
-    GameSession::Pause(100);
+    game.Pause(100);
     return game.Capture();
   }
   bool TallDialogOpen(const Shot& s) const {
@@ -112,13 +113,15 @@ class OptionsPlayThrough : public ::testing::Test {
   }
   // Waits until a condition holds on two pictures a quarter second apart.
   bool Settles(const std::function<bool(const Shot&)>& condition, double seconds) {
-    return game.WaitUntil(
+    const bool settled = game.WaitUntil(
         [&] {
           if (!condition(Look())) return false;
-          GameSession::Pause(250);
+          game.Pause(250);
           return condition(Look());
         },
         seconds);
+    if (!settled) e2e::KeepShot(Look(), "not-settled");
+    return settled;
   }
 
   GameSession game;

@@ -107,22 +107,21 @@ inline void KeepShot(const Shot& shot, const std::string& name) {
 }
 
 // Waits until the box has shown the same pixels (with a test, the same pixels
-// of its kind) for `rest` seconds; the last capture goes to `out`.
+// of its kind) for `rest` seconds of the game's time; the last capture goes to `out`.
 inline bool WaitForRest(GameSession& game, const Box& box, double seconds, Shot* out, double rest = 1.0,
                         PixelTest test = nullptr) {
   Shot last = game.Capture();
-  auto since = Clock::now();
-  const auto restFor = std::chrono::milliseconds(static_cast<int64_t>(rest * 1000));
+  testsupport::GameTime since = game.Time();
   return game.WaitUntil(
       [&] {
-        GameSession::Pause(130);
+        game.Pause(130);
         Shot shot = game.Capture();
         if (!Same(shot, last, box, test)) {
           last = std::move(shot);
-          since = Clock::now();
+          since.Restart();
           return false;
         }
-        if (Clock::now() - since < restFor) return false;
+        if (since.Elapsed() < rest) return false;
         if (out) *out = std::move(shot);
         return true;
       },

@@ -56,7 +56,7 @@ bool WaitForHeldPicture(GameSession& game, double seconds) {
       [&] {
         const double before = e2e::MeanBrightness(game.Capture(), kWhole);
         if (before <= 12) return false;
-        GameSession::Pause(330);
+        game.Pause(330);
         return std::abs(e2e::MeanBrightness(game.Capture(), kWhole) - before) < 1;
       },
       seconds);
@@ -112,13 +112,13 @@ TEST(WebEditionPlay, PointerAndKeysReachTheGameInThePage) {
   bool scored = false;
   for (int attempt = 0; attempt < 3 && !scored; ++attempt) {
     game.MovePointer(kAimX, kAimY);
-    GameSession::Pause(400);  // the launcher shows the aiming circle, which arms the shot
+    game.Pause(400);  // the launcher shows the aiming circle, which arms the shot
     game.Click(kAimX, kAimY);
     scored =
         game.WaitUntil([&] { return e2e::Count(game.Capture(), kGameScore, e2e::IsBright) > zero + 60; }, 15);
   }
   ASSERT_TRUE(scored) << "the shot scored nothing";
-  GameSession::Pause(2000);  // the shot comes to rest
+  game.Pause(2000);  // the shot comes to rest
   ASSERT_FALSE(GameMenuShown(game.Capture()));
 
   // The page takes the keyboard back: Escape does not reach the game. A click
@@ -152,12 +152,12 @@ TEST(WebEditionPlay, ANameIsTypedIntoTheSubmissionDialog) {
     for (int i = 0; i < 8 && !back; ++i) {
       const int x = 160 + i * 684 / 10;
       game.Click(x, kMarbleY);
-      GameSession::Pause(150);
+      game.Pause(150);
       game.MovePointer(x, 597);
-      GameSession::Pause(200);  // the aiming circle arms the shot
+      game.Pause(200);  // the aiming circle arms the shot
       game.Click(x, 597);
       e2e::ParkPointer(game);
-      GameSession::Pause(500);
+      game.Pause(500);
       back = StandardMenuShown(game.Capture());
     }
     back = back || game.WaitUntil([&] { return StandardMenuShown(game.Capture()); }, 8);

@@ -7,8 +7,8 @@
 //
 // Waits are bounded: a log line or a pixel condition polled every 20 ms up to
 // a time limit counted in the time the game and its X server had the machine
-// (support/GameTime.h), so they hold on a loaded machine; pauses are on the
-// wall's clock. Points are in the game's 800 x 600
+// (support/GameTime.h), so they hold on a loaded machine; pauses are counted
+// in that time too. Points are in the game's 800 x 600
 // coordinates. One session per test; the destructor ends the program and
 // removes its folders.
 #pragma once
@@ -35,6 +35,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/GameTime.h"
+#include "support/InputTaken.h"
 #include "support/WindowedPreference.h"
 // Xlib last: its macros clash with other headers.
 #include <X11/extensions/XTest.h>
@@ -147,8 +148,20 @@ class GameSession {
     // up; a loaded machine can show the first state for a while.
     if (options.windowed && !WaitUntil([this] { return WindowWidth() == 800; }, 30))
       return ::testing::AssertionFailure() << "the window never took the game's size\n" << Log();
-    Window child;
-    XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
+    // It is then placed in the middle of the screen: a click made before it
+    // stands there would land where the window was.
+    int stillFor = 0, lastLeft = -1, lastTop = -1;
+    WaitUntil(
+        [&] {
+          Window child;
+          XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
+          stillFor = mLeft == lastLeft && mTop == lastTop ? stillFor + 1 : 0;
+          lastLeft = mLeft;
+          lastTop = mTop;
+          Pause(100);
+          return stillFor >= 3;
+        },
+        10);
     return ::testing::AssertionSuccess();
   }
 
@@ -189,6 +202,7 @@ class GameSession {
     spec.outFile = (mRoot / "stdout.txt").string();
     spec.errFile = (mRoot / "stderr.txt").string();
     mPid = testsupport::StartChild(spec);
+    mInPage = true;
     if (mPid <= 0) return ::testing::AssertionFailure() << "cannot start " << pagehost;
     // The page's window, the control's inside it, the game's inside that.
     const auto gameWindow = [this] {
@@ -257,6 +271,7 @@ class GameSession {
     XTestFakeButtonEvent(mX, 1, False, CurrentTime);
     XFlush(mX);
     Pause(30);
+    WaitForInputTaken();
   }
   // Presses the left button at the first point, moves to the second in a few
   // steps and releases it there.
@@ -277,6 +292,7 @@ class GameSession {
     XTestFakeButtonEvent(mX, 1, False, CurrentTime);
     XFlush(mX);
     Pause(30);
+    WaitForInputTaken();
   }
   // One step of the wheel, forward (away from the player) or back.
   void Wheel(bool forward) {
@@ -285,6 +301,7 @@ class GameSession {
     XTestFakeButtonEvent(mX, button, False, CurrentTime);
     XFlush(mX);
     Pause(40);
+    WaitForInputTaken();
   }
   // A key by its X keysym (XK_Return, XK_Escape, 'a', ...).
   void PressKey(unsigned long keysym) {
@@ -295,6 +312,23 @@ class GameSession {
     XTestFakeKeyEvent(mX, code, False, CurrentTime);
     XFlush(mX);
     Pause(30);
+  }
+  // Waits until the game has handled the input sent so far (support/InputTaken.h):
+  // it places a click where the pointer is when it handles it, so the pointer
+  // stays until then. Bounded; without a known game process it returns at once.
+  void WaitForInputTaken() {
+    if (!mX) return;
+    XSync(mX, False);
+    const pid_t game = GamePid();
+    if (game <= 0) return;
+    int quiet = 0;
+    WaitUntil(
+        [&] {
+          quiet = testsupport::InputTaken(game) ? quiet + 1 : 0;
+          if (quiet < 3) Sleep(10);
+          return quiet >= 3;
+        },
+        10);
   }
   // What the window manager's close button does.
   void CloseWindow() {
@@ -444,11 +478,28 @@ class GameSession {
 
   // A pause on the wall's clock: the steps time their input against the
   // game's own timed pictures (a splash held two seconds), which run on it too.
-  static void Pause(int ms) { Sleep(ms); }
+  // A stopwatch of the game's time, from now.
+  testsupport::GameTime Time() const { return testsupport::GameTime(Programs()); }
+  // Lets `ms` of the game's time pass (see support/GameTime.h): on a loaded
+  // machine a pause lasts until the game and its X server had that much of it.
+  void Pause(int ms) const {
+    const testsupport::GameTime time(Programs());
+    const double seconds = ms / 1000.0;
+    do {
+      Sleep(std::min(ms, 20));
+    } while (time.Elapsed() < seconds && time.WallElapsed() < seconds * testsupport::GameTime::kMostStretch);
+  }
 
  private:
   static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   std::vector<pid_t> Programs() const { return {mPid, mServer}; }
+  // The game's process: the one started, or in a page the one that owns the
+  // game's window (its _NET_WM_PID); 0 when unknown.
+  pid_t GamePid() {
+    if (!mInPage) return mPid;
+    if (mGamePid <= 0 && mWindow) mGamePid = xtest::WindowPid(mX, mWindow);
+    return mGamePid;
+  }
 
   bool StartServer() {
     if (mServer <= 0) mServer = xvfb::Start(&mDisplayName);
@@ -535,6 +586,8 @@ class GameSession {
   Window mWindow = 0;
   int mLeft = 0, mTop = 0;
   pid_t mPid = -1;
+  bool mInPage = false;
+  pid_t mGamePid = 0;
   pid_t mWindowManager = -1;
   fs::path mWindowManagerHome;
   fs::path mRoot, mUserFolder;

@@ -21,24 +21,28 @@ inline Display* OpenDisplay() {
   return nullptr;
 }
 
-// The mapped window whose _NET_WM_PID is `pid`, searched from `w` down; 0 when
-// none. Windows a pixel wide (a toolkit's helper windows) do not count.
-inline Window FindWindowOf(Display* x, Window w, pid_t pid) {
+// The process a window says it belongs to (its _NET_WM_PID); 0 when it does not say.
+inline pid_t WindowPid(Display* x, Window w) {
   Atom type;
   int format;
   unsigned long count = 0, after;
   unsigned char* data = nullptr;
   const Atom atom = XInternAtom(x, "_NET_WM_PID", True);
-  if (atom != None &&
-      XGetWindowProperty(x, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-          Success &&
-      data) {
-    const bool match =
-        count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
-    XFree(data);
+  if (atom == None ||
+      XGetWindowProperty(x, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+      !data)
+    return 0;
+  const pid_t pid = count == 1 && format == 32 ? static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) : 0;
+  XFree(data);
+  return pid;
+}
+
+// The mapped window whose _NET_WM_PID is `pid`, searched from `w` down; 0 when
+// none. Windows a pixel wide (a toolkit's helper windows) do not count.
+inline Window FindWindowOf(Display* x, Window w, pid_t pid) {
+  if (WindowPid(x, w) == pid) {
     XWindowAttributes attributes;
-    if (match && XGetWindowAttributes(x, w, &attributes) && attributes.map_state == IsViewable &&
-        attributes.width > 1)
+    if (XGetWindowAttributes(x, w, &attributes) && attributes.map_state == IsViewable && attributes.width > 1)
       return w;
   }
   Window root, parent, *children = nullptr;
