@@ -148,6 +148,48 @@ TEST_F(HostChannel, PauseCommandsOpenOneWait) {
   EXPECT_EQ(texts[2], "GamePause(\"<data>false</data>\")");
 }
 
+// Each command code with a wait open, and the codes just outside 1 to 10:
+// only 5, 6, 7, 9 and 10 end the wait, only 1 and 8 leave a request, and an
+// unknown code changes nothing but still re-evaluates the mute (a game pause
+// alone waits for that).
+TEST_F(HostChannel, EachCommandCodeActsOnlyAsItsOwnAndUnknownOnesOnlyReevaluateTheMute) {
+  const struct {
+    int code;
+    bool endsWait, menu, restart;
+  } codes[] = {
+      {-1, false, false, false}, {0, false, false, false},  {1, false, true, false}, {2, false, false, false},
+      {3, false, false, false},  {4, false, false, false},  {5, true, false, false}, {6, true, false, false},
+      {7, true, false, false},   {8, false, false, true},   {9, true, false, false}, {10, true, false, false},
+      {11, false, false, false}, {12, false, false, false},
+  };
+  for (const auto& c : codes) {
+    SCOPED_TRACE("code " + std::to_string(c.code));
+    HostReset();
+    SetHalvoEdition();
+    HostCommand(4);
+    ASSERT_TRUE(HostIsWaiting());
+    HostCommand(c.code);
+    EXPECT_EQ(HostIsWaiting(), !c.endsWait);
+    EXPECT_EQ(HostTakeMenuRequest(), c.menu);
+    EXPECT_EQ(HostTakeRestartRequest(), c.restart);
+  }
+  for (int code : {0, 11}) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    HostReset();
+    mVolume = 0.8f;      // as the player set it
+    SetCorvexEdition();  // its game pause posts nothing, so nothing re-evaluates the mute
+    HostCommand(7);
+    ASSERT_FLOAT_EQ(mVolume, 0.8f);
+    HostGamePause(true);
+    EXPECT_FLOAT_EQ(mVolume, 0.8f);
+    HostCommand(code);
+    EXPECT_EQ(mVolume, 0.0f);
+    HostGamePause(false);
+    HostCommand(code);
+    EXPECT_FLOAT_EQ(mVolume, 0.8f);
+  }
+}
+
 TEST_F(HostChannel, HostFlagPostsNothingButActsOnCommands) {
   SetCommandLine("-wnd=77 -xk=1 -corvex");
   SetCorvexEdition();
