@@ -412,6 +412,29 @@ TEST_F(HiscoreTest, RankTextsByRank) {
   }
 }
 
+// The player's own row in the server's list gives the rank shown, up to 999;
+// from 1000 on no rank is shown.
+TEST_F(HiscoreTest, TheOwnGlobalRankIsShownUpTo999) {
+  StartServer();
+  AddPlayer("Ann");
+  const struct {
+    int rank;
+    const char* info;
+  } cases[] = {{998, "Your Global Rank: 998\n"}, {999, "Your Global Rank: 999\n"}, {1000, ""}};
+  for (const auto& c : cases) {
+    server->SetRawAnswer(
+        "<hiscore><tables><table table=\"all\" name=\"t\"/></tables><scores><score name=\"Ann\" "
+        "score=\"7\" rank=\"" +
+        std::to_string(c.rank) + "\" account=\"true\"/></scores></hiscore>");
+    HiscoreScreen screen;
+    screen.ToggleList();
+    TickUntilAnswered(screen);
+    ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kShown) << screen.GetStatusText().CStr();
+    EXPECT_EQ(screen.GetBestRank(), c.rank);
+    EXPECT_EQ(std::string(screen.GetInfoText().CStr()), c.info) << c.rank;
+  }
+}
+
 // In each state of the screen every text fits its box, and none runs into
 // another or under a shown button (the mode arrows stand either side of the
 // list's heading): the local list offering a submission, a server that cannot
