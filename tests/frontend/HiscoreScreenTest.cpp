@@ -672,6 +672,32 @@ TEST_F(SubmitTest, SubmitIsDisabledWhileBothNameBoxesAreEmpty) {
   EXPECT_EQ(dialog.GetPhase(), SubmitDialog::kForm);
 }
 
+// Either name box holding text enables submit, each on its own; emptied
+// again, submit is disabled again. A tick reads the boxes' texts after it
+// sets submit, so the change shows at the next one.
+TEST_F(SubmitTest, EitherNameBoxEnablesSubmitOnItsOwn) {
+  const struct {
+    int tabs;  // to the box typed into: 0 the player name, 1 the user name
+    const char* what;
+  } boxes[] = {{0, "player name"}, {1, "user name"}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.what);
+    SubmitDialog dialog;  // no profile: both boxes start empty
+    TickDialog(dialog, 60);
+    for (int i = 0; i < b.tabs; ++i) dialog.KeyChar(9);
+    nameEdit->SetText("Z");
+    TickDialog(dialog, 2);
+    const EditBox& typed = b.tabs == 0 ? dialog.PlayerNameBox() : dialog.UserNameBox();
+    const EditBox& other = b.tabs == 0 ? dialog.UserNameBox() : dialog.PlayerNameBox();
+    ASSERT_EQ(std::string(typed.text.CStr()), "Z");
+    ASSERT_TRUE(other.text.IsEmpty());
+    EXPECT_TRUE(dialog.SubmitButton().enabled);
+    nameEdit->SetText("");
+    TickDialog(dialog, 2);
+    EXPECT_FALSE(dialog.SubmitButton().enabled);
+  }
+}
+
 // The boxes are edit fields over their whole width, and the check box takes
 // clicks on its square and label only: a click in the middle of a field
 // chooses it, one well right of the label changes nothing.
