@@ -211,19 +211,48 @@ TEST_F(HostChannel, NothingWithoutAnEdition) {
   EXPECT_TRUE(Texts().empty());
 }
 
+// Every event's text in each edition, spelled as the page's script expects it.
 TEST_F(HostChannel, EditionTexts) {
+  const auto sendEach = [] {
+    HostSetLevel(3, 2);
+    HostSessionReady();
+    HostScoreSubmit(1500);
+    HostScoreBroadcast(1600);
+    HostGoDeluxe();
+    HostGameReady("arcade");
+    HostGameBreak();
+    HostGamePause(true);
+    HostMaxLevelReached();
+    HostGameEnd();
+  };
+  SetCorvexEdition();
+  sendEach();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "SessionReady(\"<data></data>\")",
+                         "ScoreSubmit(\"<game><score>1500</score><time>0</time></game>\")",
+                         "ScoreBroadcast(\"<game><score>1600</score><time>0</time></game>\")",
+                         "CustomEvent(\"<gamedata>CustomEvent</gamedata>\")",
+                         "GameReady(\"<data><mode>arcade</mode></data>\")",
+                         "GameBreak(\"<data><breakpoint>1</breakpoint></data>\")",
+                         "MaxLevelReached",
+                         "GameEnd(\"<gamedata></gamedata>\")",
+                     }));
+  HostReset();
+  HostSetParentWindow(kHost);
   SetHalvoEdition();
-  HostSetLevel(3, 2);
-  HostScoreSubmit(1500);
-  HostGoDeluxe();
-  HostGameReady("arcade");
-  const auto texts = Texts();
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0],
-            "ScoreSubmit(\"<game><score>1500</score><time>0</time><level>3</level><sublevel>2</sublevel></"
-            "game>\")");
-  EXPECT_EQ(texts[1], "GoDeluxe");
-  EXPECT_EQ(texts[2], "GameReady(\"<data><mode>arcade</mode></data>\")");
+  sendEach();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "SessionReady(\"<data></data>\")",
+                         "ScoreSubmit(\"<game><score>1500</score><time>0</time><level>3</level><sublevel>2</"
+                         "sublevel></game>\")",
+                         "ScoreBroadcast(\"<game><score>1600</score><time>0</time></game>\")",
+                         "GoDeluxe",
+                         "GameReady(\"<data><mode>arcade</mode></data>\")",
+                         "GameBreak(\"<data><breakpoint>1</breakpoint></data>\")",
+                         "GamePause(\"<data>true</data>\")",
+                         "MaxLevelReached",
+                         "GameEnd(\"<gamedata></gamedata>\")",
+                     }));
 }
 
 TEST_F(HostChannel, MuteCommandsMuteAndRestore) {
