@@ -188,22 +188,27 @@ bool SameProgram(const std::string& a, const std::string& b) {
 }
 
 TEST(RunnerGuard, EveryTestRunsThroughTheRunner) {
-  // The listing goes to the test's own scratch folder (the runner's TMPDIR).
-  const fs::path listing = fs::temp_directory_path() / ("vantorel-ctest-listing-" + std::to_string(getpid()));
-  struct Remove {
+  // CTest is pointed at a folder of its own that takes in the build tree, so
+  // that the log it keeps of its run is written there and not over the log of
+  // the run this test is part of. The folder lies in the test's scratch folder
+  // (the runner's TMPDIR) and goes with the test.
+  const fs::path wrapper = fs::temp_directory_path() / ("vantorel-ctest-listing-" + std::to_string(getpid()));
+  struct RemoveAll {
     fs::path path;
-    ~Remove() {
+    ~RemoveAll() {
       std::error_code ec;
-      fs::remove(path, ec);
+      fs::remove_all(path, ec);
     }
-  } removeListing{listing};
+  } removeWrapper{wrapper};
+  fs::create_directories(wrapper);
+  std::ofstream(wrapper / "CTestTestfile.cmake") << "subdirs(\"" << BUILD_DIR << "\")\n";
+  const fs::path listing = wrapper / "listing.json";
   testsupport::ChildSpec spec;
   spec.program = CTEST_COMMAND;
-  spec.args = {"--test-dir", BUILD_DIR, "--show-only=json-v1"};
+  spec.args = {"--test-dir", wrapper.string(), "--show-only=json-v1"};
   spec.outFile = listing.string();
-  spec.errFile = listing.string() + ".err";
+  spec.errFile = (wrapper / "errors.txt").string();
   spec.timeoutSeconds = 240;
-  const Remove removeErrors{spec.errFile};
   const pid_t pid = testsupport::StartChild(spec);
   ASSERT_GT(pid, 0);
   int status = 0;
