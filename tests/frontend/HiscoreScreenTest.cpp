@@ -283,6 +283,13 @@ TEST_F(HiscoreTest, LongNamesAreCutAfterTheCharacterThatPassesTheKeepWidth) {
   const std::string accents = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
   EXPECT_EQ(std::string(FitNameToRow(accents.c_str(), 145, 135, measure).CStr()),
             "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9...");
+  // At a pixel a byte, both edges: a name of 145 pixels is cut, one of 144 is
+  // not; the cut keeps the first character that passes 135 pixels.
+  auto pixel = [](const TString& s) { return s.Length(); };
+  EXPECT_EQ(std::string(FitNameToRow(std::string(144, 'a').c_str(), 145, 135, pixel).CStr()),
+            std::string(144, 'a'));
+  EXPECT_EQ(std::string(FitNameToRow(std::string(145, 'a').c_str(), 145, 135, pixel).CStr()),
+            std::string(136, 'a') + "...");
 }
 
 // Names and table ids from the server are measured exactly as they are drawn:
