@@ -231,15 +231,16 @@ TEST(RunnerGuard, EveryTestRunsThroughTheRunner) {
     const JsonValue* name = test.Member("name");
     ASSERT_TRUE(name && name->kind == JsonValue::kString);
     sawItself |= name->text == "RunnerGuard.EveryTestRunsThroughTheRunner";
-    // A GoogleTest program not built yet stands in the listing as one test of
-    // that name: its cases, and their commands, are known only once it is.
+    // A GoogleTest program not built yet stands in the listing as one test
+    // named after it, whose command (the name itself) CTest finds nowhere and
+    // so leaves out: its cases, and their commands, are known only once it is.
+    const JsonValue* command = test.Member("command");
     const std::string notBuiltEnd = "_NOT_BUILT";
-    if (name->text.size() > notBuiltEnd.size() &&
+    if (!command && name->text.size() > notBuiltEnd.size() &&
         name->text.compare(name->text.size() - notBuiltEnd.size(), notBuiltEnd.size(), notBuiltEnd) == 0) {
       notBuilt.push_back(name->text);
       continue;
     }
-    const JsonValue* command = test.Member("command");
     const bool throughRunner = command && command->kind == JsonValue::kArray && !command->items.empty() &&
                                command->items[0].kind == JsonValue::kString &&
                                SameProgram(command->items[0].text, TEST_RUNNER);
