@@ -1,6 +1,9 @@
 // The arcade screen: the lock by the adventure's progress, the ring of single
 // levels, the cheat word, the silent preview, the fade around a level change
 // and what the play button starts.
+#include <climits>
+#include <string>
+
 #include "FrontEndFixture.h"
 #include "engine/scores/TZnHiscores.h"
 #include "game/frontend/screens/ArcadeScreen.h"
@@ -116,6 +119,42 @@ TEST_F(ArcadeTest, SingleLevelsFormARingAndEachStepFadesThePreviewOutAndIn) {
   TicksIn(screen, ArcadeScreen::kFadingIn);
   Press(screen, screen.Button(ArcadeScreen::kNext));
   EXPECT_EQ(profiles->GetArcadeSingleLevel(), 0);
+}
+
+// Each arrow at and next to both ends of the ring: only a step past an end
+// wraps to the other end.
+TEST_F(ArcadeTest, ArrowsStepThroughTheRingAndWrapOnlyPastItsEnds) {
+  const struct {
+    int from, button, to;
+  } steps[] = {
+      {0, ArcadeScreen::kNext, 1}, {1, ArcadeScreen::kPrevious, 0}, {0, ArcadeScreen::kPrevious, 8},
+      {7, ArcadeScreen::kNext, 8}, {8, ArcadeScreen::kPrevious, 7}, {8, ArcadeScreen::kNext, 0},
+  };
+  for (const auto& s : steps) {
+    profiles->SetArcadeSingleLevel(s.from);
+    ArcadeScreen screen(0);
+    Press(screen, screen.Button(s.button));
+    EXPECT_EQ(profiles->GetArcadeSingleLevel(), s.to)
+        << s.from << (s.button == ArcadeScreen::kNext ? " next" : " previous");
+  }
+}
+
+// A stored single level outside the ring (a damaged or foreign profile) reads
+// as the nearer end, for the preview, the title, the lock and the arrows.
+TEST_F(ArcadeTest, AStoredLevelOutsideTheRingReadsAsItsNearerEnd) {
+  profiles->SetOpenLevelNum(7);
+  const struct { int stored, shown; } cases[] = {{-1, 0}, {INT_MIN, 0}, {9, 8}, {INT_MAX, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    profiles->SetArcadeSingleLevel(c.stored);
+    ArcadeScreen screen(0);
+    EXPECT_EQ(screen.GetSelectedLevel(), c.shown);
+    EXPECT_EQ(std::string(screen.GetTitle().CStr()),
+              std::string(GetText("level").CStr()) + " 1-" + std::to_string(c.shown + 1));
+    EXPECT_EQ(screen.IsLocked(), c.shown > 7);
+    Press(screen, screen.Button(ArcadeScreen::kNext));
+    EXPECT_EQ(profiles->GetArcadeSingleLevel(), c.shown == 8 ? 0 : c.shown + 1);
+  }
 }
 
 // The mode heading shows at its 1.3 scale, and the title of the last level

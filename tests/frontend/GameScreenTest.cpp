@@ -393,6 +393,21 @@ TEST_F(GameScreenTest, LivesDecideTryAgainOrBackToTheGroupsStart) {
   EXPECT_EQ(profiles->GetPlayerLocalScore(), 4321);
 }
 
+// The last life lost goes back to the first level of the group of ten under
+// way, at the first and the last level of a group.
+TEST_F(GameScreenTest, TheLastLifeLostGoesBackToTheFirstLevelOfItsGroup) {
+  const struct {
+    int playing, groupStart;
+  } cases[] = {{0, 0}, {9, 0}, {10, 10}, {19, 10}, {20, 20}, {29, 20}, {99, 90}};
+  for (const auto& c : cases) {
+    profiles->SetAdvLevelNum(c.playing);
+    profiles->SetLives(0);
+    GameScreen screen(23);  // no file: lost at once, whatever level the adventure is at
+    EXPECT_EQ(LoseLevel(screen), "MenuScreen") << c.playing;
+    EXPECT_EQ(profiles->GetAdvLevelNum(), c.groupStart) << c.playing;
+  }
+}
+
 TEST_F(GameScreenTest, ALostChallengeAsksForItsHintOnTheFirstTick) {
   for (int level : {kChallengeLevel, 0}) {
     GameScreen screen(level);

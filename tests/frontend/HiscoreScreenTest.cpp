@@ -9,7 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "FrontEndFixture.h"
 #include "TextFit.h"
@@ -25,6 +30,7 @@
 #include "game/frontend/widgets/LinkButton.h"
 #include "game/frontend/widgets/PlainText.h"
 #include "game/playdraw/GameResources.h"
+#include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
 namespace {
@@ -141,6 +147,133 @@ INSTANTIATE_TEST_SUITE_P(Rows, HiscorePages, ::testing::Values(1, 9, 10, 11, 19,
                            return std::to_string(info.param) + "Rows";
                          });
 
+// What the list draws on each page, read back from the texts it lays out: the
+// rank, the name and the grouped score of every row, in rows 27 pixels apart
+// from the top of the list, with the arrows that lead on. Lists at, just under
+// and just over a multiple of the ten rows of a page, local and global; the
+// ranks run on across the pages.
+struct ListCase {
+  bool global;
+  int rows;
+};
+void PrintTo(const ListCase& c, std::ostream* out) {
+  *out << (c.global ? "global, " : "local, ") << c.rows << " rows";
+}
+
+class HiscoreRows : public HiscoreTest, public ::testing::WithParamInterface<ListCase> {
+ protected:
+  // The rows of the list the screen draws, top to bottom, as "rank | name |
+  // score"; `tops` gets the top of each. The row font's left-aligned texts (the
+  // rank, then the name) and its right-aligned one (the score) drawn at the same
+  // height make a row.
+  std::vector<std::string> DrawnRows(HiscoreScreen& screen, std::vector<int>* tops) {
+    const TTextLayout* left = gRes.fonts[kFontLeft].get();
+    const TTextLayout* right = gRes.fonts[kFontRight].get();
+    struct Cell {
+      bool scoreColumn;
+      int x;
+      std::string text;
+    };
+    std::map<int, std::vector<Cell>> byTop;
+    WatchLaidOutTexts([&](const LaidOutTextDraw& d) {
+      if (d.layout == left || d.layout == right)
+        byTop[d.rect.top].push_back({d.layout == right, d.rect.left, d.layout->GetText().CStr()});
+    });
+    Frame([&] { screen.Draw(); });
+    WatchLaidOutTexts(nullptr);
+    std::vector<std::string> rows;
+    for (auto& [top, cells] : byTop) {
+      std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+        return a.scoreColumn != b.scoreColumn ? b.scoreColumn : a.x < b.x;
+      });
+      std::string row;
+      for (const Cell& cell : cells) row += (row.empty() ? "" : " | ") + cell.text;
+      rows.push_back(row);
+      tops->push_back(top);
+    }
+    return rows;
+  }
+};
+
+// The longest list, best first: scores of one to seven digits, each grouping
+// by thousands at its edge (999, 1000; 999999, 1000000).
+const struct {
+  const char* name;
+  int score;
+  const char* drawn;
+} kListRows[] = {
+    {"Ann", 1234567, "1. | Ann | 1,234,567"},
+    {"Bo", 1000000, "2. | Bo | 1,000,000"},
+    {"Cy", 999999, "3. | Cy | 999,999"},
+    {"Di", 123456, "4. | Di | 123,456"},
+    {"Ed", 100000, "5. | Ed | 100,000"},
+    {"Flo", 99999, "6. | Flo | 99,999"},
+    {"Gus", 12345, "7. | Gus | 12,345"},
+    {"Hal", 10000, "8. | Hal | 10,000"},
+    {"Ivy", 9999, "9. | Ivy | 9,999"},
+    {"Jo", 1001, "10. | Jo | 1,001"},
+    {"Kay", 1000, "11. | Kay | 1,000"},
+    {"Lu", 999, "12. | Lu | 999"},
+    {"Max", 500, "13. | Max | 500"},
+    {"Ned", 100, "14. | Ned | 100"},
+    {"Oz", 99, "15. | Oz | 99"},
+    {"Pia", 50, "16. | Pia | 50"},
+    {"Quin", 12, "17. | Quin | 12"},
+    {"Rae", 10, "18. | Rae | 10"},
+    {"Sol", 9, "19. | Sol | 9"},
+    {"Tam", 1, "20. | Tam | 1"},
+    {"Uma", 0, "21. | Uma | 0"},
+};
+
+TEST_P(HiscoreRows, EachPageDrawsItsRowsRanksNamesAndGroupedScores) {
+  const auto [global, count] = GetParam();
+  ASSERT_LE(count, int(std::size(kListRows)));
+  if (global) StartServer();
+  AddPlayer("Ann");
+  TZnHiscores& store = *profiles->GetHiscores();
+  for (int i = 0; i < count; ++i) {
+    if (global) {
+      server->AddRow("vantorel_webadventure",
+                     {kListRows[i].name, "g" + std::to_string(i), "", kListRows[i].score});
+    } else {
+      // A local row's name is shown without its run number.
+      store.SetUserField(TZnHiscores::kPlayerName, (std::string(kListRows[i].name) + " (3)").c_str());
+      store.AddScore(kListRows[i].score, false, "", "");
+    }
+  }
+  HiscoreScreen screen;
+  if (global) {
+    screen.ToggleList();
+    TickUntilAnswered(screen);
+    ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kShown) << screen.GetStatusText().CStr();
+  }
+  ASSERT_EQ(screen.IsShowingGlobal(), global);
+  const int pages = (count + 9) / 10;
+  for (int page = 0; page < pages; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1) + " of " + std::to_string(pages));
+    ASSERT_EQ(screen.GetPage(), page);
+    std::vector<int> tops;
+    const std::vector<std::string> drawn = DrawnRows(screen, &tops);
+    std::vector<std::string> expected;
+    for (int i = page * 10; i < std::min(count, page * 10 + 10); ++i) expected.push_back(kListRows[i].drawn);
+    EXPECT_EQ(drawn, expected);
+    for (size_t row = 0; row < tops.size(); ++row) EXPECT_EQ(tops[row], 229 + 27 * int(row)) << drawn[row];
+    EXPECT_EQ(screen.Button(HiscoreScreen::kPageUp).visible, page > 0);
+    EXPECT_EQ(screen.Button(HiscoreScreen::kPageDown).visible, page + 1 < pages);
+    if (page + 1 < pages) Press(screen, screen.Button(HiscoreScreen::kPageDown));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, HiscoreRows,
+                         ::testing::Values(ListCase{false, 9}, ListCase{false, 10}, ListCase{false, 11},
+                                           ListCase{false, 20}, ListCase{false, 21}, ListCase{true, 9},
+                                           ListCase{true, 10}, ListCase{true, 11}, ListCase{true, 20},
+                                           ListCase{true, 21}),
+                         [](const ::testing::TestParamInfo<ListCase>& info) {
+                           return std::string(info.param.global ? "Global" : "Local") +
+                                  std::to_string(info.param.rows) + "Rows";
+                         });
+
 TEST_F(HiscoreTest, LongNamesAreCutAfterTheCharacterThatPassesTheKeepWidth) {
   // Ten pixels a byte makes the widths easy to follow.
   auto measure = [](const TString& s) { return s.Length() * 10; };
@@ -150,6 +283,13 @@ TEST_F(HiscoreTest, LongNamesAreCutAfterTheCharacterThatPassesTheKeepWidth) {
   const std::string accents = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";
   EXPECT_EQ(std::string(FitNameToRow(accents.c_str(), 145, 135, measure).CStr()),
             "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9...");
+  // At a pixel a byte, both edges: a name of 145 pixels is cut, one of 144 is
+  // not; the cut keeps the first character that passes 135 pixels.
+  auto pixel = [](const TString& s) { return s.Length(); };
+  EXPECT_EQ(std::string(FitNameToRow(std::string(144, 'a').c_str(), 145, 135, pixel).CStr()),
+            std::string(144, 'a'));
+  EXPECT_EQ(std::string(FitNameToRow(std::string(145, 'a').c_str(), 145, 135, pixel).CStr()),
+            std::string(136, 'a') + "...");
 }
 
 // Names and table ids from the server are measured exactly as they are drawn:
@@ -233,8 +373,8 @@ TEST_F(HiscoreTest, HostileServerTextsStayInTheirPlaces) {
   for (int i = 0; i < 20; ++i) tags += "&lt;b&gt;";
   const gfx::ArgbImage plain = frame("all", {"a", "b", "c", "d", "e"});
   const gfx::ArgbImage hostile =
-      frame(std::string(40, 'W'), {tags, std::string(40, 'W'), "&lt;font size='90'&gt;WW", "\xE4\xB8\xAD\xE6\x96\x87",
-                                   std::string(30, '\xFF')});
+      frame(std::string(40, 'W'), {tags, std::string(40, 'W'), "&lt;font size='90'&gt;WW",
+                                   "\xE4\xB8\xAD\xE6\x96\x87", std::string(30, '\xFF')});
   SaveFrame(hostile, "hostile-texts");
   auto differences = [&](int left, int top, int right, int bottom) {
     int n = 0;
@@ -276,6 +416,29 @@ TEST_F(HiscoreTest, RankTextsByRank) {
         Case{4, "Your Global Rank: 4\n"}, Case{1, "Your Global Rank: 1\nCongratulations!"},
         Case{0, "Your Global Rank: 0\n"}, Case{-7, "Your Global Rank: -7\n"}}) {
     EXPECT_EQ(std::string(HiscoreScreen::MakeRankText(c.rank).CStr()), c.text) << c.rank;
+  }
+}
+
+// The player's own row in the server's list gives the rank shown, up to 999;
+// from 1000 on no rank is shown.
+TEST_F(HiscoreTest, TheOwnGlobalRankIsShownUpTo999) {
+  StartServer();
+  AddPlayer("Ann");
+  const struct {
+    int rank;
+    const char* info;
+  } cases[] = {{998, "Your Global Rank: 998\n"}, {999, "Your Global Rank: 999\n"}, {1000, ""}};
+  for (const auto& c : cases) {
+    server->SetRawAnswer(
+        "<hiscore><tables><table table=\"all\" name=\"t\"/></tables><scores><score name=\"Ann\" "
+        "score=\"7\" rank=\"" +
+        std::to_string(c.rank) + "\" account=\"true\"/></scores></hiscore>");
+    HiscoreScreen screen;
+    screen.ToggleList();
+    TickUntilAnswered(screen);
+    ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kShown) << screen.GetStatusText().CStr();
+    EXPECT_EQ(screen.GetBestRank(), c.rank);
+    EXPECT_EQ(std::string(screen.GetInfoText().CStr()), c.info) << c.rank;
   }
 }
 
@@ -514,6 +677,32 @@ TEST_F(SubmitTest, SubmitIsDisabledWhileBothNameBoxesAreEmpty) {
   EXPECT_FALSE(dialog.SubmitButton().enabled);
   PressIn(dialog, dialog.SubmitButton());
   EXPECT_EQ(dialog.GetPhase(), SubmitDialog::kForm);
+}
+
+// Either name box holding text enables submit, each on its own; emptied
+// again, submit is disabled again. A tick reads the boxes' texts after it
+// sets submit, so the change shows at the next one.
+TEST_F(SubmitTest, EitherNameBoxEnablesSubmitOnItsOwn) {
+  const struct {
+    int tabs;  // to the box typed into: 0 the player name, 1 the user name
+    const char* what;
+  } boxes[] = {{0, "player name"}, {1, "user name"}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.what);
+    SubmitDialog dialog;  // no profile: both boxes start empty
+    TickDialog(dialog, 60);
+    for (int i = 0; i < b.tabs; ++i) dialog.KeyChar(9);
+    nameEdit->SetText("Z");
+    TickDialog(dialog, 2);
+    const EditBox& typed = b.tabs == 0 ? dialog.PlayerNameBox() : dialog.UserNameBox();
+    const EditBox& other = b.tabs == 0 ? dialog.UserNameBox() : dialog.PlayerNameBox();
+    ASSERT_EQ(std::string(typed.text.CStr()), "Z");
+    ASSERT_TRUE(other.text.IsEmpty());
+    EXPECT_TRUE(dialog.SubmitButton().enabled);
+    nameEdit->SetText("");
+    TickDialog(dialog, 2);
+    EXPECT_FALSE(dialog.SubmitButton().enabled);
+  }
 }
 
 // The boxes are edit fields over their whole width, and the check box takes

@@ -236,13 +236,19 @@ TEST_F(ProfileTest, MuteTogglesAndAdventureResets) {
 }
 
 TEST_F(ProfileTest, DataKeyComesFromTheSettingWhenItHasTwelveCharacters) {
-  SetConfig(kDataKeySetting, "Ab3De6Gh9Jk2");
-  EXPECT_EQ(GameDataKey(), TString("Ab3De6Gh9Jk2"));
-  SetConfig(kDataKeySetting, "short");
-  EXPECT_EQ(GameDataKey(), TString(kDefaultDataKey));
+  const struct {
+    const char* setting;
+    bool taken;
+  } cases[] = {{"Ab3De6Gh9Jk2", true},
+               {"Ab3De6Gh9Jk", false},    // one short
+               {"Ab3De6Gh9Jk2L", false},  // one over
+               {"short", false},
+               {"", false}};
+  for (const auto& c : cases) {
+    SetConfig(kDataKeySetting, c.setting);
+    EXPECT_EQ(GameDataKey(), TString(c.taken ? c.setting : kDefaultDataKey)) << c.setting;
+  }
   EXPECT_NE(Log().find("gamedatakey"), std::string::npos);
-  SetConfig(kDataKeySetting, "");
-  EXPECT_EQ(GameDataKey(), TString(kDefaultDataKey));
 }
 
 // The settings file carries the built-in key, so a player's files stay readable

@@ -1,6 +1,8 @@
 // The how-to-play pages (origins, page arguments, the loops' timing, the kept
 // play field) and the more-info dialog and screen (the slide show's order,
 // the buttons, the bullets at the first line of each item).
+#include <algorithm>
+
 #include "FrontEndFixture.h"
 #include "engine/texture/TTexture.h"
 #include "game/frontend/dialogs/MoreInfoDialog.h"
@@ -138,9 +140,18 @@ TEST_F(MoreInfoTest, ShotsCrossFadeInOrderFromTheFirstToTheSecondAndWrap) {
   EXPECT_EQ(screen.GetShowState(), MoreInfoScreen::kCrossFading);
   std::vector<int> shown;
   for (int i = 0; i < 5; ++i) {
-    int ticks = 0;
-    while (screen.GetShowState() != MoreInfoScreen::kNextShot && ticks < 1000) Tick(screen, 1), ++ticks;
-    EXPECT_NEAR(ticks, 100 + 300, 2);  // the fade, then the hold
+    // Each step: the cross-fade rises by a hundredth a tick, then the shot holds.
+    int fading = 0, holding = 0;
+    const float start = screen.GetShotFade();
+    while (screen.GetShowState() == MoreInfoScreen::kCrossFading && fading < 1000) {
+      Tick(screen, 1), ++fading;
+      EXPECT_NEAR(screen.GetShotFade(), std::min(1.0f, start + 0.01f * float(fading)), 1e-3f)
+          << "shot " << i << " tick " << fading;
+    }
+    while (screen.GetShowState() == MoreInfoScreen::kHolding && holding < 1000) Tick(screen, 1), ++holding;
+    EXPECT_NEAR(fading, 100, 1) << "shot " << i;
+    EXPECT_EQ(holding, 300) << "shot " << i;
+    ASSERT_EQ(screen.GetShowState(), MoreInfoScreen::kNextShot);
     Tick(screen, 1);
     shown.push_back(screen.GetCurrentShotNumber());
   }

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +64,45 @@ class Deletion : public ::testing::Test {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
+  // Deletes `folder` with a plain user's rights while the folder above it
+  // refuses the removal; from `unblockAfterMs` on (never when negative) it
+  // allows it. Answers whether the deletion succeeded, and `took` how long it
+  // tried; a deletion still trying after 30 seconds is ended and fails.
+  bool DeleteWhileBlocked(const fs::path& folder, int unblockAfterMs, std::chrono::milliseconds* took) {
+    constexpr uid_t kNobody = 65534;
+    const bool root = geteuid() == 0;
+    if (root) {  // the folder is the user's; the folder above stays root's
+      for (const auto& e : fs::recursive_directory_iterator(folder))
+        EXPECT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
+      EXPECT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+    }
+    EXPECT_EQ(chmod(mBase.c_str(), 0555), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+      std::string error;
+      _exit(vctl::DeleteFolderTree(folder.string(), &error) ? 0 : 1);
+    }
+    bool unblocked = unblockAfterMs < 0;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid) {
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (!unblocked && waited >= std::chrono::milliseconds(unblockAfterMs)) {
+        EXPECT_EQ(chmod(mBase.c_str(), root ? 0777 : 0755), 0);
+        unblocked = true;
+      }
+      if (waited > std::chrono::seconds(30)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      usleep(2000);
+    }
+    *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   fs::path mBase;
   vctl::UnpackFolder mFolder;
 };
@@ -96,6 +137,27 @@ TEST_F(Deletion, AFolderThatIsGoneIsDeleted) {
   EXPECT_TRUE(vctl::DeleteFolderTree(mFolder.Path(), &error));
   EXPECT_TRUE(vctl::DeleteFolderTree(mFolder.Path(), &error));
   EXPECT_FALSE(vctl::DeleteFolderTree("relative/path", &error));
+}
+
+// A folder that cannot be removed yet (a game still leaving it) is tried
+// again until two seconds have been spent waiting: removed once it can be,
+// given up on after that.
+TEST_F(Deletion, AFolderThatCannotGoYetIsTriedAgainForTwoSeconds) {
+  const fs::path folder = mFolder.Path();
+  ASSERT_TRUE(Write("assets/file.txt", "x"));
+  std::chrono::milliseconds took{};
+  EXPECT_TRUE(DeleteWhileBlocked(folder, 300, &took));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_GE(took.count(), 300);
+
+  std::string error;
+  ASSERT_TRUE(mFolder.Create(mBase.string(), &error)) << error;
+  const fs::path second = mFolder.Path();
+  EXPECT_FALSE(DeleteWhileBlocked(second, -1, &took));
+  EXPECT_GE(took.count(), 2000);
+  EXPECT_LT(took.count(), 30000);
+  EXPECT_TRUE(fs::exists(second));
+  EXPECT_TRUE(fs::is_empty(second));  // emptied, only its own entry stayed
 }
 
 TEST_F(Deletion, FilesAreNeverWrittenThroughALinkOrTwice) {

@@ -148,6 +148,48 @@ TEST_F(HostChannel, PauseCommandsOpenOneWait) {
   EXPECT_EQ(texts[2], "GamePause(\"<data>false</data>\")");
 }
 
+// Each command code with a wait open, and the codes just outside 1 to 10:
+// only 5, 6, 7, 9 and 10 end the wait, only 1 and 8 leave a request, and an
+// unknown code changes nothing but still re-evaluates the mute (a game pause
+// alone waits for that).
+TEST_F(HostChannel, EachCommandCodeActsOnlyAsItsOwnAndUnknownOnesOnlyReevaluateTheMute) {
+  const struct {
+    int code;
+    bool endsWait, menu, restart;
+  } codes[] = {
+      {-1, false, false, false}, {0, false, false, false},  {1, false, true, false}, {2, false, false, false},
+      {3, false, false, false},  {4, false, false, false},  {5, true, false, false}, {6, true, false, false},
+      {7, true, false, false},   {8, false, false, true},   {9, true, false, false}, {10, true, false, false},
+      {11, false, false, false}, {12, false, false, false},
+  };
+  for (const auto& c : codes) {
+    SCOPED_TRACE("code " + std::to_string(c.code));
+    HostReset();
+    SetHalvoEdition();
+    HostCommand(4);
+    ASSERT_TRUE(HostIsWaiting());
+    HostCommand(c.code);
+    EXPECT_EQ(HostIsWaiting(), !c.endsWait);
+    EXPECT_EQ(HostTakeMenuRequest(), c.menu);
+    EXPECT_EQ(HostTakeRestartRequest(), c.restart);
+  }
+  for (int code : {0, 11}) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    HostReset();
+    mVolume = 0.8f;      // as the player set it
+    SetCorvexEdition();  // its game pause posts nothing, so nothing re-evaluates the mute
+    HostCommand(7);
+    ASSERT_FLOAT_EQ(mVolume, 0.8f);
+    HostGamePause(true);
+    EXPECT_FLOAT_EQ(mVolume, 0.8f);
+    HostCommand(code);
+    EXPECT_EQ(mVolume, 0.0f);
+    HostGamePause(false);
+    HostCommand(code);
+    EXPECT_FLOAT_EQ(mVolume, 0.8f);
+  }
+}
+
 TEST_F(HostChannel, HostFlagPostsNothingButActsOnCommands) {
   SetCommandLine("-wnd=77 -xk=1 -corvex");
   SetCorvexEdition();
@@ -169,19 +211,48 @@ TEST_F(HostChannel, NothingWithoutAnEdition) {
   EXPECT_TRUE(Texts().empty());
 }
 
+// Every event's text in each edition, spelled as the page's script expects it.
 TEST_F(HostChannel, EditionTexts) {
+  const auto sendEach = [] {
+    HostSetLevel(3, 2);
+    HostSessionReady();
+    HostScoreSubmit(1500);
+    HostScoreBroadcast(1600);
+    HostGoDeluxe();
+    HostGameReady("arcade");
+    HostGameBreak();
+    HostGamePause(true);
+    HostMaxLevelReached();
+    HostGameEnd();
+  };
+  SetCorvexEdition();
+  sendEach();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "SessionReady(\"<data></data>\")",
+                         "ScoreSubmit(\"<game><score>1500</score><time>0</time></game>\")",
+                         "ScoreBroadcast(\"<game><score>1600</score><time>0</time></game>\")",
+                         "CustomEvent(\"<gamedata>CustomEvent</gamedata>\")",
+                         "GameReady(\"<data><mode>arcade</mode></data>\")",
+                         "GameBreak(\"<data><breakpoint>1</breakpoint></data>\")",
+                         "MaxLevelReached",
+                         "GameEnd(\"<gamedata></gamedata>\")",
+                     }));
+  HostReset();
+  HostSetParentWindow(kHost);
   SetHalvoEdition();
-  HostSetLevel(3, 2);
-  HostScoreSubmit(1500);
-  HostGoDeluxe();
-  HostGameReady("arcade");
-  const auto texts = Texts();
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0],
-            "ScoreSubmit(\"<game><score>1500</score><time>0</time><level>3</level><sublevel>2</sublevel></"
-            "game>\")");
-  EXPECT_EQ(texts[1], "GoDeluxe");
-  EXPECT_EQ(texts[2], "GameReady(\"<data><mode>arcade</mode></data>\")");
+  sendEach();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "SessionReady(\"<data></data>\")",
+                         "ScoreSubmit(\"<game><score>1500</score><time>0</time><level>3</level><sublevel>2</"
+                         "sublevel></game>\")",
+                         "ScoreBroadcast(\"<game><score>1600</score><time>0</time></game>\")",
+                         "GoDeluxe",
+                         "GameReady(\"<data><mode>arcade</mode></data>\")",
+                         "GameBreak(\"<data><breakpoint>1</breakpoint></data>\")",
+                         "GamePause(\"<data>true</data>\")",
+                         "MaxLevelReached",
+                         "GameEnd(\"<gamedata></gamedata>\")",
+                     }));
 }
 
 TEST_F(HostChannel, MuteCommandsMuteAndRestore) {

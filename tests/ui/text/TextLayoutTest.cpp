@@ -141,12 +141,32 @@ TEST_F(TextLayoutTest, TagsSetTheRunStyles) {
   EXPECT_EQ(layout->Lines()[0]->height, 40);
 }
 
+// The style stack holds 32 entries: the layout's own and 31 pushes. A push
+// beyond is ignored, so the end tag after it takes back the 31st.
+TEST_F(TextLayoutTest, FontTagsNestThirtyOneDeepAndAPushBeyondIsIgnored) {
+  std::string text;
+  for (int k = 1; k <= 30; ++k) text += "<font size='" + std::to_string(10 + k) + "'>";
+  text += "A<font size='41'>B<font size='99'>C</font>D</font>E";
+  auto layout = Layout(text.c_str(), 400);
+  ASSERT_EQ(layout->GetLineCount(), 1);
+  std::vector<int> sizes;
+  for (const TTextRun& r : layout->Lines()[0]->runs)
+    if (r.last >= r.first) sizes.push_back(r.size);
+  // A at the 30th push, B the 31st, C the ignored 32nd, D and E after each end tag.
+  EXPECT_EQ(sizes, (std::vector<int>{40, 41, 41, 40, 39}));
+}
+
 TEST_F(TextLayoutTest, DefaultFontStandsInForMissingCharactersAndHandsBack) {
   // The style's font lacks e-acute; the default font has it.
   table = std::make_unique<TFontTable>();
   mono = table->Insert("mono", std::make_unique<TVecFont>(fonttest::MonoFont({{32, 126}})));
-  TVecFont* accents = table->Insert("fonts/default.mvec", std::make_unique<TVecFont>(fonttest::MonoFont({{'W', 'W'}, {'g', 'g'}, {0xE9, 0xE9}})));
-  auto text = Layout("A\xC3\xA9" "B\xE2\x82\xAC" "C");  // the euro sign is in neither font
+  TVecFont* accents =
+      table->Insert("fonts/default.mvec",
+                    std::make_unique<TVecFont>(fonttest::MonoFont({{'W', 'W'}, {'g', 'g'}, {0xE9, 0xE9}})));
+  auto text = Layout(
+      "A\xC3\xA9"
+      "B\xE2\x82\xAC"
+      "C");  // the euro sign is in neither font
   std::vector<const TTextRun*> runs;
   for (const TTextRun& r : text->Lines()[0]->runs)
     if (r.last >= r.first) runs.push_back(&r);
@@ -265,11 +285,11 @@ TEST(TextMarkup, CharactersEscapesAndTagsStopAtTheEnd) {
       {"\xC3\xA9", 2, 0xE9, 2},
       {"\xE2\x82\xAC", 3, 0x20AC, 3},
       {"\xF0\x9F\x98\x80", 4, 0x1F600, 4},
-      {"\xC3", 1, 0x03, 1},         // a lead byte at the end of the text
-      {"\xE2\x82", 2, 0x82, 2},     // cut in the middle
-      {"\x80", 1, 0x80, 1},         // a stray continuation byte is itself
+      {"\xC3", 1, 0x03, 1},      // a lead byte at the end of the text
+      {"\xE2\x82", 2, 0x82, 2},  // cut in the middle
+      {"\x80", 1, 0x80, 1},      // a stray continuation byte is itself
       {"\\<", 2, '<', 2},
-      {"\\", 1, '\\', 1},           // a trailing backslash is itself
+      {"\\", 1, '\\', 1},  // a trailing backslash is itself
       {"\\\xC3\xA9", 3, 0xE9, 3},
   };
   for (const auto& c : chars) {
@@ -303,6 +323,17 @@ TEST(TextMarkup, CharactersEscapesAndTagsStopAtTheEnd) {
   const TColor plain = ParseMarkupColor("00ff7f");
   EXPECT_FLOAT_EQ(plain.b, 127.0f / 255.0f);
   EXPECT_FLOAT_EQ(plain.a, 1.0f);
+  // Exactly eight digits carry alpha, with or without the "#"; one fewer or
+  // one more are read as RRGGBB.
+  const struct {
+    const char* value;
+    float alpha;
+  } alphas[] = {{"FF000080", 128.0f / 255.0f}, {"#FF00008", 1.0f}, {"FF0000801", 1.0f}, {"#FF0000801", 1.0f}};
+  for (const auto& c : alphas) {
+    const TColor colour = ParseMarkupColor(c.value);
+    EXPECT_FLOAT_EQ(colour.r, 1.0f) << c.value;
+    EXPECT_FLOAT_EQ(colour.a, c.alpha) << c.value;
+  }
 }
 
 // Markup decodes without checking (each lead byte takes its continuation bytes
