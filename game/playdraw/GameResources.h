@@ -1,6 +1,6 @@
 // The game-wide tables of pictures, fonts, sounds and music, filled once at the
-// start by the loading task (one item per frame, so the load screen can show
-// its progress) and read by index everywhere after.
+// start by the loading task (at most one item per frame, so the load screen can
+// show its progress) and read by index everywhere after.
 //
 // Every entry may stay empty when its file is missing or damaged: the loading
 // task logs it once, and the drawing and playing code treats an empty entry as
