@@ -1,12 +1,13 @@
 // The first screens on the software display: the CPU time of the 106 steps
-// of the resource loading (in all, and the longest single step, which must
-// stay under a frame so the bar moves every frame), and the time of one frame
-// of the load screen with its bar and of the menu.
+// of the resource loading (in all, and the longest single step), the longest
+// frame of the load screen with what its loading task does in it, and the
+// time of one frame of the load screen with its bar and of the menu.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "engine/display/TPlatformData.h"
 #include "engine/files/LogicalNames.h"
@@ -15,6 +16,7 @@
 #include "engine/sound/TSoundManager.h"
 #include "engine/text/TStringTable.h"
 #include "game/frontend/screens/LoadScreen.h"
+#include "game/frontend/screens/LoadScreenTask.h"
 #include "game/frontend/screens/MenuScreen.h"
 #include "game/frontend/widgets/ColorTable.h"
 #include "game/play/GameHelpers.h"
@@ -124,6 +126,58 @@ void BM_LoadScreenFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadScreenFrame)->Unit(benchmark::kMillisecond);
+
+// The load as a player meets it: the load screen's own loading task, and for
+// each drawn frame what the task does in it, then the frame itself (the load
+// screen at full opacity). Every iteration loads all items afresh (the tables
+// emptied between). The figure is the longest such frame of a load (goal:
+// under 16 ms): the median of the loads' longest frames, the worst of all and
+// the step it ran, and the frames a load took.
+void BM_LoadScreenFrameWithStep(benchmark::State& state) {
+  World world;
+  if (!world.Open()) {
+    state.SkipWithError("no package, display or sound device");
+    return;
+  }
+  std::vector<double> longestPerLoad;
+  double worst = 0;
+  int worstStep = -1, frames = 0;
+  {
+    LoadScreen screen;
+    while (!(screen.IsLoading() && screen.GetPhase() == LoadScreen::kHolding)) screen.UpdateDialogs();
+    const auto alive = std::make_shared<bool>(true);
+    for (auto _ : state) {
+      state.PauseTiming();
+      ReleaseGameResources();
+      state.ResumeTiming();
+      LoadScreenTask task(alive);
+      double longest = 0;
+      bool more = true;
+      frames = 0;
+      while (more) {
+        ++frames;
+        const int step = task.mStep;
+        const double before = CpuMs();
+        more = task.Run();
+        DrawFrame(screen);
+        const double frame = CpuMs() - before;
+        longest = std::max(longest, frame);
+        if (frame > worst) worst = frame, worstStep = step;
+      }
+      longestPerLoad.push_back(longest);
+    }
+  }
+  std::sort(longestPerLoad.begin(), longestPerLoad.end());
+  if (!longestPerLoad.empty()) state.counters["longest_frame_ms"] = longestPerLoad[longestPerLoad.size() / 2];
+  state.counters["worst_frame_ms"] = worst;
+  state.counters["worst_step"] = worstStep;
+  state.counters["frames"] = frames;
+}
+BENCHMARK(BM_LoadScreenFrameWithStep)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The menu with its clouds, a bird and every button.
 void BM_MenuFrame(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/files/TFile.h"
@@ -69,8 +70,8 @@ const gfx::GfxPixelFormat* AlphaTextureFormat(int depth) {
     for (gfx::GfxFormat candidate : kTextureFormats) {
       const gfx::GfxPixelFormat f = gfx::DescribeFormat(candidate);
       if (!f.alphaMask || int(f.bitCount) != depth) continue;
-      if (!gFormatCache.found ||
-          (std::popcount(f.alphaMask) > std::popcount(gFormatCache.format.alphaMask) && std::popcount(f.blueMask) >= 3)) {
+      if (!gFormatCache.found || (std::popcount(f.alphaMask) > std::popcount(gFormatCache.format.alphaMask) &&
+                                  std::popcount(f.blueMask) >= 3)) {
         gFormatCache.format = f;
         gFormatCache.found = true;
       }
@@ -86,24 +87,37 @@ void ReportResult(gfx::GfxResult result) {
 
 }  // namespace
 
+// A PNG being decoded in slices, and what Load would try after it fails.
+struct TDxTextureData::PendingLoad {
+  PngRowDecoder decoder;
+  TString path, options;
+  TString fallback;  // the JPEG name when the PNG's name was made up from a bare name
+};
+
 void TDxTextureData::ClearFormatCache() {
   gFormatCache = FormatCache{};
 }
 
+TDxTextureData::TDxTextureData() = default;
 TDxTextureData::~TDxTextureData() = default;
 
-bool TDxTextureData::Load(const TString& nameIn, const TString& maskName) {
-  TString name = nameIn;
-  TString options;
+TString TDxTextureData::TakeOptions(const TString& nameIn, TString* options) {
   const int question = nameIn.FindChar('?', TString::kBackwards);
-  if (question >= 0) {
-    options = nameIn.Mid(question);
-    name = nameIn.Mid(0, question);
-    if (Contains(options, "slow")) mFlags |= 0x30;
-    if (Contains(options, "simple")) mFlags |= kPlainSurface;
-    if (Contains(options, "alpha")) mFlags = uint8_t((mFlags | kAlpha) & ~kAlphaFromImage);
-    if (Contains(options, "mipmap")) mFlags |= kMipmaps;
+  if (question < 0) {
+    *options = TString();
+    return nameIn;
   }
+  *options = nameIn.Mid(question);
+  if (Contains(*options, "slow")) mFlags |= 0x30;
+  if (Contains(*options, "simple")) mFlags |= kPlainSurface;
+  if (Contains(*options, "alpha")) mFlags = uint8_t((mFlags | kAlpha) & ~kAlphaFromImage);
+  if (Contains(*options, "mipmap")) mFlags |= kMipmaps;
+  return nameIn.Mid(0, question);
+}
+
+bool TDxTextureData::Load(const TString& nameIn, const TString& maskName) {
+  TString options;
+  const TString name = TakeOptions(nameIn, &options);
   if (!FileExists(name) && !HasImageExtension(name))
     return Load(name + ".png" + options, maskName) || Load(name + ".jpg" + options, maskName);
   if (!maskName.IsEmpty() && !FileExists(maskName) && !HasImageExtension(maskName))
@@ -124,10 +138,15 @@ bool TDxTextureData::LoadFile(const TString& path, const TString& options, const
     bool maskAlpha = false;
     if (!DecodePicture(maskName, &mask, &maskWidth, &maskHeight, &maskSide, &maskAlpha)) return false;
     if (maskSide == side) {
-      for (size_t i = 0, n = size_t(side) * side; i < n; ++i) colour.pixels[i * 4 + 3] = mask.pixels[i * 4 + 2];
+      for (size_t i = 0, n = size_t(side) * side; i < n; ++i)
+        colour.pixels[i * 4 + 3] = mask.pixels[i * 4 + 2];
     }
   }
+  return MakeSurface(path, options, maskName, &colour.pixels, width, height, side, side);
+}
 
+bool TDxTextureData::MakeSurface(const TString& path, const TString& options, const TString& maskName,
+                                 uint8_t** pixels, int width, int height, int side, int rows) {
   TTextureHost* host = TTextureHost::Get();
   const bool square = host && host->RequiresSquareTextures() && !(mFlags & kPlainSurface);
   const int surfaceHeight = square ? side : PowerOfTwoAtLeast(height);
@@ -135,15 +154,70 @@ bool TDxTextureData::LoadFile(const TString& path, const TString& options, const
     LogMessage("Texture %s is larger than %d pixels", path.CStr(), kMaxTextureSide);
     return false;
   }
+  if (surfaceHeight > rows) {
+    const size_t rowBytes = size_t(side) * 4;
+    auto* grown = static_cast<uint8_t*>(realloc(*pixels, rowBytes * size_t(surfaceHeight)));
+    if (!grown) return false;
+    memset(grown + rowBytes * size_t(rows), 0, rowBytes * size_t(surfaceHeight - rows));
+    *pixels = grown;
+  }
   if (!CreateSurface(side, surfaceHeight)) return false;
   mPadX = (side - width) / 2;
   mPadY = (surfaceHeight - height) / 2;
   mWidth = width;
   mHeight = height;
-  if (!Upload(side, surfaceHeight, colour.pixels)) return false;
+  if (!Upload(side, surfaceHeight, *pixels)) return false;
   mName = path + options;
   mMaskName = maskName;
   return true;
+}
+
+TDxTextureData::LoadState TDxTextureData::BeginLoad(const TString& nameIn) {
+  mPending.reset();
+  TString options;
+  const TString name = TakeOptions(nameIn, &options);
+  auto pending = std::make_unique<PendingLoad>();
+  pending->path = name;
+  pending->options = options;
+  if (!FileExists(name) && !HasImageExtension(name)) {
+    pending->path = name + ".png";
+    pending->fallback = name + ".jpg" + options;
+  }
+  if (!Contains(pending->path, ".png"))
+    return Load(nameIn, TString()) ? LoadState::kLoaded : LoadState::kFailed;
+  if (!pending->decoder.Open(pending->path)) {
+    return !pending->fallback.IsEmpty() && Load(pending->fallback, TString()) ? LoadState::kLoaded
+                                                                              : LoadState::kFailed;
+  }
+  mPending = std::move(pending);
+  return LoadState::kPending;
+}
+
+TDxTextureData::LoadState TDxTextureData::ContinueLoad(int rows) {
+  if (!mPending) return LoadState::kFailed;
+  const PngRowDecoder::Status status = mPending->decoder.DecodeRows(rows);
+  if (status == PngRowDecoder::Status::kMore) return LoadState::kPending;
+  const std::unique_ptr<PendingLoad> pending = std::move(mPending);
+  if (status == PngRowDecoder::Status::kFailed) {
+    return !pending->fallback.IsEmpty() && Load(pending->fallback, TString()) ? LoadState::kLoaded
+                                                                              : LoadState::kFailed;
+  }
+  const PngRowDecoder& decoder = pending->decoder;
+  if (mFlags & kAlphaFromImage) mFlags = uint8_t(decoder.HasAlpha() ? mFlags | kAlpha : mFlags & ~kAlpha);
+  PictureBuffer colour;
+  colour.pixels = pending->decoder.TakePixels();
+  return MakeSurface(pending->path, pending->options, TString(), &colour.pixels, decoder.GetWidth(),
+                     decoder.GetHeight(), decoder.GetSide(), decoder.GetRows())
+             ? LoadState::kLoaded
+             : LoadState::kFailed;
+}
+
+int TDxTextureData::PendingRowWidth() const {
+  return mPending ? mPending->decoder.GetWidth() : 0;
+}
+
+int TDxTextureData::PendingRowsLeft() const {
+  return mPending ? mPending->decoder.RowsLeft() : 0;
 }
 
 bool TDxTextureData::CreateSurface(int width, int height) {
@@ -180,7 +254,8 @@ bool TDxTextureData::CreateTexture(int width, int height) {
   uint32_t w = uint32_t(width), h = uint32_t(height);
   gfx::GfxFormat format = wanted;
   mMipLevels = (mFlags & kMipmaps) ? -1 : 0;
-  const gfx::GfxResult result = gfx::D3DXCreateTexture(*host->GetDirectDraw(), host->GetDeviceCaps(), w, h, format, mSurface);
+  const gfx::GfxResult result =
+      gfx::D3DXCreateTexture(*host->GetDirectDraw(), host->GetDeviceCaps(), w, h, format, mSurface);
   if (gfx::Failed(result)) {
     ReportResult(result);
     mSurface.reset();
@@ -205,7 +280,8 @@ bool TDxTextureData::CreatePlainSurface(int width, int height) {
   desc.flags = gfx::DDSD_CAPS | gfx::DDSD_WIDTH | gfx::DDSD_HEIGHT | gfx::DDSD_PIXELFORMAT;
   desc.width = uint32_t(width);
   desc.height = uint32_t(height);
-  desc.caps = gfx::DDSCAPS_OFFSCREENPLAIN | (systemMemory ? gfx::DDSCAPS_SYSTEMMEMORY : gfx::DDSCAPS_VIDEOMEMORY);
+  desc.caps =
+      gfx::DDSCAPS_OFFSCREENPLAIN | (systemMemory ? gfx::DDSCAPS_SYSTEMMEMORY : gfx::DDSCAPS_VIDEOMEMORY);
   desc.pixelFormat = backFormat;
   if (!systemMemory && depth == 32 &&
       uint64_t(width) * height * backFormat.bitCount / 8 >= dd.VideoMemoryFree()) {
@@ -222,7 +298,8 @@ bool TDxTextureData::CreatePlainSurface(int width, int height) {
       result = dd.CreateSurface(desc, mSurface);
     }
     if (gfx::Failed(result)) {
-      desc.pixelFormat = gfx::DescribeFormat(depth == 16 ? gfx::GfxFormat::A4R4G4B4 : gfx::GfxFormat::A8R8G8B8);
+      desc.pixelFormat =
+          gfx::DescribeFormat(depth == 16 ? gfx::GfxFormat::A4R4G4B4 : gfx::GfxFormat::A8R8G8B8);
       result = dd.CreateSurface(desc, mSurface);
     }
     if (gfx::Failed(result)) {
@@ -259,8 +336,9 @@ bool TDxTextureData::Upload(int width, int height, const uint8_t* pixels) {
   if (!mSurface || !pixels) return false;
   if (mUtilityCreated) {
     const gfx::GfxRect area{0, 0, width, height};
-    const gfx::GfxResult result = gfx::D3DXLoadTextureFromMemory(*mSurface, &area, pixels, gfx::GfxFormat::A8R8G8B8,
-                                                                 uint32_t(width) * 4, uint32_t(width), uint32_t(height));
+    const gfx::GfxResult result =
+        gfx::D3DXLoadTextureFromMemory(*mSurface, &area, pixels, gfx::GfxFormat::A8R8G8B8,
+                                       uint32_t(width) * 4, uint32_t(width), uint32_t(height));
     ReportResult(result);
     return gfx::Succeeded(result);
   }
@@ -280,8 +358,8 @@ bool TDxTextureData::WritePixels(int width, int height, const uint8_t* pixels) {
   const int columns = std::min(width, int(mSurface->Width()));
   if (CanConvertSurfacePixels(format)) {
     for (int y = 0; y < rows; ++y)
-      WriteSurfaceRow(format, pixels + size_t(y) * width * 4, locked.bits + size_t(y) * locked.pitch, size_t(columns),
-                      (mFlags & kAlpha) != 0);
+      WriteSurfaceRow(format, pixels + size_t(y) * width * 4, locked.bits + size_t(y) * locked.pitch,
+                      size_t(columns), (mFlags & kAlpha) != 0);
   }
   return gfx::Succeeded(mSurface->Unlock());
 }
@@ -336,7 +414,8 @@ void TDxTextureData::Unlock() {
 void TDxTextureData::Clear() {
   if (!mSurface) return;
   gfx::GfxBltFx fill;
-  if (mSurface->Blt(nullptr, nullptr, nullptr, gfx::DDBLT_COLORFILL | gfx::DDBLT_WAIT, &fill) == gfx::DDERR_SURFACELOST) {
+  if (mSurface->Blt(nullptr, nullptr, nullptr, gfx::DDBLT_COLORFILL | gfx::DDBLT_WAIT, &fill) ==
+      gfx::DDERR_SURFACELOST) {
     mSurface->Restore();
     mSurface->Blt(nullptr, nullptr, nullptr, gfx::DDBLT_COLORFILL | gfx::DDBLT_WAIT, &fill);
   }
@@ -364,7 +443,8 @@ void TDxTextureData::Restore() {
   if (!mName.IsEmpty()) {
     if (Load(mName, mMaskName)) return;
     if (!mMaskName.IsEmpty())
-      LogMessage("TDxTextureData::Restore: Failed to restore from file %s and %s.", mName.CStr(), mMaskName.CStr());
+      LogMessage("TDxTextureData::Restore: Failed to restore from file %s and %s.", mName.CStr(),
+                 mMaskName.CStr());
     else
       LogMessage("TDxTextureData::Restore: Failed to restore from file %s.", mName.CStr());
     if (!PictureFileExists(mName) || (!mMaskName.IsEmpty() && !PictureFileExists(mMaskName))) return;
@@ -372,8 +452,8 @@ void TDxTextureData::Restore() {
     return;
   }
   if (CreateSurface(mWidth, mHeight)) return;
-  LogMessage("TDxTextureData::Restore: Failed to restore %dx%d texture (%d,%d)", mWidth, mHeight, mSurfaceWidth,
-             mSurfaceHeight);
+  LogMessage("TDxTextureData::Restore: Failed to restore %dx%d texture (%d,%d)", mWidth, mHeight,
+             mSurfaceWidth, mSurfaceHeight);
   if (host) host->MarkLostThrottled();
 }
 
@@ -397,8 +477,8 @@ void TDxTextureData::Blit(int x, int y, const TRect* source, TTexture* target) {
     result = destination->BltFast(x, y, mSurface.get(), &src, gfx::DDBLTFAST_WAIT);
   } else {
     const float scale = host->GetMouseScale();
-    dst = {int(std::lround(src.left * scale)), int(std::lround(src.top * scale)), int(std::lround(src.right * scale)),
-           int(std::lround(src.bottom * scale))};
+    dst = {int(std::lround(src.left * scale)), int(std::lround(src.top * scale)),
+           int(std::lround(src.right * scale)), int(std::lround(src.bottom * scale))};
     result = destination->Blt(&dst, mSurface.get(), &src, gfx::DDBLT_WAIT, nullptr);
   }
   if (gfx::Succeeded(result)) return;

@@ -70,17 +70,22 @@ uint8_t MipmapFlag(int flags) {
 
 }  // namespace
 
-TTextureRef TTexture::Get(const TString& name, int flags) {
+uint8_t TTexture::FileDataFlags(int flags) {
   uint8_t alpha = TTextureData::kAlphaFromImage;
   if (flags & kForceAlpha)
     alpha = TTextureData::kAlpha;
   else if (flags & kForceNoAlpha)
     alpha = 0;
-  return FindOrLoad(FileKey(name, flags, false), alpha | MipmapFlag(flags), name, TString());
+  return alpha | MipmapFlag(flags);
+}
+
+TTextureRef TTexture::Get(const TString& name, int flags) {
+  return FindOrLoad(FileKey(name, flags, false), FileDataFlags(flags), name, TString());
 }
 
 TTextureRef TTexture::GetMasked(const TString& name, const TString& maskName, int flags) {
-  return FindOrLoad(MaskedKey(name, maskName, flags), TTextureData::kAlpha | MipmapFlag(flags), name, maskName);
+  return FindOrLoad(MaskedKey(name, maskName, flags), TTextureData::kAlpha | MipmapFlag(flags), name,
+                    maskName);
 }
 
 TTextureRef TTexture::GetPlain(const TString& name) {

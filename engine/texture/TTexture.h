@@ -78,6 +78,10 @@ class TTexture : public TAsset {
   TTexture();
 
  private:
+  friend class TTextureLoad;
+  // The data flags a file texture of Get's `flags` starts with.
+  static uint8_t FileDataFlags(int flags);
+
   std::unique_ptr<TTextureData> mData;
   TString mKey;
   bool mCreated = false;  // unnamed: its registry entry goes with it

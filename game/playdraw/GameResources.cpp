@@ -1,6 +1,8 @@
 #include "game/playdraw/GameResources.h"
 
 #include <algorithm>
+#include <limits>
+#include <span>
 
 #include "engine/core/Log.h"
 #include "engine/files/TFile.h"
@@ -109,13 +111,33 @@ constexpr int kFirstSoundStep = 88;
 // The playing time one update takes off every instance and the music (seconds).
 constexpr float kUpdateSeconds = 0.01f;
 
-// Loads a family of textures named by a pattern; `what` names it in the log.
-template <size_t N>
-void LoadFamily(std::array<TTextureRef, N>& table, const char* pattern, const char* what) {
-  for (size_t i = 0; i < N; ++i) {
-    const TString name = TString::Format(pattern, static_cast<int>(i));
-    table[i] = TTexture::Get(name, 0);
-    if (!table[i]) LogMessage("%s texture not found: %s", what, name.CStr());
+// A family of textures named by a pattern, loaded whole by one step; `what`
+// names it in the log.
+struct TextureFamily {
+  int step;
+  std::span<TTextureRef> table;
+  const char* pattern;
+  const char* what;
+};
+
+const TextureFamily* FamilyOfStep(int step) {
+  static const TextureFamily kFamilies[] = {
+      {79, gRes.ownMarbleTextures, "gamescreen/own_marble_%02d", "Marble"},
+      {80, gRes.wallTextures, "gamescreen/wall%02d", "Wall"},
+      {81, gRes.bonusTextures, "bonus/%d/b_00000", "Bonus"},
+      {82, gRes.ballTextures, "gamescreen/ball_%02d", "Ball"},
+      {83, gRes.borderTextures, "gamescreen/bonus_border/%02d", "Border"},
+      {84, gRes.fireTextures, "gamescreen/fire/%02d", "Fire"},
+  };
+  for (const TextureFamily& family : kFamilies)
+    if (family.step == step) return &family;
+  return nullptr;
+}
+
+void TakeFamily(const TextureFamily& family, const std::vector<TTextureLoad>& loads) {
+  for (size_t i = 0; i < family.table.size() && i < loads.size(); ++i) {
+    family.table[i] = loads[i].GetTexture();
+    if (!family.table[i]) LogMessage("%s texture not found: %s", family.what, loads[i].GetName().CStr());
   }
 }
 
@@ -152,14 +174,44 @@ const TTextureRef& GlobalTexture(int index) {
   return index >= 0 && index < kGlobalTextureCount ? gRes.globalTextures[index] : kNone;
 }
 
+std::vector<TString> TextureNamesOfStep(int step) {
+  if (step >= 0 && step < kGlobalTextureCount) return {gGlobalTextureNames[step]};
+  std::vector<TString> names;
+  if (const TextureFamily* family = FamilyOfStep(step))
+    for (size_t i = 0; i < family->table.size(); ++i)
+      names.push_back(TString::Format(family->pattern, static_cast<int>(i)));
+  return names;
+}
+
+TGlobalResLoadingTask::TGlobalResLoadingTask() = default;
+TGlobalResLoadingTask::~TGlobalResLoadingTask() = default;
+
+bool TGlobalResLoadingTask::PrepareStep() {
+  if (mPreparedStep != mStep) {
+    mPreparedStep = mStep;
+    mLoads.clear();
+    for (const TString& name : TextureNamesOfStep(mStep)) mLoads.emplace_back(name, 0);
+  }
+  int budget = mPixelBudget > 0 ? mPixelBudget : std::numeric_limits<int>::max();
+  for (TTextureLoad& load : mLoads) {
+    while (!load.IsDone() && budget > 0) budget -= load.Continue(budget);
+    if (!load.IsDone()) return false;
+  }
+  return true;
+}
+
 void TGlobalResLoadingTask::LoadStep(int step) {
   if (step < kGlobalTextureCount) {
-    gRes.globalTextures[step] = TTexture::Get(gGlobalTextureNames[step], 0);
+    gRes.globalTextures[step] = mLoads.empty() ? nullptr : mLoads.front().GetTexture();
     if (!gRes.globalTextures[step]) LogMessage("Texture not found: %s", gGlobalTextureNames[step]);
     // The launcher measures its bar by the picture.
     if (step == kTexPowerBarFull && gRes.globalTextures[step])
       gPowerBarSize =
           PowerBarSize{gRes.globalTextures[step]->GetWidth(), gRes.globalTextures[step]->GetHeight()};
+    return;
+  }
+  if (const TextureFamily* family = FamilyOfStep(step)) {
+    TakeFamily(*family, mLoads);
     return;
   }
   switch (step) {
@@ -169,24 +221,6 @@ void TGlobalResLoadingTask::LoadStep(int step) {
     case 78:
       LoadFont(kFontLeft, 0);
       LoadFont(kFontRight, TTextLayout::kRight);
-      break;
-    case 79:
-      LoadFamily(gRes.ownMarbleTextures, "gamescreen/own_marble_%02d", "Marble");
-      break;
-    case 80:
-      LoadFamily(gRes.wallTextures, "gamescreen/wall%02d", "Wall");
-      break;
-    case 81:
-      LoadFamily(gRes.bonusTextures, "bonus/%d/b_00000", "Bonus");
-      break;
-    case 82:
-      LoadFamily(gRes.ballTextures, "gamescreen/ball_%02d", "Ball");
-      break;
-    case 83:
-      LoadFamily(gRes.borderTextures, "gamescreen/bonus_border/%02d", "Border");
-      break;
-    case 84:
-      LoadFamily(gRes.fireTextures, "gamescreen/fire/%02d", "Fire");
       break;
     default:
       if (step >= kFirstSoundStep && step < kFirstSoundStep + kSoundEffectCount) {
@@ -201,7 +235,9 @@ void TGlobalResLoadingTask::LoadStep(int step) {
 
 bool TGlobalResLoadingTask::Run() {
   if (mStep >= kLoadSteps) return false;
+  if (!PrepareStep()) return true;
   LoadStep(mStep);
+  mLoads.clear();  // the tables hold the textures now
   ++mStep;
   gRes.loadProgress = static_cast<float>(mStep) / kLoadSteps;
   return mStep != kLoadSteps;

@@ -1,6 +1,6 @@
 // The game-wide tables of pictures, fonts, sounds and music, filled once at the
-// start by the loading task (one item per frame, so the load screen can show
-// its progress) and read by index everywhere after.
+// start by the loading task (at most one item per frame, so the load screen can
+// show its progress) and read by index everywhere after.
 //
 // Every entry may stay empty when its file is missing or damaged: the loading
 // task logs it once, and the drawing and playing code treats an empty entry as
@@ -13,6 +13,7 @@
 
 #include "engine/core/TString.h"
 #include "engine/core/TTask.h"
+#include "engine/texture/TTextureLoad.h"
 #include "game/play/GameState.h"
 
 class TSound;
@@ -112,15 +113,35 @@ void ReleaseGameFonts();
 const TTextureRef& GlobalTexture(int index);
 
 // Loads one item per Run, in a fixed order of 106 steps; false after the last.
+//
+// With a pixel budget, a step's textures are made a slice at a time, at most
+// that many pixels of decoding a run, and the step completes in the run that
+// finishes its last texture; the runs before it leave the step and the
+// progress as they are. Without one (0, the default) every run loads its
+// item whole.
 class TGlobalResLoadingTask : public TTask {
  public:
+  TGlobalResLoadingTask();
+  ~TGlobalResLoadingTask() override;
   bool Run() override;
+  void SetPixelBudget(int pixels) { mPixelBudget = pixels; }
 
   int mStep = 0;
 
  private:
+  // Makes the current step's textures within one run's budget; true once
+  // every one of them is made.
+  bool PrepareStep();
   void LoadStep(int step);
+
+  int mPixelBudget = 0;
+  int mPreparedStep = -1;
+  std::vector<TTextureLoad> mLoads;  // the current step's textures, in its order
 };
+
+// The textures a loading step loads, in its order: names for TTexture::Get
+// with flags 0. Empty for the fonts, the sounds and the steps that load nothing.
+std::vector<TString> TextureNamesOfStep(int step);
 
 // Fills music slot 0 (streamed, music volume group).
 void LoadMusic();

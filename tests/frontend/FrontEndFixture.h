@@ -2,8 +2,9 @@
 // renderer, the font table and the vector-font renderer; the build's asset
 // package with the game font, the string table and the game's tables loaded;
 // the colour table; a window manager with a root screen and the layout-script
-// runtime; fresh per-user and all-user folders; a manual engine clock; and the
-// profile manager. Every test starts from the same state and leaves nothing.
+// runtime; the asset registry, so a texture loaded twice is shared as in the game; fresh per-user and
+// all-user folders; a manual engine clock; and the profile manager. Every test starts from the same state and
+// leaves nothing.
 //
 // Helpers tick a screen, draw a frame of a screen (or of anything) and read its
 // pixels back, and read the log.
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/asset/TAssetManager.h"
 #include "engine/core/EngineTime.h"
 #include "engine/core/Log.h"
 #include "engine/display/TPlatformData.h"
@@ -60,6 +62,7 @@ class FrontEndFixture : public ::testing::Test {
     SetConfig("hiscorelocal", "1");
     SetConfig("hiscoreanon", "0");
     SetEngineTimeSource([this] { return now; });
+    TAssetManager::SetCurrent(&assets);
     OpenAssets();
     renderer = TRenderer::Instance();
     OpenHeadlessDisplay(kWidth, kHeight);
@@ -84,6 +87,7 @@ class FrontEndFixture : public ::testing::Test {
     CloseHeadlessDisplay();
     ClosePackages();
     ClearNameMap();
+    TAssetManager::SetCurrent(nullptr);
     SetEngineTimeSource(nullptr);
     RemoveScratchFolder(root);
   }
@@ -129,6 +133,7 @@ class FrontEndFixture : public ::testing::Test {
   std::filesystem::path UserFolder() const { return root / "user"; }
 
   std::filesystem::path root;
+  TAssetManager assets;
   uint32_t now = 1000;
   TRenderer* renderer = nullptr;
   std::unique_ptr<TFontTable> fonts;

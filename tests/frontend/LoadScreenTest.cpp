@@ -218,6 +218,20 @@ TEST_F(LoadScreenTest, MenuIsAskedForOncePerRunWhenLoadingCompletes) {
   EXPECT_TRUE(again.IsActive());
 }
 
+// The 512 x 512 transition picture, the first item, is decoded over four
+// frames; the bar moves when it is complete.
+TEST_F(LoadScreenTest, LargePictureLoadsOverSeveralFrames) {
+  ReleaseGameResources();  // nothing loaded yet, as at the start of a run
+  LoadScreen screen;
+  Tick(screen, 1);
+  RunWindowTasks(3);
+  EXPECT_EQ(gRes.loadProgress, 0.0f);
+  EXPECT_EQ(GlobalTexture(0), nullptr);
+  RunWindowTasks(1);
+  EXPECT_NEAR(gRes.loadProgress, 1.0f / 106, 1e-6);
+  EXPECT_NE(GlobalTexture(0), nullptr);
+}
+
 TEST_F(LoadScreenTest, LoadingTaskStopsWhenTheScreenGoesAway) {
   {
     LoadScreen screen;

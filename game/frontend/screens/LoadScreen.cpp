@@ -6,6 +6,7 @@
 #include "engine/services/TEngine.h"
 #include "engine/texture/TTexture.h"
 #include "game/frontend/app/GameOptions.h"
+#include "game/frontend/screens/LoadScreenTask.h"
 #include "game/frontend/screens/ScreenFactory.h"
 #include "game/play/GameState.h"
 #include "game/playdraw/GameDrawing.h"
@@ -18,22 +19,6 @@ namespace {
 
 // True from the start of the run until the menu is first asked for.
 bool gMenuNotYetRequested = true;
-
-// The resource-loading task of one load screen. It loads one item a drawn
-// frame (not on the idle passes in between), so the bar grows frame by frame
-// over the loading background; and it ends early when the screen has gone, so
-// nothing loads on while the program shuts down.
-class LoadScreenTask : public TGlobalResLoadingTask {
- public:
-  static constexpr int kFramePhase = 1;
-
-  explicit LoadScreenTask(std::weak_ptr<bool> screen) : mScreen(std::move(screen)) {}
-  bool IsReady(int phase) override { return phase == kFramePhase; }
-  bool Run() override { return !mScreen.expired() && TGlobalResLoadingTask::Run(); }
-
- private:
-  std::weak_ptr<bool> mScreen;
-};
 
 TModalWindow* TopModalWindow() {
   TWindowManager* manager = TWindowManager::Instance();

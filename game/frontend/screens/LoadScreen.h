@@ -1,7 +1,8 @@
 // LoadScreen: the first screen. It shows the numbered splash pictures one
 // after another (each fades in, holds and fades out; a click or Escape ends
 // one early), then the loading background with a bar that grows while the
-// game's resources load one per frame, and asks for the menu once they are in.
+// game's resources load (at most one a frame, a large picture over several;
+// see LoadScreenTask.h), and asks for the menu once they are in.
 //
 // The loading task runs from the top modal window's task list; the screen
 // only reads its progress, and stops it when the screen goes away first (the

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-
 #include <png.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "TestImages.h"
@@ -119,10 +119,8 @@ TEST_F(ImageDecodingTest, BadPngFilesFailWithoutABuffer) {
   std::vector<uint8_t> oversized = EncodePng(huge);
   oversized[16] = 0x00, oversized[17] = 0x01, oversized[18] = 0x00, oversized[19] = 0x00;  // width 65536
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
-      {"short", {0x89, 'P', 'N'}},
-      {"not a png", std::vector<uint8_t>(64, 'x')},
-      {"truncated", truncated},
-      {"corrupt", corrupt},
+      {"short", {0x89, 'P', 'N'}}, {"not a png", std::vector<uint8_t>(64, 'x')},
+      {"truncated", truncated},    {"corrupt", corrupt},
       {"oversized", oversized},
   };
   for (const auto& [name, bytes] : cases) {
@@ -133,12 +131,91 @@ TEST_F(ImageDecodingTest, BadPngFilesFailWithoutABuffer) {
   EXPECT_FALSE(LoadPng((mDir / "missing.png").string()));
 }
 
+// A picture decoded a few rows at a time: every pixel as the writer was given
+// it, for plain and interlaced files and any slice size, in a buffer of side x
+// rows with zero padding; the whole-file form gives the same pixels in its
+// square.
+TEST_F(ImageDecodingTest, PngDecodedInSlicesGivesTheWrittenPixels) {
+  constexpr int kW = 37, kH = 19;  // side 64, rows 32
+  auto expected = [](int x, int y) {
+    return 0xFF000000u | uint32_t(x * 7) << 16 | uint32_t(y * 13) << 8 | uint32_t((x * y) & 0xFF);
+  };
+  TestPng png{kW, kH, PNG_COLOR_TYPE_RGB, 8, {}};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t p = expected(x, y);
+      png.rows.insert(png.rows.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    }
+  for (bool interlaced : {false, true}) {
+    png.interlaced = interlaced;
+    const std::string path = "::" + Put("slices.png", EncodePng(png));
+    const int passes = interlaced ? 7 : 1;
+    for (int slice : {1, 5, kH, 1000}) {
+      SCOPED_TRACE(testing::Message() << "interlaced " << interlaced << ", slice " << slice);
+      PngRowDecoder decoder;
+      ASSERT_TRUE(decoder.Open(path.c_str()));
+      EXPECT_EQ(decoder.GetSide(), 64);
+      EXPECT_EQ(decoder.GetRows(), 32);
+      EXPECT_EQ(decoder.RowsLeft(), passes * kH);
+      int calls = 0;
+      PngRowDecoder::Status status;
+      while ((status = decoder.DecodeRows(slice)) == PngRowDecoder::Status::kMore) ++calls;
+      ASSERT_EQ(status, PngRowDecoder::Status::kDone);
+      EXPECT_EQ(calls + 1, (passes * kH + slice - 1) / slice);
+      EXPECT_EQ(decoder.RowsLeft(), 0);
+      uint8_t* slices = decoder.TakePixels();
+      ASSERT_NE(slices, nullptr);
+      int wrong = 0;
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+          const uint8_t* p = slices + (y * 64 + x) * 4;
+          const uint32_t got = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+          wrong += got != (x < kW && y < kH ? expected(x, y) : 0u);
+        }
+      EXPECT_EQ(wrong, 0);
+      ASSERT_TRUE(LoadPng(path.substr(2)));
+      EXPECT_EQ(memcmp(mPixels, slices, 64 * 32 * 4), 0);
+      EXPECT_EQ(Pixel(0, 63), 0u);  // the square's rows below the decoder's
+      free(slices);
+    }
+  }
+}
+
+// Damage found part way through stops the slices with a failure and no buffer.
+TEST_F(ImageDecodingTest, DamagedPngFailsPartWayThroughItsSlices) {
+  TestPng png{128, 128, PNG_COLOR_TYPE_RGB, 8, {}};
+  uint32_t noise = 1;  // barely compressible, so the file is read as the rows need it
+  for (int i = 0; i < 128 * 128 * 3; ++i)
+    png.rows.push_back(uint8_t((noise = noise * 1103515245u + 12345u) >> 24));
+  const std::vector<uint8_t> good = EncodePng(png);
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() * 3 / 4);
+  std::vector<uint8_t> corrupt = good;
+  for (size_t i = good.size() / 2; i < corrupt.size() - 12; ++i) corrupt[i] ^= 0x5A;
+  for (const auto& [name, bytes] : {std::pair{"truncated", truncated}, std::pair{"corrupt", corrupt}}) {
+    SCOPED_TRACE(name);
+    PngRowDecoder decoder;
+    ASSERT_TRUE(decoder.Open(("::" + Put("cut.png", bytes)).c_str()));
+    PngRowDecoder::Status status;
+    int slices = 0;
+    while ((status = decoder.DecodeRows(4)) == PngRowDecoder::Status::kMore) ++slices;
+    EXPECT_EQ(status, PngRowDecoder::Status::kFailed);
+    EXPECT_GT(slices, 0);  // the first rows were fine
+    EXPECT_EQ(decoder.TakePixels(), nullptr);
+    EXPECT_EQ(decoder.DecodeRows(4), PngRowDecoder::Status::kFailed);
+  }
+  PngRowDecoder unopened;
+  EXPECT_EQ(unopened.DecodeRows(1), PngRowDecoder::Status::kFailed);
+  EXPECT_FALSE(unopened.Open(("::" + (mDir / "missing.png").string()).c_str()));
+  EXPECT_FALSE(unopened.Open(("::" + Put("short.png", {0x89, 'P', 'N'})).c_str()));
+}
+
 TEST_F(ImageDecodingTest, JpegKindsGiveOpaqueBlueGreenRedPixels) {
   struct Case {
     const char* name;
     bool grey, progressive;
   };
-  for (const Case& c : {Case{"baseline", false, false}, Case{"progressive", false, true}, Case{"grey", true, false}}) {
+  for (const Case& c :
+       {Case{"baseline", false, false}, Case{"progressive", false, true}, Case{"grey", true, false}}) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(LoadJpeg(Put("k.jpg", EncodeJpeg(40, 20, 200, 100, 50, c.grey, c.progressive))));
     EXPECT_EQ(mWidth, 40);

@@ -1,4 +1,5 @@
-// Fuzz target: any bytes through both picture decoders.
+// Fuzz target: any bytes through both picture decoders, the PNG one also a
+// few rows at a time as the load screen runs it.
 #include <cstdint>
 #include <cstdlib>
 
@@ -13,6 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool hasAlpha = false;
   if (LoadPngImage("fuzz.img", &pixels, &width, &height, &side, &hasAlpha)) free(pixels);
   pixels = nullptr;
+  PngRowDecoder slices;
+  if (slices.Open("fuzz.img")) {
+    while (slices.DecodeRows(3) == PngRowDecoder::Status::kMore) {
+    }
+    free(slices.TakePixels());
+  }
   if (LoadJpegImage("fuzz.img", &pixels, &width, &height, &side)) free(pixels);
   RegisterMemoryFile("fuzz.img", nullptr, 0);
   return 0;

@@ -1,9 +1,9 @@
 #include "TestImages.h"
 
-#include <png.h>
-#include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -22,8 +22,9 @@ std::vector<uint8_t> EncodePng(const TestPng& image) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, AppendBytes, NoFlush);
-  png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colourType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colourType,
+               image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> palette;
   for (size_t i = 0; i + 2 < image.palette.size(); i += 3)
     palette.push_back({image.palette[i], image.palette[i + 1], image.palette[i + 2]});
@@ -33,8 +34,10 @@ std::vector<uint8_t> EncodePng(const TestPng& image) {
   if (image.gamma != 0) png_set_gAMA(png, info, image.gamma);
   png_write_info(png, info);
   const size_t rowBytes = image.rows.size() / image.height;
-  for (int y = 0; y < image.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(image.rows.data() + y * rowBytes));
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < image.height; ++y)
+      png_write_row(png, const_cast<png_bytep>(image.rows.data() + y * rowBytes));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out;

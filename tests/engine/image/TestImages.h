@@ -11,10 +11,11 @@ struct TestPng {
   int height = 1;
   int colourType = 2;  // PNG_COLOR_TYPE_*
   int bitDepth = 8;
-  std::vector<uint8_t> rows;  // packed rows as libpng expects them
-  std::vector<uint8_t> palette{};  // r,g,b triples for palette pictures
+  std::vector<uint8_t> rows;            // packed rows as libpng expects them
+  std::vector<uint8_t> palette{};       // r,g,b triples for palette pictures
   std::vector<uint8_t> transparency{};  // tRNS alpha per palette index
-  double gamma{};  // writes a gAMA chunk when not 0
+  double gamma{};                       // writes a gAMA chunk when not 0
+  bool interlaced = false;              // Adam7
 };
 
 // Writes the PNG; returns the file's bytes.

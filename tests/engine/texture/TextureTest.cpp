@@ -1,8 +1,8 @@
-#include "engine/texture/TTexture.h"
-
 #include "TextureFixture.h"
 #include "engine/texture/SurfaceConversion.h"
 #include "engine/texture/TDxTextureData.h"
+#include "engine/texture/TTexture.h"
+#include "engine/texture/TTextureLoad.h"
 #include "platform/gfx/PixelFormat.h"
 
 namespace {
@@ -13,7 +13,8 @@ TDxTextureData* Data(const TTextureRef& texture) {
 
 TEST(TextureKeys, FollowNameFlagsAndKind) {
   EXPECT_STREQ(TTexture::FileKey("art\\ball.png", 0, false).CStr(), "art/ball.png:tex");
-  EXPECT_STREQ(TTexture::FileKey("a.png", TTexture::kForceAlpha | TTexture::kMipmaps, false).CStr(), "a.png:a:m:tex");
+  EXPECT_STREQ(TTexture::FileKey("a.png", TTexture::kForceAlpha | TTexture::kMipmaps, false).CStr(),
+               "a.png:a:m:tex");
   EXPECT_STREQ(TTexture::FileKey("cursor", 0, true).CStr(), "cursor:s:tex");
   EXPECT_STREQ(TTexture::MaskedKey("a\\b.jpg", "m.jpg", TTexture::kMipmaps).CStr(), "a\\b.jpg:m.jpg:m:tex");
 }
@@ -112,6 +113,73 @@ TEST_F(TextureTest, NamesWithoutExtensionTryPngThenJpeg) {
 
   EXPECT_EQ(TTexture::Get("missing.png"), nullptr);
   EXPECT_EQ(TTexture::Get("missing"), nullptr);
+}
+
+// The surface's pixels as 0xAARRGGBB words, row by row.
+std::vector<uint32_t> SurfacePixels(const TTextureRef& texture) {
+  uint32_t* pixels = nullptr;
+  int pitch = 0;
+  if (!texture->Lock(&pixels, &pitch)) return {};
+  std::vector<uint32_t> out;
+  for (int y = 0; y < texture->GetData()->mSurfaceHeight; ++y)
+    out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + texture->GetData()->mSurfaceWidth);
+  texture->Unlock();
+  return out;
+}
+
+// A texture made in slices is the one Get makes, pixel for pixel, on plain
+// and square-only hosts; it enters the registry only when complete, and a
+// live one is taken as it is.
+TEST_F(TextureTest, LoadInSlicesMakesWhatGetMakes) {
+  TestPng png{100, 30, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}};
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 100; ++x) png.rows.insert(png.rows.end(), {uint8_t(x * 2), uint8_t(y * 8), 77, 200});
+  PutPicture("wide.png", EncodePng(png));
+  PutPicture("only.jpg", EncodeJpeg(4, 4, 10, 20, 30, false, false));
+  struct Case {
+    const char* name;
+    bool square;
+    int calls;  // Continue calls of 400 pixels each
+  };
+  for (const Case& c : {Case{"wide.png", false, 8}, Case{"wide", true, 8}, Case{"only", false, 1}}) {
+    SCOPED_TRACE(c.name);
+    mHost.mSquare = c.square;
+    std::vector<uint32_t> slicedPixels;
+    int surfaceWidth = 0, surfaceHeight = 0;
+    {
+      TTextureLoad load(c.name);
+      int calls = 0;
+      while (!load.IsDone()) {
+        EXPECT_EQ(TTexture::Find(TTexture::FileKey(c.name, 0, false)), nullptr);
+        EXPECT_GT(load.Continue(400), 0);
+        ++calls;
+      }
+      EXPECT_EQ(calls, c.calls);
+      const TTextureRef& sliced = load.GetTexture();
+      ASSERT_NE(sliced, nullptr);
+      EXPECT_EQ(TTexture::Get(c.name), sliced);
+      TTextureLoad again(c.name);
+      EXPECT_EQ(again.Continue(400), 0);
+      EXPECT_EQ(again.GetTexture(), sliced);
+      slicedPixels = SurfacePixels(sliced);
+      surfaceWidth = sliced->GetData()->mSurfaceWidth;
+      surfaceHeight = sliced->GetData()->mSurfaceHeight;
+    }
+    TTextureRef whole = TTexture::Get(c.name);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->GetData()->mSurfaceWidth, surfaceWidth);
+    EXPECT_EQ(whole->GetData()->mSurfaceHeight, surfaceHeight);
+    EXPECT_EQ(SurfacePixels(whole), slicedPixels);
+    if (c.square) {
+      EXPECT_EQ(surfaceHeight, 128);
+      EXPECT_EQ(slicedPixels[29 * 128 + 99], 0xC8C6E84Du);  // (99, 29): r 198, g 232, b 77, alpha 200
+      EXPECT_EQ(slicedPixels[127 * 128 + 99], 0u);
+    }
+  }
+  TTextureLoad missing("missing");
+  missing.Continue(400);
+  EXPECT_TRUE(missing.IsDone());
+  EXPECT_EQ(missing.GetTexture(), nullptr);
 }
 
 TEST_F(TextureTest, MoreThan1024PixelsNeedsTheSlowOption) {

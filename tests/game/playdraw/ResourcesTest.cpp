@@ -2,6 +2,7 @@
 // music player.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "DrawFixture.h"
@@ -54,6 +55,56 @@ TEST_F(DrawTest, LoadingTaskFillsEveryTableInItsStepsAndEndsAtProgressOne) {
   LoadMusic();
   ASSERT_TRUE(gRes.music[0]);
   EXPECT_GT(gRes.music[0]->GetLength(), 1.0f);
+}
+
+// The surface's pixels, row by row.
+std::vector<uint32_t> SurfacePixels(const TTextureRef& texture) {
+  uint32_t* pixels = nullptr;
+  int pitch = 0;
+  if (!texture || !texture->Lock(&pixels, &pitch)) return {};
+  std::vector<uint32_t> out;
+  for (int y = 0; y < texture->GetData()->mSurfaceHeight; ++y)
+    out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + texture->GetData()->mSurfaceWidth);
+  texture->Unlock();
+  return out;
+}
+
+// With a budget of 65,536 pixels a run, the 512 x 512 transition picture takes
+// four runs and the ten 128 x 128 walls three; a run never completes more than
+// one step, an item is in its table only once its step completes, and the
+// pictures are the ones a whole load makes.
+TEST_F(DrawTest, LoadingTaskWithAPixelBudgetSpreadsLargePicturesOverRuns) {
+  ASSERT_TRUE(OpenBuiltPackage());
+  TGlobalResLoadingTask task;
+  task.SetPixelBudget(65536);
+  std::vector<int> runsOfStep(kLoadSteps, 0);
+  int completed = 0;
+  for (bool more = true; more && completed < kLoadSteps;) {
+    more = task.Run();
+    ++runsOfStep[completed];
+    const int now = static_cast<int>(std::lround(gRes.loadProgress * kLoadSteps));
+    ASSERT_LE(now - completed, 1);
+    if (now == completed) {
+      ASSERT_TRUE(more);
+      if (now == 0) {
+        EXPECT_EQ(GlobalTexture(0), nullptr);
+      }
+    }
+    completed = now;
+  }
+  EXPECT_EQ(gRes.loadProgress, 1.0f);
+  EXPECT_EQ(runsOfStep[0], 4);
+  EXPECT_EQ(runsOfStep[80], 3);
+  EXPECT_EQ(runsOfStep[1], 1);
+  EXPECT_EQ(runsOfStep[100], 1);  // a sound: whole, in one run
+  EXPECT_EQ(FilledEverywhere(), 77 + 3 + 12 + 10 + 7 + 8 + 24 + 20 + 18);
+  EXPECT_EQ(Log().find("not found"), std::string::npos) << Log();
+  for (int index : {0, 10, 25}) {  // the transition, and two pictures far wider than tall
+    const std::vector<uint32_t> sliced = SurfacePixels(GlobalTexture(index));
+    EXPECT_FALSE(sliced.empty()) << index;
+    EXPECT_EQ(sliced, SurfacePixels(TTexture::Get(gGlobalTextureNames[index], 0))) << index;
+  }
+  EXPECT_EQ(SurfacePixels(gRes.wallTextures[9]), SurfacePixels(TTexture::Get("gamescreen/wall09", 0)));
 }
 
 TEST_F(DrawTest, LoadingTaskLogsEveryMissingItemOnceAndGoesOn) {
