@@ -35,7 +35,6 @@
 
 #include "support/ChildProcess.h"
 #include "support/GameTime.h"
-#include "support/InputTaken.h"
 #include "support/WindowedPreference.h"
 // Xlib last: its macros clash with other headers.
 #include <X11/extensions/XTest.h>
@@ -202,7 +201,6 @@ class GameSession {
     spec.outFile = (mRoot / "stdout.txt").string();
     spec.errFile = (mRoot / "stderr.txt").string();
     mPid = testsupport::StartChild(spec);
-    mInPage = true;
     if (mPid <= 0) return ::testing::AssertionFailure() << "cannot start " << pagehost;
     // The page's window, the control's inside it, the game's inside that.
     const auto gameWindow = [this] {
@@ -271,7 +269,6 @@ class GameSession {
     XTestFakeButtonEvent(mX, 1, False, CurrentTime);
     XFlush(mX);
     Pause(30);
-    WaitForInputTaken();
   }
   // Presses the left button at the first point, moves to the second in a few
   // steps and releases it there.
@@ -292,7 +289,6 @@ class GameSession {
     XTestFakeButtonEvent(mX, 1, False, CurrentTime);
     XFlush(mX);
     Pause(30);
-    WaitForInputTaken();
   }
   // One step of the wheel, forward (away from the player) or back.
   void Wheel(bool forward) {
@@ -301,7 +297,6 @@ class GameSession {
     XTestFakeButtonEvent(mX, button, False, CurrentTime);
     XFlush(mX);
     Pause(40);
-    WaitForInputTaken();
   }
   // A key by its X keysym (XK_Return, XK_Escape, 'a', ...).
   void PressKey(unsigned long keysym) {
@@ -312,23 +307,6 @@ class GameSession {
     XTestFakeKeyEvent(mX, code, False, CurrentTime);
     XFlush(mX);
     Pause(30);
-  }
-  // Waits until the game has handled the input sent so far (support/InputTaken.h):
-  // it places a click where the pointer is when it handles it, so the pointer
-  // stays until then. Bounded; without a known game process it returns at once.
-  void WaitForInputTaken() {
-    if (!mX) return;
-    XSync(mX, False);
-    const pid_t game = GamePid();
-    if (game <= 0) return;
-    int quiet = 0;
-    WaitUntil(
-        [&] {
-          quiet = testsupport::InputTaken(game) ? quiet + 1 : 0;
-          if (quiet < 3) Sleep(10);
-          return quiet >= 3;
-        },
-        10);
   }
   // What the window manager's close button does.
   void CloseWindow() {
@@ -493,13 +471,6 @@ class GameSession {
  private:
   static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   std::vector<pid_t> Programs() const { return {mPid, mServer}; }
-  // The game's process: the one started, or in a page the one that owns the
-  // game's window (its _NET_WM_PID); 0 when unknown.
-  pid_t GamePid() {
-    if (!mInPage) return mPid;
-    if (mGamePid <= 0 && mWindow) mGamePid = xtest::WindowPid(mX, mWindow);
-    return mGamePid;
-  }
 
   bool StartServer() {
     if (mServer <= 0) mServer = xvfb::Start(&mDisplayName);
@@ -586,8 +557,6 @@ class GameSession {
   Window mWindow = 0;
   int mLeft = 0, mTop = 0;
   pid_t mPid = -1;
-  bool mInPage = false;
-  pid_t mGamePid = 0;
   pid_t mWindowManager = -1;
   fs::path mWindowManagerHome;
   fs::path mRoot, mUserFolder;

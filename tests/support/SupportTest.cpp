@@ -4,8 +4,6 @@
 // and leaves nothing behind.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,11 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/ChildProcess.h"
-#include "support/InputTaken.h"
 
 namespace {
 
@@ -174,40 +170,3 @@ TEST(TestRunner, GivesADisplayThatLastsTheWholeTest) {
 
 }  // namespace
 
-// A process asleep with unread bytes on a socket has not taken its input; once
-// it reads them (and sleeps again) it has.
-TEST(InputTaken, FollowsUnreadBytesOnTheProcessSockets) {
-  int pair[2], go[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char c;
-    if (read(go[0], &c, 1) != 1) _exit(1);  // asleep until told to read
-    char bytes[16];
-    if (read(pair[1], bytes, sizeof bytes) <= 0) _exit(1);
-    pause();
-    _exit(0);
-  }
-  close(pair[1]);
-  const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
-  settle();
-  EXPECT_TRUE(testsupport::InputTaken(child)) << "asleep with nothing to read";
-  ASSERT_EQ(write(pair[0], "event", 5), 5);
-  settle();
-  EXPECT_FALSE(testsupport::InputTaken(child)) << "five bytes unread";
-  ASSERT_EQ(write(go[1], "x", 1), 1);
-  bool taken = false;
-  for (int i = 0; i < 100 && !taken; ++i) {
-    settle();
-    taken = testsupport::InputTaken(child);
-  }
-  EXPECT_TRUE(taken) << "read and asleep again";
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  EXPECT_TRUE(testsupport::InputTaken(child)) << "a process that is gone";
-  close(pair[0]);
-  close(go[0]);
-  close(go[1]);
-}
