@@ -168,6 +168,9 @@ class TPlatformData : public TTextureHost {
   // ---- vertex batches
   uint32_t SetVertexKind(int kind);
   void DrawVertices(int primitive, const TVertexArray& batch);
+  // Coverage runs as the level lines of screen vertices they stand for; false
+  // when the device cannot draw them so.
+  bool DrawCoverage(const gfx::CoverageShape& shape, int penX, int penY, gfx::CoveragePaint& paint);
 
   // ---- 2D mode (TRenderer::Begin2d / End2d)
   bool Begin2d();

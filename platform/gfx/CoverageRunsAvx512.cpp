@@ -91,10 +91,54 @@ struct Avx512Step {
   }
 };
 
+// Sixteen pixels a step by a CoverageBlend's entries: one permute of the
+// two halves of each table fetches them all.
+struct Avx512TableStep {
+  __m512i addLo, addHi, scaleLo, scaleHi;
+
+  Avx512TableStep(const uint32_t* add, const uint32_t* scale)
+      : addLo(_mm512_loadu_si512(add)),
+        addHi(_mm512_loadu_si512(add + 16)),
+        scaleLo(_mm512_loadu_si512(scale)),
+        scaleHi(_mm512_loadu_si512(scale + 16)) {}
+
+  // add + (d x k + 128) x 257 >> 16, which is add + d x k / 255 rounded.
+  static __m512i Apply(__m512i d, __m512i k, __m512i a) {
+    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(d, k), _mm512_set1_epi16(128));
+    return _mm512_add_epi16(a, _mm512_mulhi_epu16(t, _mm512_set1_epi16(257)));
+  }
+
+  void Sixteen(uint32_t* dst, const uint8_t* levels, __mmask16 mask) const {
+    const __m512i l = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(levels)));
+    const __m512i a = _mm512_permutex2var_epi32(addLo, l, addHi);
+    const __m512i k = _mm512_permutex2var_epi32(scaleLo, l, scaleHi);
+    const __m512i d = _mm512_maskz_loadu_epi32(mask, dst);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i lo =
+        Apply(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(k, zero), _mm512_unpacklo_epi8(a, zero));
+    const __m512i hi =
+        Apply(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(k, zero), _mm512_unpackhi_epi8(a, zero));
+    // The sums reach 510 at most: the pack saturates them to 255.
+    _mm512_mask_storeu_epi32(dst, mask, _mm512_packus_epi16(lo, hi));
+  }
+
+  void Run(uint32_t* dst, const uint8_t* levels, int n, int) const {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) Sixteen(dst + i, levels + i, 0xFFFF);
+    if (i < n) Sixteen(dst + i, levels + i, __mmask16((1u << (n - i)) - 1));
+  }
+
+  void Fixed(uint32_t* dst, const uint8_t* levels, int) const { Sixteen(dst, levels, 0xFFFF); }
+};
+
 }  // namespace
 
 DrawRunsFn Avx512Runs() {
   return &DrawRunsWith<Avx512Step>;
+}
+
+BlendRunsFn Avx512BlendRuns() {
+  return &BlendRunsWith<Avx512TableStep>;
 }
 
 }  // namespace gfx::coverage
@@ -103,6 +147,9 @@ DrawRunsFn Avx512Runs() {
 
 namespace gfx::coverage {
 DrawRunsFn Avx512Runs() {
+  return nullptr;
+}
+BlendRunsFn Avx512BlendRuns() {
   return nullptr;
 }
 }  // namespace gfx::coverage
