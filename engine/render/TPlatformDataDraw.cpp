@@ -323,12 +323,6 @@ void TPlatformData::DrawVertices(int primitive, const TVertexArray& batch) {
   }
 }
 
-bool TPlatformData::DrawCoverage(const CoverageShape& shape, int penX, int penY, CoveragePaint& paint) {
-  if (!mDevice->device) return false;
-  if (mViewportEmpty) return true;  // as a batch, nothing is drawn
-  return Succeeded(mDevice->device->DrawCoverage(shape, penX, penY, paint));
-}
-
 // ---------------------------------------------------------------------------
 // 2D mode
 

@@ -99,10 +99,6 @@ void TRenderer::DrawVertices(int primitive, const TVertexArray& batch) {
   mPlatformData->DrawVertices(primitive, batch);
 }
 
-bool TRenderer::DrawCoverage(const gfx::CoverageShape& shape, int penX, int penY, gfx::CoveragePaint& paint) {
-  return mState->in2d && mPlatformData->DrawCoverage(shape, penX, penY, paint);
-}
-
 void TRenderer::SetBlendMode(int mode) {
   mPlatformData->SetBlendMode(mode);
 }

@@ -20,11 +20,6 @@
 #include "engine/core/TVertexArray.h"
 #include "platform/gfx/GfxTypes.h"
 
-namespace gfx {
-struct CoverageShape;
-class CoveragePaint;
-}  // namespace gfx
-
 class TPlatformData;
 class TTextLayout;
 class TTexture;
@@ -64,10 +59,6 @@ class TRenderer {
   bool IsDrawing() const { return mState->frameOpen || mState->renderTargetOpen; }
 
   void DrawVertices(int primitive, const TVertexArray& batch);
-  // Coverage runs drawn as the level lines of screen vertices they stand for
-  // (see gfx::GfxDevice::DrawCoverage), in 2D mode. False when the display
-  // cannot draw them so; the caller then draws the lines themselves.
-  bool DrawCoverage(const gfx::CoverageShape& shape, int penX, int penY, gfx::CoveragePaint& paint);
   void SetBlendMode(int mode);
   void SetFilterMode(int mode);
   void SetMaterial(const D3DMATERIAL7& material);

@@ -86,18 +86,16 @@ struct Sse2TableStep {
     const __m128i k = _mm_set_epi32(int(scale[l3]), int(scale[l2]), int(scale[l1]), int(scale[l0]));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i lo =
-        Apply(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(k, zero), _mm_unpacklo_epi8(a, zero));
-    const __m128i hi =
-        Apply(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(k, zero), _mm_unpackhi_epi8(a, zero));
-    // The sums reach 510 at most: the pack saturates them to 255.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
+    const __m128i lo = Scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(k, zero));
+    const __m128i hi = Scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(k, zero));
+    // The sum with `add` saturates at 255.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_adds_epu8(_mm_packus_epi16(lo, hi), a));
   }
 
-  // add + (d x k + 128) x 257 >> 16, which is add + d x k / 255 rounded.
-  static __m128i Apply(__m128i d, __m128i k, __m128i a) {
+  // (d x k + 128) x 257 >> 16, which is d x k / 255 rounded.
+  static __m128i Scale(__m128i d, __m128i k) {
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, k), _mm_set1_epi16(128));
-    return _mm_add_epi16(a, _mm_mulhi_epu16(t, _mm_set1_epi16(257)));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
   }
 
   void Run(uint32_t* dst, const uint8_t* levels, int n, int room) const {

@@ -1,4 +1,4 @@
-// The coverage runs with AVX-512 (F and BW): sixteen pixels a step, the last
+// The coverage runs with AVX-512 (F, BW and VL): sixteen pixels a step, the last
 // one masked; runs of up to eight pixels take the AVX2 step, which does half
 // the work for them. This file alone is built with AVX-512 enabled
 // (platform/gfx/deps.cmake); see CoverageRunsLoop.h.
@@ -6,7 +6,7 @@
 
 #include "platform/gfx/CoverageRunsLoop.h"
 
-#if defined(__AVX512F__) && defined(__AVX512BW__)
+#if defined(__AVX512F__) && defined(__AVX512BW__) && defined(__AVX512VL__)
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12 takes the deliberately undefined registers inside its own AVX-512
 // conversion and shift intrinsics for uninitialised variables.
@@ -91,8 +91,9 @@ struct Avx512Step {
   }
 };
 
-// Sixteen pixels a step by a CoverageBlend's entries: one permute of the
-// two halves of each table fetches them all.
+// Sixteen pixels a step by a CoverageBlend's entries, fetched by permutes of
+// the table's halves; runs of up to eight pixels take eight-pixel steps,
+// which do half the work for them.
 struct Avx512TableStep {
   __m512i addLo, addHi, scaleLo, scaleHi;
 
@@ -102,10 +103,14 @@ struct Avx512TableStep {
         scaleLo(_mm512_loadu_si512(scale)),
         scaleHi(_mm512_loadu_si512(scale + 16)) {}
 
-  // add + (d x k + 128) x 257 >> 16, which is add + d x k / 255 rounded.
-  static __m512i Apply(__m512i d, __m512i k, __m512i a) {
+  // (d x k + 128) x 257 >> 16, which is d x k / 255 rounded.
+  static __m512i Scale(__m512i d, __m512i k) {
     const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(d, k), _mm512_set1_epi16(128));
-    return _mm512_add_epi16(a, _mm512_mulhi_epu16(t, _mm512_set1_epi16(257)));
+    return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
+  }
+  static __m256i Scale(__m256i d, __m256i k) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, k), _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
   }
 
   void Sixteen(uint32_t* dst, const uint8_t* levels, __mmask16 mask) const {
@@ -114,21 +119,40 @@ struct Avx512TableStep {
     const __m512i k = _mm512_permutex2var_epi32(scaleLo, l, scaleHi);
     const __m512i d = _mm512_maskz_loadu_epi32(mask, dst);
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i lo =
-        Apply(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(k, zero), _mm512_unpacklo_epi8(a, zero));
-    const __m512i hi =
-        Apply(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(k, zero), _mm512_unpackhi_epi8(a, zero));
-    // The sums reach 510 at most: the pack saturates them to 255.
-    _mm512_mask_storeu_epi32(dst, mask, _mm512_packus_epi16(lo, hi));
+    const __m512i lo = Scale(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(k, zero));
+    const __m512i hi = Scale(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(k, zero));
+    // The sum with `add` saturates at 255.
+    _mm512_mask_storeu_epi32(dst, mask, _mm512_adds_epu8(_mm512_packus_epi16(lo, hi), a));
+  }
+
+  void Eight(uint32_t* dst, const uint8_t* levels, __mmask8 mask) const {
+    const __m512i l = _mm512_zextsi256_si512(
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels))));
+    const __m256i a = _mm512_castsi512_si256(_mm512_permutex2var_epi32(addLo, l, addHi));
+    const __m256i k = _mm512_castsi512_si256(_mm512_permutex2var_epi32(scaleLo, l, scaleHi));
+    const __m256i d = _mm256_maskz_loadu_epi32(mask, dst);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lo = Scale(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(k, zero));
+    const __m256i hi = Scale(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(k, zero));
+    _mm256_mask_storeu_epi32(dst, mask, _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), a));
   }
 
   void Run(uint32_t* dst, const uint8_t* levels, int n, int) const {
+    if (n <= 8) {
+      Eight(dst, levels, __mmask8((1u << n) - 1));
+      return;
+    }
     int i = 0;
     for (; i + 16 <= n; i += 16) Sixteen(dst + i, levels + i, 0xFFFF);
     if (i < n) Sixteen(dst + i, levels + i, __mmask16((1u << (n - i)) - 1));
   }
 
-  void Fixed(uint32_t* dst, const uint8_t* levels, int) const { Sixteen(dst, levels, 0xFFFF); }
+  void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const {
+    if (widest <= 8)
+      Eight(dst, levels, 0xFF);
+    else
+      Sixteen(dst, levels, 0xFFFF);
+  }
 };
 
 }  // namespace

@@ -138,8 +138,14 @@ template <class Ink, Fit F>
 void DrawRuns(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY, const Ink& ink) {
   const unsigned height = unsigned(target.height);
   const int width = target.width;
-  int current = 0;  // the colour the pen was made for
-  auto pen = ink.For(0);
+  // The pen is made for the first run's colour, and again at each change.
+  int current = 0;
+  if (shape.bytes >= sizeof(CoverageRun)) {
+    CoverageRun first;
+    std::memcpy(&first, shape.runs, sizeof first);
+    current = first.colour & 3;
+  }
+  auto pen = ink.For(current);
   for (const uint8_t* p = shape.runs; p < shape.runs + shape.bytes;) {
     CoverageRun run;
     std::memcpy(&run, p, sizeof run);

@@ -359,6 +359,7 @@ void GfxDevice::ResolvePaint(CoveragePaint& p) const {
     p.mClip = {std::max(int(mViewport.x), 0), std::max(int(mViewport.y), 0),
                std::min(int(mViewport.x + mViewport.width), int(mTarget->Width())),
                std::min(int(mViewport.y + mViewport.height), int(mTarget->Height()))};
+    p.mBlender = CoverageBlenderInUse();
   }
   if (!p.mUsable || p.mStale == 0) return;
   const RasterState rs = MakeRasterState();
@@ -377,24 +378,6 @@ void GfxDevice::ResolvePaint(CoveragePaint& p) const {
     }
   }
   p.mStale = 0;
-}
-
-GfxResult GfxDevice::DrawCoverage(const CoverageShape& shape, int penX, int penY, CoveragePaint& paint) {
-  if (!mInScene) return D3DERR_SCENE_NOT_IN_SCENE;
-  if (paint.mResolvedFor != mStateSerial || paint.mStale != 0) ResolvePaint(paint);
-  if (!paint.mUsable) return DDERR_UNSUPPORTED;
-  const int64_t x = int64_t(penX) + paint.mShiftX, y = int64_t(penY) + paint.mShiftY;
-  if (x + shape.left < -kLevelLineRange || x + shape.right > kLevelLineRange ||
-      y + shape.top < -kLevelLineRange || y + shape.bottom > kLevelLineRange)
-    return DDERR_UNSUPPORTED;
-  if (mTarget->IsLost()) return DDERR_SURFACELOST;
-  const GfxRect& clip = paint.mClip;
-  if (clip.IsEmpty()) return D3D_OK;
-  const CoverageTarget target{reinterpret_cast<uint32_t*>(mTarget->Row(uint32_t(clip.top))) + clip.left,
-                              clip.Width(), clip.Height(), mTarget->Pitch() / 4, false};
-  CoverageBlenderInUse()(target, shape, int(x) - clip.left, int(y) - clip.top, paint.mBlend);
-  mTarget->Touch();
-  return D3D_OK;
 }
 
 }  // namespace gfx

@@ -44,6 +44,7 @@ class CoveragePaint {
   bool mUsable = false;
   int mShiftX = 0, mShiftY = 0;
   GfxRect mClip;
+  CoverageBlender mBlender = nullptr;  // of the vector unit in use then
   CoverageBlend mBlend;
 };
 
@@ -121,5 +122,25 @@ class GfxDevice {
   std::vector<RasterVertex> mScreen;
   std::vector<uint8_t> mUsable;
 };
+
+// Inline: text calls it for every glyph.
+inline GfxResult GfxDevice::DrawCoverage(const CoverageShape& shape, int penX, int penY,
+                                         CoveragePaint& paint) {
+  if (!mInScene) return D3DERR_SCENE_NOT_IN_SCENE;
+  if (paint.mResolvedFor != mStateSerial || paint.mStale != 0) ResolvePaint(paint);
+  if (!paint.mUsable) return DDERR_UNSUPPORTED;
+  const int64_t x = int64_t(penX) + paint.mShiftX, y = int64_t(penY) + paint.mShiftY;
+  if (x + shape.left < -kLevelLineRange || x + shape.right > kLevelLineRange ||
+      y + shape.top < -kLevelLineRange || y + shape.bottom > kLevelLineRange)
+    return DDERR_UNSUPPORTED;
+  if (mTarget->IsLost()) return DDERR_SURFACELOST;
+  const GfxRect& clip = paint.mClip;
+  if (clip.IsEmpty()) return D3D_OK;
+  const CoverageTarget target{reinterpret_cast<uint32_t*>(mTarget->Row(uint32_t(clip.top))) + clip.left,
+                              clip.Width(), clip.Height(), mTarget->Pitch() / 4, false};
+  paint.mBlender(target, shape, int(x) - clip.left, int(y) - clip.top, paint.mBlend);
+  mTarget->Touch();
+  return D3D_OK;
+}
 
 }  // namespace gfx

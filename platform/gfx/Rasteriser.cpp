@@ -473,7 +473,8 @@ const raster::WideSpans* SpansFor(RasterSimd simd) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
   if (simd == RasterSimd::Avx2 && __builtin_cpu_supports("avx2")) return raster::Avx2Spans();
-  if (simd == RasterSimd::Avx512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+  if (simd == RasterSimd::Avx512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl"))
     return raster::Avx512Spans();
 #else
   (void)simd;

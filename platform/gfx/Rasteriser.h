@@ -71,8 +71,8 @@ bool ResolveConstantPixel(const RasterState& state, uint32_t texel, uint32_t dif
 constexpr int kLevelLineRange = 1 << 20;
 bool LevelLineShift(float start, float end, float row, int* shiftX, int* shiftY);
 
-// The vector unit of the span loops: the widest the processor has (AVX-512,
-// AVX2, else SSE2). All draw the same pixels; tests and benchmarks switch to
+// The vector unit of the span loops: the widest the processor has (AVX-512
+// with F, BW and VL, AVX2, else SSE2). All draw the same pixels; tests and benchmarks switch to
 // run each. Not meant to change while another thread draws.
 enum class RasterSimd { Sse2, Avx2, Avx512 };
 RasterSimd GetRasterSimd();

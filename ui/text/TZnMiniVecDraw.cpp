@@ -84,7 +84,8 @@ bool TZnMiniVecDraw::BeginText(float x, float y, const std::shared_ptr<TTexture>
       mDrawer = gfx::CoverageDrawerInUse();
     } else {
       mToScreen = true;
-      TRenderer::Instance()->SetTexture(nullptr);
+      mScreen = TRenderer::Instance();
+      mScreen->SetTexture(nullptr);
     }
   }
   mOriginQX = ClampQuarter(std::llround(std::isfinite(x) ? double(x) * 4.0 : 0.0));
@@ -152,8 +153,8 @@ void TZnMiniVecDraw::Draw(const uint8_t* runs, size_t bytes, const Box& box) {
   if (!mToScreen) return;
   // Spans already batched go first, so the device's way is taken only while
   // none wait.
-  if (mBatchCount == 0 &&
-      TRenderer::Instance()->DrawCoverage(
+  if (mBatchCount == 0 && mScreen->IsIn2d() &&
+      mScreen->GetPlatformData()->DrawCoverage(
           gfx::CoverageShape{runs, bytes, box.left, box.top, box.right, box.bottom, box.widest}, mPenX, mPenY,
           mPaint)) {
     ++mStats.blended;

@@ -36,6 +36,7 @@
 #include "platform/gfx/CoverageRuns.h"
 #include "platform/gfx/GfxDevice.h"
 
+class TRenderer;
 class TTexture;
 
 class TZnMiniVecDraw {
@@ -230,6 +231,7 @@ class TZnMiniVecDraw {
   // Output.
   std::shared_ptr<TTexture> mTarget;
   bool mToScreen = false;
+  TRenderer* mScreen = nullptr;  // while drawing to the screen
   uint32_t* mPixels = nullptr;
   gfx::CoverageDrawer mDrawer = nullptr;  // for the target, when it was set
   int mTargetWidth = 0, mTargetHeight = 0, mTargetPitch = 0;

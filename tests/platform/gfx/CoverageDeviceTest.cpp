@@ -24,16 +24,16 @@ struct HandRun {
   int colour;
 };
 
-// Runs of every length up to 40 with random levels in the four colours, two
-// colours over the same pixels on some rows, laid out as the buffer holds
-// them.
+// Runs of every length up to `longest` with random levels in the four
+// colours, two colours over the same pixels on some rows, laid out as the
+// buffer holds them.
 struct Runs {
   std::vector<HandRun> hand;
   std::vector<uint8_t> bytes;
   CoverageShape shape;
 
-  explicit Runs(std::mt19937& rng) {
-    for (int n = 1; n <= 40; ++n) {
+  explicit Runs(std::mt19937& rng, int longest = 40) {
+    for (int n = 1; n <= longest; ++n) {
       HandRun r{n % 20 - 4, (n * 7) % 11 - 3, {}, n % 4};
       for (int k = 0; k < n; ++k) r.levels.push_back(uint8_t(rng() % 17));
       hand.push_back(r);
@@ -206,7 +206,8 @@ const StateCase kStates[] = {
 // offsets the paint fails to notice shows as a difference too.
 TEST_F(CoverageDeviceTest, DrawsThePixelsOfTheLevelLinesInEveryUnitStateAndClip) {
   std::mt19937 rng(11);
-  const Runs runs(rng);
+  // Runs of at most one step of a unit, at most the padding, and longer.
+  const Runs shapes[] = {Runs(rng, 8), Runs(rng, 16), Runs(rng, 40)};
   const uint32_t colourSets[][4] = {{0xFF000000u, 0x80C08040u, 0x00FFFFFFu, 0xFF2060A0u},
                                     {0x0AFF8000u, 0xFFFFFFFFu, 0x40102030u, 0xC0E0E0E0u}};
   const Offsets offsets[] = {{0.25f, 0.25f, 0.25f}, {-0.75f, -0.75f, 0.25f}, {-1.0f, -0.75f, 0.5f}};
@@ -221,32 +222,34 @@ TEST_F(CoverageDeviceTest, DrawsThePixelsOfTheLevelLinesInEveryUnitStateAndClip)
   for (RasterSimd unit : {RasterSimd::Sse2, RasterSimd::Avx2, RasterSimd::Avx512}) {
     if (!SetRasterSimd(unit)) continue;
     ++units;
-    for (GfxFormat format : {GfxFormat::A8R8G8B8, GfxFormat::X8R8G8B8})
-      for (const StateCase& state : kStates)
-        for (size_t set = 0; set < 2; ++set)
-          for (const Offsets& o : offsets)
-            for (const Pen& pen : pens) {
-              SCOPED_TRACE(testing::Message() << "unit " << int(unit) << ", format " << int(format) << ", "
-                                              << state.name << ", colours " << set << ", offsets " << o.start
-                                              << " " << o.end << " " << o.row << ", " << pen.name);
-              const bool all = set == 1;
-              const Levels levels(colourSets[set], all);
-              auto byLines = Target(format, uint32_t(drawn));
-              auto byRuns = Target(format, uint32_t(drawn));
-              auto lineDevice = Device(byLines);
-              auto runDevice = Device(byRuns);
-              ASSERT_TRUE(lineDevice && runDevice);
-              for (GfxDevice* d : {lineDevice.get(), runDevice.get()}) {
-                state.set(*d);
-                ASSERT_EQ(d->SetViewport(viewport), D3D_OK);
+    for (const Runs& runs : shapes)
+      for (GfxFormat format : {GfxFormat::A8R8G8B8, GfxFormat::X8R8G8B8})
+        for (const StateCase& state : kStates)
+          for (size_t set = 0; set < 2; ++set)
+            for (const Offsets& o : offsets)
+              for (const Pen& pen : pens) {
+                SCOPED_TRACE(testing::Message()
+                             << "runs up to " << runs.hand.size() - 2 << ", unit " << int(unit) << ", format "
+                             << int(format) << ", " << state.name << ", colours " << set << ", offsets "
+                             << o.start << " " << o.end << " " << o.row << ", " << pen.name);
+                const bool all = set == 1;
+                const Levels levels(colourSets[set], all);
+                auto byLines = Target(format, uint32_t(drawn));
+                auto byRuns = Target(format, uint32_t(drawn));
+                auto lineDevice = Device(byLines);
+                auto runDevice = Device(byRuns);
+                ASSERT_TRUE(lineDevice && runDevice);
+                for (GfxDevice* d : {lineDevice.get(), runDevice.get()}) {
+                  state.set(*d);
+                  ASSERT_EQ(d->SetViewport(viewport), D3D_OK);
+                }
+                DrawAsLines(*lineDevice, runs, pen.x, pen.y, levels, o);
+                for (int k = 0; k < 4; ++k) paint.SetLevels(k, levels.diffuse[k], levels.drawn[k]);
+                paint.SetOffsets(o.start, o.end, o.row);
+                ASSERT_EQ(runDevice->DrawCoverage(runs.shape, pen.x, pen.y, paint), D3D_OK);
+                ASSERT_EQ(FirstDifference(*byRuns, *byLines), -1);
+                ++drawn;
               }
-              DrawAsLines(*lineDevice, runs, pen.x, pen.y, levels, o);
-              for (int k = 0; k < 4; ++k) paint.SetLevels(k, levels.diffuse[k], levels.drawn[k]);
-              paint.SetOffsets(o.start, o.end, o.row);
-              ASSERT_EQ(runDevice->DrawCoverage(runs.shape, pen.x, pen.y, paint), D3D_OK);
-              ASSERT_EQ(FirstDifference(*byRuns, *byLines), -1);
-              ++drawn;
-            }
   }
   EXPECT_GE(units, 1);
 }
