@@ -140,8 +140,16 @@ struct PlainStep {
 }  // namespace
 
 CoverageBlender CoverageBlenderInUse() {
-  if (GetRasterSimd() == RasterSimd::Avx512)
-    if (coverage::BlendRunsFn f = coverage::Avx512BlendRuns()) return f;
+  switch (GetRasterSimd()) {
+    case RasterSimd::Avx512:
+      if (coverage::BlendRunsFn f = coverage::Avx512BlendRuns()) return f;
+      [[fallthrough]];
+    case RasterSimd::Avx2:
+      if (coverage::BlendRunsFn f = coverage::Avx2BlendRuns()) return f;
+      [[fallthrough]];
+    default:
+      break;
+  }
 #if defined(__SSE2__)
   return &coverage::BlendRunsWith<Sse2TableStep>;
 #else

@@ -35,6 +35,7 @@ using BlendRunsFn = CoverageBlender;
 // that the processor has the unit first.
 DrawRunsFn Avx2Runs();
 DrawRunsFn Avx512Runs();
+BlendRunsFn Avx2BlendRuns();
 BlendRunsFn Avx512BlendRuns();
 
 namespace {
