@@ -211,12 +211,16 @@ TEST_F(CoverageDeviceTest, DrawsThePixelsOfTheLevelLinesInEveryUnitStateAndClip)
   const uint32_t colourSets[][4] = {{0xFF000000u, 0x80C08040u, 0x00FFFFFFu, 0xFF2060A0u},
                                     {0x0AFF8000u, 0xFFFFFFFFu, 0x40102030u, 0xC0E0E0E0u}};
   const Offsets offsets[] = {{0.25f, 0.25f, 0.25f}, {-0.75f, -0.75f, 0.25f}, {-1.0f, -0.75f, 0.5f}};
+  // Mostly a viewport that cuts the target, so that its edges and the
+  // target's differ; and the whole target with runs over its last pixels,
+  // where a step past the edge would leave the surface's memory.
+  const GfxViewport cut{5, 4, 50, 36, 0.0f, 1.0f}, whole{0, 0, kW, kH, 0.0f, 1.0f};
   struct Pen {
     const char* name;
     int x, y;
-  } pens[] = {{"inside", 12, 9}, {"left", 3, 9}, {"right", 40, 9}, {"top", 12, -2}, {"bottom", 12, 30}};
-  // The viewport cuts the target, so that its edges and the target's differ.
-  const GfxViewport viewport{5, 4, 50, 36, 0.0f, 1.0f};
+    const GfxViewport& viewport;
+  } pens[] = {{"inside", 12, 9, cut}, {"left", 3, 9, cut},     {"right", 40, 9, cut},
+              {"top", 12, -2, cut},   {"bottom", 12, 30, cut}, {"last pixels", kW - 9, kH - 4, whole}};
   CoveragePaint paint;
   int units = 0, drawn = 0;
   for (RasterSimd unit : {RasterSimd::Sse2, RasterSimd::Avx2, RasterSimd::Avx512}) {
@@ -241,7 +245,7 @@ TEST_F(CoverageDeviceTest, DrawsThePixelsOfTheLevelLinesInEveryUnitStateAndClip)
                 ASSERT_TRUE(lineDevice && runDevice);
                 for (GfxDevice* d : {lineDevice.get(), runDevice.get()}) {
                   state.set(*d);
-                  ASSERT_EQ(d->SetViewport(viewport), D3D_OK);
+                  ASSERT_EQ(d->SetViewport(pen.viewport), D3D_OK);
                 }
                 DrawAsLines(*lineDevice, runs, pen.x, pen.y, levels, o);
                 for (int k = 0; k < 4; ++k) paint.SetLevels(k, levels.diffuse[k], levels.drawn[k]);
