@@ -372,7 +372,9 @@ void GfxDevice::ResolvePaint(CoveragePaint& p) const {
     for (int level = 1; level <= 16; ++level) {
       if (!(p.mDrawn[colour] >> level & 1)) continue;
       if (!ResolveConstantPixel(rs, 0xFFFFFFFFu, p.mDiffuse[colour][level - 1], &add[level], &scale[level])) {
+        // Worked out afresh at the next draw, whatever changes by then.
         p.mUsable = false;
+        p.mResolvedFor = 0;
         return;
       }
     }

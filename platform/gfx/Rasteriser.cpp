@@ -1119,7 +1119,7 @@ struct Triangle {
   float ox, oy;        // the first vertex
   float px[3], py[3];  // the vertices by rising y
   float longSlope;
-  int rowStart, rowEnd;    // rows to walk, inside the clip
+  int rowStart, rowEnd;  // rows to walk, inside the clip
   bool rowColour = false;  // shaded by ShadeRowColour
 };
 
