@@ -79,6 +79,9 @@ struct Sse2TableStep {
   Sse2TableStep(const uint32_t* a, const uint32_t* s) : add(a), scale(s) {}
 
   void Four(uint32_t* dst, const uint8_t* levels) const {
+    uint32_t four;
+    std::memcpy(&four, levels, 4);
+    if (four == 0) return;  // level 0 leaves the pixels as they are
     constexpr unsigned kMask = kCoverageBlendEntries - 1;
     const unsigned l0 = levels[0] & kMask, l1 = levels[1] & kMask, l2 = levels[2] & kMask,
                    l3 = levels[3] & kMask;
