@@ -3,7 +3,8 @@
 // glyphs from the same source font at the same size, in the same run. After
 // the table come the ratios the goals are about: cold and warm against
 // FreeType, at 16 and 32 pixels (medians of the repetitions). The warm glyphs
-// are also drawn onto the screen of the software display, the game's own path.
+// are also drawn onto the screen of the software display, the game's own path,
+// and the last ratios set that path against the pixel target.
 //
 //   bench_text [benchmark flags]   (by default 15 repetitions of 0.1 s, interleaved)
 #include <ft2build.h>
@@ -192,6 +193,15 @@ class RateReporter : public benchmark::ConsoleReporter {
         else
           std::printf("%s px %s: -\n", size, kind);
       }
+    }
+    std::printf("\nscreen path to pixel-target path, warm (goal: at least 1)\n");
+    for (const char* size : {"16", "32"}) {
+      const double screen = rate(std::string("BM_VecDrawScreenWarm/") + size);
+      const double pixels = rate(std::string("BM_VecDrawWarm/") + size);
+      if (screen > 0 && pixels > 0)
+        std::printf("%s px: %.2f\n", size, screen / pixels);
+      else
+        std::printf("%s px: -\n", size);
     }
   }
 

@@ -168,6 +168,15 @@ class TPlatformData : public TTextureHost {
   // ---- vertex batches
   uint32_t SetVertexKind(int kind);
   void DrawVertices(int primitive, const TVertexArray& batch);
+  // Coverage runs drawn as the level lines of screen vertices they stand for
+  // (see gfx::GfxDevice::DrawCoverage), in 2D mode as DrawVertices draws.
+  // False when the device cannot draw them so; the caller then draws the
+  // lines themselves. Inline: text calls it for every glyph.
+  bool DrawCoverage(const gfx::CoverageShape& shape, int penX, int penY, gfx::CoveragePaint& paint) {
+    if (!mDevice->device) return false;
+    if (mViewportEmpty) return true;  // as a batch, nothing is drawn
+    return gfx::Succeeded(mDevice->device->DrawCoverage(shape, penX, penY, paint));
+  }
 
   // ---- 2D mode (TRenderer::Begin2d / End2d)
   bool Begin2d();

@@ -72,7 +72,59 @@ struct Sse2Step {
     for (int i = 0; i < widest; i += 4) Four<Copy>(dst + i, levels + i);
   }
 };
+
+// Four pixels a step by a CoverageBlend's entries, fetched one by one.
+struct Sse2TableStep {
+  const uint32_t *add, *scale;
+  Sse2TableStep(const uint32_t* a, const uint32_t* s) : add(a), scale(s) {}
+
+  void Four(uint32_t* dst, const uint8_t* levels) const {
+    uint32_t four;
+    std::memcpy(&four, levels, 4);
+    if (four == 0) return;  // level 0 leaves the pixels as they are
+    constexpr unsigned kMask = kCoverageBlendEntries - 1;
+    const unsigned l0 = levels[0] & kMask, l1 = levels[1] & kMask, l2 = levels[2] & kMask,
+                   l3 = levels[3] & kMask;
+    const __m128i a = _mm_set_epi32(int(add[l3]), int(add[l2]), int(add[l1]), int(add[l0]));
+    const __m128i k = _mm_set_epi32(int(scale[l3]), int(scale[l2]), int(scale[l1]), int(scale[l0]));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = Scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(k, zero));
+    const __m128i hi = Scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(k, zero));
+    // The sum with `add` saturates at 255.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_adds_epu8(_mm_packus_epi16(lo, hi), a));
+  }
+
+  // (d x k + 128) x 257 >> 16, which is d x k / 255 rounded.
+  static __m128i Scale(__m128i d, __m128i k) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, k), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+  }
+
+  void Run(uint32_t* dst, const uint8_t* levels, int n, int room) const {
+    int i = 0;
+    const int whole = (n + 3) & ~3;
+    for (const int steps = whole <= room ? whole : n & ~3; i < steps; i += 4) Four(dst + i, levels + i);
+    if (i < n) coverage::PlainTableRun(dst, 0, levels, i, n, add, scale);
+  }
+
+  void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const {
+    for (int i = 0; i < widest; i += 4) Four(dst + i, levels + i);
+  }
+};
 #else
+// One pixel a step.
+struct PlainTableStep {
+  const uint32_t *add, *scale;
+  PlainTableStep(const uint32_t* a, const uint32_t* s) : add(a), scale(s) {}
+  void Run(uint32_t* dst, const uint8_t* levels, int n, int) const {
+    coverage::PlainTableRun(dst, 0, levels, 0, n, add, scale);
+  }
+  void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const {
+    coverage::PlainTableRun(dst, 0, levels, 0, widest, add, scale);
+  }
+};
+
 // One pixel a step.
 struct PlainStep {
   uint32_t colour;
@@ -89,6 +141,24 @@ struct PlainStep {
 #endif
 
 }  // namespace
+
+CoverageBlender CoverageBlenderInUse() {
+  switch (GetRasterSimd()) {
+    case RasterSimd::Avx512:
+      if (coverage::BlendRunsFn f = coverage::Avx512BlendRuns()) return f;
+      [[fallthrough]];
+    case RasterSimd::Avx2:
+      if (coverage::BlendRunsFn f = coverage::Avx2BlendRuns()) return f;
+      [[fallthrough]];
+    default:
+      break;
+  }
+#if defined(__SSE2__)
+  return &coverage::BlendRunsWith<Sse2TableStep>;
+#else
+  return &coverage::BlendRunsWith<PlainTableStep>;
+#endif
+}
 
 CoverageDrawer CoverageDrawerInUse() {
   switch (GetRasterSimd()) {

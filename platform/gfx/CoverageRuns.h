@@ -58,4 +58,21 @@ using CoverageDrawer = void (*)(const CoverageTarget& target, const CoverageShap
 // The drawer for the vector unit the rasteriser uses at the time of asking.
 CoverageDrawer CoverageDrawerInUse();
 
+// Coverage drawn by a table instead of colours (the display device's own
+// blend, see ResolveConstantPixel in Rasteriser.h): for colour k and level L,
+// each channel of a target pixel d becomes
+// min(255, add[k][L] + d x scale[k][L] / 255), the quotient rounded to the
+// nearest, `add` and `scale` holding a byte per channel in the ARGB order.
+// Level 0 and the levels past 16, which no run holds, must leave the pixel as
+// it is (add 0, scale 255 in every channel).
+constexpr int kCoverageBlendEntries = 32;
+struct CoverageBlend {
+  uint32_t add[4][kCoverageBlendEntries];
+  uint32_t scale[4][kCoverageBlendEntries];
+};
+using CoverageBlender = void (*)(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY,
+                                 const CoverageBlend& blend);
+// The blender for the vector unit the rasteriser uses at the time of asking.
+CoverageBlender CoverageBlenderInUse();
+
 }  // namespace gfx

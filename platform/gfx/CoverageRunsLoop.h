@@ -29,11 +29,14 @@
 namespace gfx::coverage {
 
 using DrawRunsFn = CoverageDrawer;
+using BlendRunsFn = CoverageBlender;
 
 // The loops of the wide units; null where the build has none. Callers check
 // that the processor has the unit first.
 DrawRunsFn Avx2Runs();
 DrawRunsFn Avx512Runs();
+BlendRunsFn Avx2BlendRuns();
+BlendRunsFn Avx512BlendRuns();
 
 namespace {
 
@@ -61,57 +64,127 @@ void PlainRun(uint32_t* row, int x, const uint8_t* levels, int from, int to, uin
   }
 }
 
+// Levels [from, to) of a run whose first pixel is row[x], one at a time, by
+// a colour's entries of a CoverageBlend.
+inline void PlainTableRun(uint32_t* row, int x, const uint8_t* levels, int from, int to, const uint32_t* add,
+                          const uint32_t* scale) {
+  for (int i = from; i < to; ++i) {
+    const uint32_t level = levels[i] & (kCoverageBlendEntries - 1);
+    if (level == 0) continue;
+    const uint32_t d = row[x + i], k = scale[level];
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+      const uint32_t t = ((d >> sh) & 255) * ((k >> sh) & 255) + 128;
+      const uint32_t v = ((add[level] >> sh) & 255) + ((t + (t >> 8)) >> 8);
+      out |= (v > 255 ? 255 : v) << sh;
+    }
+    row[x + i] = out;
+  }
+}
+
+// What the loop draws with. An ink gives
+//   bool Skips(int colour) const   the colour leaves every pixel as it is
+//   Pen For(int colour) const      the pen of the colour, which has a step's
+//                                  Run and Fixed (see above) and
+//   void Plain(uint32_t* row, int x, const uint8_t* levels, int from, int to) const
+// for the pixels at the target's edges.
+
+// Colours at full coverage, blended or copied.
+template <class Step, bool Copy>
+struct ColourInk {
+  const uint32_t* colours;
+  struct Pen {
+    Step step;
+    uint32_t colour;
+    void Run(uint32_t* dst, const uint8_t* levels, int n, int room) const {
+      step.template Run<Copy>(dst, levels, n, room);
+    }
+    void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const {
+      step.template Fixed<Copy>(dst, levels, widest);
+    }
+    void Plain(uint32_t* row, int x, const uint8_t* levels, int from, int to) const {
+      PlainRun<Copy>(row, x, levels, from, to, colour);
+    }
+  };
+  bool Skips(int colour) const { return !Copy && colours[colour] >> 24 == 0; }
+  Pen For(int colour) const { return Pen{Step(colours[colour]), colours[colour]}; }
+};
+
+// The entries of a CoverageBlend; a table step is made from a colour's add
+// and scale entries and has Run and Fixed without the Copy argument.
+template <class Step>
+struct TableInk {
+  const CoverageBlend* blend;
+  struct Pen {
+    Step step;
+    const uint32_t *add, *scale;
+    void Run(uint32_t* dst, const uint8_t* levels, int n, int room) const { step.Run(dst, levels, n, room); }
+    void Fixed(uint32_t* dst, const uint8_t* levels, int widest) const { step.Fixed(dst, levels, widest); }
+    void Plain(uint32_t* row, int x, const uint8_t* levels, int from, int to) const {
+      PlainTableRun(row, x, levels, from, to, add, scale);
+    }
+  };
+  bool Skips(int) const { return false; }
+  Pen For(int colour) const {
+    return Pen{Step(blend->add[colour], blend->scale[colour]), blend->add[colour], blend->scale[colour]};
+  }
+};
+
 // How a shape's runs are drawn: clipped to the target, or wholly inside it
 // with the same steps for every run (runs up to kCoverageRunPad pixels) or
 // in blocks of kCoverageRunPad pixels.
 enum class Fit { Clipped, Narrow, Wide };
 
-template <class Step, bool Copy, Fit F>
-void DrawRuns(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY,
-              const uint32_t colours[4]) {
+template <class Ink, Fit F>
+void DrawRuns(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY, const Ink& ink) {
   const unsigned height = unsigned(target.height);
   const int width = target.width;
-  int current = -1;  // the colour the step was made for
-  Step step(0);
+  // The pen is made for the first run's colour, and again at each change.
+  int current = 0;
+  if (shape.bytes >= sizeof(CoverageRun)) {
+    CoverageRun first;
+    std::memcpy(&first, shape.runs, sizeof first);
+    current = first.colour & 3;
+  }
+  auto pen = ink.For(current);
   for (const uint8_t* p = shape.runs; p < shape.runs + shape.bytes;) {
     CoverageRun run;
     std::memcpy(&run, p, sizeof run);
     const uint8_t* levels = p + sizeof run;
     p += CoverageRunBytes(run.n);
     const unsigned y = unsigned(penY + run.y);
-    const uint32_t colour = colours[run.colour & 3];
-    if ((F == Fit::Clipped && y >= height) || (!Copy && colour >> 24 == 0)) continue;
-    if (run.colour != current) {
-      step = Step(colour);
-      current = run.colour;
+    const int colour = run.colour & 3;
+    if ((F == Fit::Clipped && y >= height) || ink.Skips(colour)) continue;
+    if (colour != current) {
+      pen = ink.For(colour);
+      current = colour;
     }
     uint32_t* row = target.pixels + size_t(y) * size_t(target.pitch);
     const int x = penX + run.x, n = run.n;
     if (F == Fit::Narrow) {
-      step.template Fixed<Copy>(row + x, levels, shape.widest);
+      pen.Fixed(row + x, levels, shape.widest);
     } else if (F == Fit::Wide) {
       // Blocks of the padding's length, so that a run's steps depend on its
       // length only in whole blocks.
       for (int i = 0; i < n; i += int(kCoverageRunPad))
-        step.template Fixed<Copy>(row + x + i, levels + i, int(kCoverageRunPad));
+        pen.Fixed(row + x + i, levels + i, int(kCoverageRunPad));
     } else if (x >= 0 && x + n <= width) {
-      step.template Run<Copy>(row + x, levels, n, width - x);
+      pen.Run(row + x, levels, n, width - x);
     } else {
-      PlainRun<Copy>(row, x, levels, x < 0 ? -x : 0, x + n > width ? width - x : n, colour);
+      pen.Plain(row, x, levels, x < 0 ? -x : 0, x + n > width ? width - x : n);
     }
   }
 }
 
-template <class Step, bool Copy>
-void DrawShape(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY,
-               const uint32_t colours[4]) {
+template <class Ink>
+void DrawShape(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY, const Ink& ink) {
   if (!(penX + shape.left >= 0 && penX + shape.right <= target.width && penY + shape.top >= 0 &&
         penY + shape.bottom <= target.height))
-    DrawRuns<Step, Copy, Fit::Clipped>(target, shape, penX, penY, colours);
+    DrawRuns<Ink, Fit::Clipped>(target, shape, penX, penY, ink);
   else if (shape.widest <= int(kCoverageRunPad))
-    DrawRuns<Step, Copy, Fit::Narrow>(target, shape, penX, penY, colours);
+    DrawRuns<Ink, Fit::Narrow>(target, shape, penX, penY, ink);
   else
-    DrawRuns<Step, Copy, Fit::Wide>(target, shape, penX, penY, colours);
+    DrawRuns<Ink, Fit::Wide>(target, shape, penX, penY, ink);
 }
 
 // The loop for both ways of drawing.
@@ -119,9 +192,16 @@ template <class Step>
 void DrawRunsWith(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY,
                   const uint32_t colours[4]) {
   if (target.copy)
-    DrawShape<Step, true>(target, shape, penX, penY, colours);
+    DrawShape(target, shape, penX, penY, ColourInk<Step, true>{colours});
   else
-    DrawShape<Step, false>(target, shape, penX, penY, colours);
+    DrawShape(target, shape, penX, penY, ColourInk<Step, false>{colours});
+}
+
+// The loop by a CoverageBlend (the target's `copy` plays no part).
+template <class TableStep>
+void BlendRunsWith(const CoverageTarget& target, const CoverageShape& shape, int penX, int penY,
+                   const CoverageBlend& blend) {
+  DrawShape(target, shape, penX, penY, TableInk<TableStep>{&blend});
 }
 
 }  // namespace

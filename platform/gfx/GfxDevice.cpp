@@ -1,7 +1,10 @@
 #include "platform/gfx/GfxDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#include "platform/gfx/PixelFormat.h"
 
 namespace gfx {
 
@@ -43,6 +46,12 @@ GfxDevice::GfxDevice(std::shared_ptr<GfxSurface> target, const GfxDeviceCaps& ca
     st[D3DTSS_MAGFILTER] = st[D3DTSS_MINFILTER] = D3DTFG_POINT;
     st[D3DTSS_MIPFILTER] = D3DTFP_NONE;
   }
+  StateChanged();
+}
+
+void GfxDevice::StateChanged() {
+  static std::atomic<uint64_t> last{0};
+  mStateSerial = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 GfxResult GfxDevice::BeginScene() {
@@ -66,6 +75,7 @@ GfxResult GfxDevice::SetViewport(const GfxViewport& vp) {
       uint64_t(vp.y) + vp.height > mTarget->Height())
     return DDERR_INVALIDPARAMS;
   mViewport = vp;
+  StateChanged();
   return D3D_OK;
 }
 
@@ -75,18 +85,16 @@ GfxResult GfxDevice::GetViewport(GfxViewport& vp) const {
 }
 
 GfxResult GfxDevice::SetTransform(GfxTransformType type, const GfxMatrix& m) {
-  switch (type) {
-    case D3DTRANSFORMSTATE_WORLD:
-      mWorld = m;
-      return D3D_OK;
-    case D3DTRANSFORMSTATE_VIEW:
-      mView = m;
-      return D3D_OK;
-    case D3DTRANSFORMSTATE_PROJECTION:
-      mProjection = m;
-      return D3D_OK;
+  GfxMatrix* slot = type == D3DTRANSFORMSTATE_WORLD        ? &mWorld
+                    : type == D3DTRANSFORMSTATE_VIEW       ? &mView
+                    : type == D3DTRANSFORMSTATE_PROJECTION ? &mProjection
+                                                           : nullptr;
+  if (!slot) return DDERR_INVALIDPARAMS;
+  if (!(*slot == m)) {
+    *slot = m;
+    StateChanged();
   }
-  return DDERR_INVALIDPARAMS;
+  return D3D_OK;
 }
 
 GfxResult GfxDevice::GetTransform(GfxTransformType type, GfxMatrix& m) const {
@@ -106,6 +114,7 @@ GfxResult GfxDevice::GetTransform(GfxTransformType type, GfxMatrix& m) const {
 
 GfxResult GfxDevice::SetMaterial(const GfxMaterial& m) {
   mMaterial = m;
+  StateChanged();
   return D3D_OK;
 }
 
@@ -116,7 +125,9 @@ GfxResult GfxDevice::GetMaterial(GfxMaterial& m) const {
 
 GfxResult GfxDevice::SetRenderState(GfxRenderState state, uint32_t value) {
   if (state >= kRenderStateCount) return DDERR_INVALIDPARAMS;
+  if (mRenderStates[state] == value) return D3D_OK;
   mRenderStates[state] = value;
+  StateChanged();
   return D3D_OK;
 }
 
@@ -128,9 +139,11 @@ GfxResult GfxDevice::GetRenderState(GfxRenderState state, uint32_t& value) const
 
 GfxResult GfxDevice::SetTextureStageState(uint32_t stage, GfxTextureStageState type, uint32_t value) {
   if (stage >= mStageStates.size() || type >= kTextureStageStateCount) return DDERR_INVALIDPARAMS;
+  const auto before = mStageStates[stage];
   mStageStates[stage][type] = value;
   if (type == D3DTSS_ADDRESS)
     mStageStates[stage][D3DTSS_ADDRESSU] = mStageStates[stage][D3DTSS_ADDRESSV] = value;
+  if (mStageStates[stage] != before) StateChanged();
   return D3D_OK;
 }
 
@@ -143,7 +156,10 @@ GfxResult GfxDevice::GetTextureStageState(uint32_t stage, GfxTextureStageState t
 GfxResult GfxDevice::SetTexture(uint32_t stage, std::shared_ptr<GfxSurface> texture) {
   if (stage >= mStageStates.size()) return DDERR_INVALIDPARAMS;
   if (GfxResult r = GfxMachine::Get().TakeFault(GfxCall::SetTexture); Failed(r)) return r;
-  if (stage == 0) mTexture = std::move(texture);
+  if (stage == 0 && texture != mTexture) {
+    mTexture = std::move(texture);
+    StateChanged();
+  }
   return D3D_OK;
 }
 
@@ -315,6 +331,55 @@ GfxResult GfxDevice::DrawPrimitive(GfxPrimitiveType type, uint32_t fvf, const vo
   }
   mTarget->Touch();
   return D3D_OK;
+}
+
+void CoveragePaint::SetLevels(int colour, const uint32_t diffuse[16], uint32_t drawn) {
+  if (colour < 0 || colour > 3) return;
+  if (mDrawn[colour] == drawn && std::equal(diffuse, diffuse + 16, mDiffuse[colour])) return;
+  std::copy_n(diffuse, 16, mDiffuse[colour]);
+  mDrawn[colour] = drawn;
+  mStale |= 1u << colour;
+}
+
+void CoveragePaint::SetOffsets(float start, float end, float row) {
+  if (start == mStart && end == mEnd && row == mRow) return;
+  mStart = start, mEnd = end, mRow = row;
+  mResolvedFor = 0;
+}
+
+// Works out the paint's stale colours, or all of it for another state: what
+// ShadeConstantSpan does with each level's colour, as RasteriseLine's level
+// lines take it.
+void GfxDevice::ResolvePaint(CoveragePaint& p) const {
+  if (p.mResolvedFor != mStateSerial) {
+    p.mStale = 15;
+    p.mResolvedFor = mStateSerial;
+    p.mUsable = !mTexture && BytesPerPixel(mTarget->Format()) == 4 && mTarget->Pitch() % 4 == 0 &&
+                LevelLineShift(p.mStart, p.mEnd, p.mRow, &p.mShiftX, &p.mShiftY);
+    p.mClip = {std::max(int(mViewport.x), 0), std::max(int(mViewport.y), 0),
+               std::min(int(mViewport.x + mViewport.width), int(mTarget->Width())),
+               std::min(int(mViewport.y + mViewport.height), int(mTarget->Height()))};
+    p.mBlender = CoverageBlenderInUse();
+  }
+  if (!p.mUsable || p.mStale == 0) return;
+  const RasterState rs = MakeRasterState();
+  for (int colour = 0; colour < 4; ++colour) {
+    if (!(p.mStale >> colour & 1)) continue;
+    uint32_t* add = p.mBlend.add[colour];
+    uint32_t* scale = p.mBlend.scale[colour];
+    std::fill_n(add, kCoverageBlendEntries, 0u);
+    std::fill_n(scale, kCoverageBlendEntries, 0xFFFFFFFFu);
+    for (int level = 1; level <= 16; ++level) {
+      if (!(p.mDrawn[colour] >> level & 1)) continue;
+      if (!ResolveConstantPixel(rs, 0xFFFFFFFFu, p.mDiffuse[colour][level - 1], &add[level], &scale[level])) {
+        // Worked out afresh at the next draw, whatever changes by then.
+        p.mUsable = false;
+        p.mResolvedFor = 0;
+        return;
+      }
+    }
+  }
+  p.mStale = 0;
 }
 
 }  // namespace gfx

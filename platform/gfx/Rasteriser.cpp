@@ -396,6 +396,36 @@ uint32_t StagePixel(uint32_t op, uint32_t arg1, uint32_t arg2, int ch, const uin
   return Mul255(a, b);
 }
 
+// The colour the stages make of a constant texel and diffuse colour, a
+// channel a word (kB .. kA).
+void ConstantSource(const RasterState& s, uint32_t texel, uint32_t diffuse, uint32_t src[4]) {
+  uint32_t tex[4], dif[4], tf[4];
+  for (int ch = 0; ch < 4; ++ch) {
+    tex[ch] = (texel >> (8 * ch)) & 255;
+    dif[ch] = (diffuse >> (8 * ch)) & 255;
+    tf[ch] = (s.textureFactor >> (8 * ch)) & 255;
+  }
+  for (int ch = 0; ch < 3; ++ch) src[ch] = StagePixel(s.colorOp, s.colorArg1, s.colorArg2, ch, tex, dif, tf);
+  src[kA] = s.colorOp == D3DTOP_DISABLE ? dif[kA]
+                                        : StagePixel(s.alphaOp, s.alphaArg1, s.alphaArg2, kA, tex, dif, tf);
+}
+
+bool ReadsTarget(uint32_t blend) {
+  return blend == D3DBLEND_DESTALPHA || blend == D3DBLEND_INVDESTALPHA || blend == D3DBLEND_DESTCOLOR ||
+         blend == D3DBLEND_INVDESTCOLOR;
+}
+
+// min(255, add + d x scale / 255) per channel, as ResolveConstantPixel
+// describes.
+inline uint32_t ScalePixel(uint32_t d, uint32_t add, uint32_t scale) {
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    const uint32_t v = ((add >> sh) & 255) + Mul255((d >> sh) & 255, (scale >> sh) & 255);
+    out |= (v > 255 ? 255 : v) << sh;
+  }
+  return out;
+}
+
 // n pixels of a 32-bit target's row y that all take the same texel and
 // diffuse colour (a level line of one colour): the stages run once, the
 // blend per pixel with the general pipeline's arithmetic.
@@ -403,22 +433,20 @@ void ShadeConstantSpan(const Context& cx, int x, int y, int n, const float* at) 
   const RasterState& s = *cx.s;
   uint32_t texel = 0xFFFFFFFFu;
   if (cx.textured) FetchTexels(cx, at, 1, &texel);
-  uint32_t tex[4], dif[4], tf[4], src[4];
-  for (int ch = 0; ch < 4; ++ch) {
-    tex[ch] = (texel >> (8 * ch)) & 255;
-    dif[ch] = (cx.constantArgb >> (8 * ch)) & 255;
-    tf[ch] = (s.textureFactor >> (8 * ch)) & 255;
-  }
-  for (int ch = 0; ch < 3; ++ch) src[ch] = StagePixel(s.colorOp, s.colorArg1, s.colorArg2, ch, tex, dif, tf);
-  src[kA] = s.colorOp == D3DTOP_DISABLE ? dif[kA]
-                                        : StagePixel(s.alphaOp, s.alphaArg1, s.alphaArg2, kA, tex, dif, tf);
-  if (s.alphaTest && !AlphaPasses(s.alphaFunc, src[kA], s.alphaRef & 255)) return;
   uint32_t* row = reinterpret_cast<uint32_t*>(s.target->Row(uint32_t(y))) + x;
-  const uint32_t packed = src[kB] | src[kG] << 8 | src[kR] << 16 | src[kA] << 24;
-  if (!s.blend) {
-    std::fill_n(row, n, packed);
+  uint32_t add = 0, scale = 0;
+  if (ResolveConstantPixel(s, texel, cx.constantArgb, &add, &scale)) {
+    if (add == 0 && scale == 0xFFFFFFFFu) return;
+    if (scale == 0) {
+      std::fill_n(row, n, add);
+      return;
+    }
+    for (int i = 0; i < n; ++i) row[i] = ScalePixel(row[i], add, scale);
     return;
   }
+  uint32_t src[4];
+  ConstantSource(s, texel, cx.constantArgb, src);
+  if (s.alphaTest && !AlphaPasses(s.alphaFunc, src[kA], s.alphaRef & 255)) return;
   for (int i = 0; i < n; ++i) {
     const uint32_t d = row[i];
     const uint32_t dst[4] = {d & 255, (d >> 8) & 255, (d >> 16) & 255, d >> 24};
@@ -445,7 +473,8 @@ const raster::WideSpans* SpansFor(RasterSimd simd) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   __builtin_cpu_init();
   if (simd == RasterSimd::Avx2 && __builtin_cpu_supports("avx2")) return raster::Avx2Spans();
-  if (simd == RasterSimd::Avx512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+  if (simd == RasterSimd::Avx512 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl"))
     return raster::Avx512Spans();
 #else
   (void)simd;
@@ -1618,6 +1647,43 @@ void RasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
                : PackColor(RasterVertex{0, 0, 0, 1, at[kAttrB], at[kAttrG], at[kAttrR], at[kAttrA], 0, 0});
     ShadeChunk(cx, x, y, 1, at);
   }
+}
+
+bool ResolveConstantPixel(const RasterState& s, uint32_t texel, uint32_t diffuse, uint32_t* add,
+                          uint32_t* scale) {
+  if (s.blend && (ReadsTarget(s.srcBlend) || ReadsTarget(s.dstBlend))) return false;
+  uint32_t src[4];
+  ConstantSource(s, texel, diffuse, src);
+  if (s.alphaTest && !AlphaPasses(s.alphaFunc, src[kA], s.alphaRef & 255)) {
+    *add = 0;
+    *scale = 0xFFFFFFFFu;
+    return true;
+  }
+  if (!s.blend) {
+    *add = src[kB] | src[kG] << 8 | src[kR] << 16 | src[kA] << 24;
+    *scale = 0;
+    return true;
+  }
+  // Neither factor reads the target: the arguments for it are never used.
+  const uint32_t none[4] = {0, 0, 0, 0};
+  *add = *scale = 0;
+  for (int ch = 0; ch < 4; ++ch) {
+    *add |= uint32_t(Mul255(src[ch], PixelFactor(s.srcBlend, ch, src, none))) << (8 * ch);
+    *scale |= PixelFactor(s.dstBlend, ch, src, none) << (8 * ch);
+  }
+  return true;
+}
+
+// The line's ends are x + start + 0.5 and x + n + end + 0.5 rounded down,
+// exact in floats for quarter offsets and coordinates of the range.
+bool LevelLineShift(float start, float end, float row, int* shiftX, int* shiftY) {
+  for (float offset : {start, end, row})
+    if (!(std::fabs(offset) <= 16.0f) || offset * 4.0f != std::floor(offset * 4.0f)) return false;
+  const int first = int(std::floor(start + 0.5f)), last = int(std::floor(end + 0.5f));
+  if (first != last || !(1.0f + end - start >= 0.5f)) return false;
+  *shiftX = first;
+  *shiftY = int(std::floor(row + 0.5f));
+  return true;
 }
 
 }  // namespace gfx

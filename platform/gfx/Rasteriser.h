@@ -53,8 +53,26 @@ void RasteriseQuad(const RasterState& state, const RasterVertex& v0, const Raste
 // A line from a to b, last pixel excluded.
 void RasteriseLine(const RasterState& state, const RasterVertex& a, const RasterVertex& b);
 
-// The vector unit of the span loops: the widest the processor has (AVX-512,
-// AVX2, else SSE2). All draw the same pixels; tests and benchmarks switch to
+// What a level line (or any span of constant colour) of `diffuse` over the
+// texel `texel` does to a pixel d of a 32-bit target: each channel becomes
+// min(255, add + d x scale / 255, rounded), `add` and `scale` holding a byte
+// per channel in the ARGB order. A pixel the alpha test keeps out gets add 0
+// and scale 255, which leave it as it is. False (outputs unset) when the
+// blend takes the target's colour or alpha as a factor.
+bool ResolveConstantPixel(const RasterState& state, uint32_t texel, uint32_t diffuse, uint32_t* add,
+                          uint32_t* scale);
+
+// Where RasteriseLine puts a level line from (x + start, y + row) to
+// (x + n + end, y + row), for whole x, y and n >= 1 with x and y within
+// kLevelLineRange: pixels x + *shiftX up to x + n + *shiftX (exclusive) of row
+// y + *shiftY, cut by the scissor. False when that does not hold for every
+// such line (offsets not in quarter pixels or beyond 16 pixels, line ends
+// that round apart, a one-pixel line too short to draw).
+constexpr int kLevelLineRange = 1 << 20;
+bool LevelLineShift(float start, float end, float row, int* shiftX, int* shiftY);
+
+// The vector unit of the span loops: the widest the processor has (AVX-512
+// with F, BW and VL, AVX2, else SSE2). All draw the same pixels; tests and benchmarks switch to
 // run each. Not meant to change while another thread draws.
 enum class RasterSimd { Sse2, Avx2, Avx512 };
 RasterSimd GetRasterSimd();

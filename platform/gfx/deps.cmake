@@ -9,6 +9,7 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/RasterSpansAvx2.cpp ${CMAKE_CURRENT_LIST_DIR}/CoverageRunsAvx2.cpp
                               PROPERTIES COMPILE_OPTIONS "-O3;-mavx2")
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/RasterSpansAvx512.cpp
-                              ${CMAKE_CURRENT_LIST_DIR}/CoverageRunsAvx512.cpp
                               PROPERTIES COMPILE_OPTIONS "-O3;-mavx512f;-mavx512bw")
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/CoverageRunsAvx512.cpp
+                              PROPERTIES COMPILE_OPTIONS "-O3;-mavx512f;-mavx512bw;-mavx512vl")
 endif()

@@ -22,6 +22,7 @@ int ClampQuarter(long long q) {
 
 TZnMiniVecDraw::TZnMiniVecDraw() {
   gInstance = this;
+  mPaint.SetOffsets(mOffsets[0], mOffsets[1], mOffsets[2]);
   for (int slot : {0, 1, 254, 255}) SetColor(slot, TColor(1, 1, 1, 1), 1.0f);
 }
 
@@ -44,6 +45,24 @@ void TZnMiniVecDraw::SetColor(int slot, const TColor& colour, float alpha) {
     const uint32_t level = k < 16 ? 16 * (k + 1) : 255;
     row[k] = std::min<uint32_t>(level * top / 256, 255) << 24 | rgb;
   }
+  PaintLevels(RowOfSlot(slot));
+}
+
+void TZnMiniVecDraw::SetRenderFlag(int flag) {
+  if (flag == mRenderFlag) return;
+  mRenderFlag = flag;
+  for (int row = 0; row < 4; ++row) PaintLevels(row);
+}
+
+// The levels of a coverage row as the screen's spans take them (see
+// OutputSpan): a level whose colour has no alpha is drawn only by the
+// render flag.
+void TZnMiniVecDraw::PaintLevels(int colourRow) {
+  const uint32_t* row = mRows[colourRow];
+  uint32_t drawn = 0;
+  for (int level = 1; level <= 16; ++level)
+    if ((row[level - 1] >> 24) != 0 || mRenderFlag != 0) drawn |= 1u << level;
+  mPaint.SetLevels(colourRow, row, drawn);
 }
 
 // ---------------------------------------------------------------------------
@@ -65,7 +84,8 @@ bool TZnMiniVecDraw::BeginText(float x, float y, const std::shared_ptr<TTexture>
       mDrawer = gfx::CoverageDrawerInUse();
     } else {
       mToScreen = true;
-      TRenderer::Instance()->SetTexture(nullptr);
+      mScreen = TRenderer::Instance();
+      mScreen->SetTexture(nullptr);
     }
   }
   mOriginQX = ClampQuarter(std::llround(std::isfinite(x) ? double(x) * 4.0 : 0.0));
@@ -131,6 +151,16 @@ void TZnMiniVecDraw::Draw(const uint8_t* runs, size_t bytes, const Box& box) {
     return;
   }
   if (!mToScreen) return;
+  // Spans already batched go first, so the device's way is taken only while
+  // none wait.
+  if (mBatchCount == 0 && mScreen->IsIn2d() &&
+      mScreen->GetPlatformData()->DrawCoverage(
+          gfx::CoverageShape{runs, bytes, box.left, box.top, box.right, box.bottom, box.widest}, mPenX, mPenY,
+          mPaint)) {
+    ++mStats.blended;
+    return;
+  }
+  ++mStats.lined;
   for (const uint8_t* p = runs; p < runs + bytes;) {
     gfx::CoverageRun run;
     std::memcpy(&run, p, sizeof run);

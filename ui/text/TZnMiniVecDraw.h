@@ -12,7 +12,9 @@
 // A converted glyph is kept as coverage runs (platform/gfx/CoverageRuns.h):
 // per pixel row and colour row, the levels of the pixels it touches. A
 // texture target takes the runs as they are; the screen takes each stretch
-// of one level as a span.
+// of one level as a span, which the display device draws straight from the
+// runs where it can (gfx::GfxDevice::DrawCoverage), the same pixels as the
+// line primitives would give.
 //
 // Colour slots: slot 255 paints the outline stroke, 254 the bold stroke, the
 // glyph layers their fill slot (fonts use slot 1). Each slot maps to one of
@@ -32,7 +34,9 @@
 #include "engine/core/TColor.h"
 #include "engine/core/TVertexArray.h"
 #include "platform/gfx/CoverageRuns.h"
+#include "platform/gfx/GfxDevice.h"
 
+class TRenderer;
 class TTexture;
 
 class TZnMiniVecDraw {
@@ -65,8 +69,9 @@ class TZnMiniVecDraw {
   void SetStrokes(float outline, float bold) { mStroke[0] = outline, mStroke[1] = bold; }
   void SetItalic(bool italic) { mItalic = italic; }
   void SetRotation(float cosine, float sine) { mCos = cosine, mSin = sine; }
-  // 0 blends into a texture target, 1 copies.
-  void SetRenderFlag(int flag) { mRenderFlag = flag; }
+  // 0 blends into a texture target, 1 copies; on the screen 1 draws the
+  // spans whose colour has no alpha too.
+  void SetRenderFlag(int flag);
 
   // Sets the pen origin (pixels) and the output: the screen for a null target
   // (the renderer's texture is cleared), else the texture, locked for pixel
@@ -97,6 +102,8 @@ class TZnMiniVecDraw {
     uint64_t hits = 0;        // glyphs replayed from the cache
     uint64_t rasterised = 0;  // glyphs scan-converted
     uint64_t resets = 0;      // times the full cache started afresh
+    uint64_t blended = 0;     // glyphs the screen took straight from their runs
+    uint64_t lined = 0;       // glyphs the screen took as line primitives
   };
   const Stats& GetStats() const { return mStats; }
   // Coverage runs held (one per pixel row and colour of each glyph) and
@@ -106,7 +113,10 @@ class TZnMiniVecDraw {
   size_t CachedGlyphs() const { return mEntryCount; }
   float SpanOffset(int which) const { return mOffsets[size_t(which)]; }
   int BatchCapacity() const { return mBatchCapacity; }
-  void SetSpanOffsets(float startX, float endX, float y) { mOffsets = {startX, endX, y}; }
+  void SetSpanOffsets(float startX, float endX, float y) {
+    mOffsets = {startX, endX, y};
+    mPaint.SetOffsets(startX, endX, y);
+  }
 
  private:
   struct Edge {
@@ -166,6 +176,7 @@ class TZnMiniVecDraw {
   void Cover(int row, float xa, float xb, float qlo, float qhi);
   void EmitRow(int pixelRow);
   void OutputSpan(int x0, int x1, int y, uint32_t argb);
+  void PaintLevels(int colourRow);
   void EndRun(int pixelRow, int colourRow, int base, int first, int last);
   void Draw(const uint8_t* runs, size_t bytes, const Box& box);
   Key MakeKey(const uint8_t* program, int fx, int fy) const;
@@ -220,6 +231,7 @@ class TZnMiniVecDraw {
   // Output.
   std::shared_ptr<TTexture> mTarget;
   bool mToScreen = false;
+  TRenderer* mScreen = nullptr;  // while drawing to the screen
   uint32_t* mPixels = nullptr;
   gfx::CoverageDrawer mDrawer = nullptr;  // for the target, when it was set
   int mTargetWidth = 0, mTargetHeight = 0, mTargetPitch = 0;
@@ -227,6 +239,7 @@ class TZnMiniVecDraw {
   int mBatchCount = 0;
   int mBatchCapacity = 256;
   std::array<float, 3> mOffsets{0.25f, 0.25f, 0.25f};
+  gfx::CoveragePaint mPaint;  // the spans' colours and offsets, for the device
 
   Stats mStats;
 };

@@ -133,6 +133,56 @@ TEST_F(TextDrawTest, TextOnTheScreenThroughLinePrimitives) {
   EXPECT_EQ(InkBox(screen, screen.At(0, 0)), ink);
 }
 
+// The screen takes glyphs straight from their coverage runs, and those are
+// exactly the pixels of the line primitives they stand for: offsets moved off
+// the quarter pixels (lighting the same pixels) send the same text through
+// the lines, under each blend mode, with outlines, bold strokes, a faded
+// turned line and a layout that draws the spans without alpha too (which
+// only blending off shows: the display's alpha test keeps them out).
+TEST_F(TextDrawTest, ScreenTextFromTheRunsHasThePixelsOfTheLines) {
+  auto styled = Layout(
+      "Plain <b>bold</b> <outline color='#f0c040'>outlined</outline> <i>italic</i><br>"
+      "<outline color='#000000' size='1.5'><b>both</b></outline> <u>under</u>",
+      300, 80, 0, "mono", 15, TColor(0.2f, 0.1f, 0.6f, 1));
+  auto turned = Layout("Turned <b>text</b>", 200, 40, 0, "mono", 16, TColor(0.5f, 0, 0.4f, 1));
+  turned->SetRotation(-12.0f, 0, 20);
+  auto copied = Layout("<i>Copied</i>", 200, 40, 0, "mono", 14, TColor(0.9f, 0.2f, 0.1f, 0.012f));
+  copied->SetRenderFlag();
+  auto drawAll = [&](int blendMode) {
+    pd->FillRect(TRect(0, 0, 320, 200), TColor(0.3f, 0.7f, 0.5f, 1), nullptr);
+    EXPECT_TRUE(renderer->BeginDraw(false));
+    {
+      TScoped2d scope(renderer->Begin2d());
+      renderer->SetBlendMode(blendMode);
+      styled->Draw(TRect(4, 4, 304, 84), 1.0f, 0, 1.0f, nullptr);
+      turned->Draw(TRect(10, 100, 210, 140), 1.0f, 0, 0.7f, nullptr);
+      copied->Draw(TRect(-5, 160, 195, 200), 1.0f, 0, 1.0f, nullptr);
+    }
+    gfx::ArgbImage screen = gfx::SurfaceToImage(*pd->Device().renderTarget);
+    renderer->EndDraw(false);
+    return screen;
+  };
+  const float start = draw->SpanOffset(0), end = draw->SpanOffset(1), row = draw->SpanOffset(2);
+  for (int blendMode : {0, 1, 2, 3}) {
+    SCOPED_TRACE(blendMode);
+    draw->SetSpanOffsets(start, end, row);
+    const TZnMiniVecDraw::Stats before = draw->GetStats();
+    const gfx::ArgbImage runs = drawAll(blendMode);
+    const TZnMiniVecDraw::Stats between = draw->GetStats();
+    EXPECT_GT(between.blended, before.blended + 20);
+    EXPECT_EQ(between.lined, before.lined);
+    draw->SetSpanOffsets(start + 1.0f / 1024, end + 1.0f / 1024, row + 1.0f / 1024);
+    const gfx::ArgbImage lines = drawAll(blendMode);
+    EXPECT_EQ(draw->GetStats().blended, between.blended);
+    EXPECT_GT(draw->GetStats().lined, between.lined + 20);
+    ASSERT_EQ(runs.pixels.size(), lines.pixels.size());
+    for (int y = 0; y < runs.height; ++y)
+      for (int x = 0; x < runs.width; ++x) ASSERT_EQ(runs.At(x, y), lines.At(x, y)) << x << "," << y;
+    EXPECT_NE(InkBox(runs, runs.At(319, 199)), TRect());
+  }
+  draw->SetSpanOffsets(start, end, row);
+}
+
 TEST_F(TextDrawTest, FpsOverlayDrawsItsText) {
   renderer->ToggleFps();
   pd->FillRect(TRect(0, 0, 320, 200), TColor(1, 1, 1, 1), nullptr);
@@ -144,8 +194,10 @@ TEST_F(TextDrawTest, FpsOverlayDrawsItsText) {
     for (int x = 0; x < 320; ++x) {
       const uint32_t p = screen.At(x, y) & 0xFFFFFF;
       const bool reddish = (p >> 16) > 0x80 && (p & 0xFFFF) < 0x4040;
-      if (x < 300 && y < 40) red += reddish;
-      else outside += p != 0xFFFFFF;
+      if (x < 300 && y < 40)
+        red += reddish;
+      else
+        outside += p != 0xFFFFFF;
     }
   EXPECT_GT(red, 100);
   EXPECT_EQ(outside, 0);
