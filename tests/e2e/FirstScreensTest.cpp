@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/ScreenWatch.h"
 #include "support/GameSession.h"
 
 namespace {
@@ -126,13 +127,18 @@ bool ClickSplashAway(GameSession& game) {
         },
         0.8);
     if (!fading) continue;
-    return game.WaitUntil(
+    // A loaded machine takes pictures seldom and may miss the darkest moment: a
+    // fall to half the held brightness and a rise after it is the next picture.
+    const int dark = std::max(12, before / 2);
+    const bool ended = game.WaitUntil(
         [&] {
           const int now = Brightness(game.Capture());
           lowest = std::min(lowest, now);
-          return now < 4 || (lowest < 12 && now > lowest + 3);
+          return now < 4 || (lowest < dark && now > lowest + 3);
         },
         3);
+    if (!ended) e2e::KeepShot(game.Capture(), "splash-not-ended");
+    return ended;
   }
   return false;
 }
