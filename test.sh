@@ -2,9 +2,10 @@
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
 # runs every test while it compiles the Release configuration (tests included; they do
 # not run twice) and a small ThreadSanitizer build at the lowest priority, then runs the
-# sound, host-channel and host-control tests in the ThreadSanitizer build. Every stage runs even when an earlier one failed (but for the
-# tests of a build that did not build); the run ends with the list of failed stages
-# and exits 1 when there is one. Arguments go to the main ctest run.
+# sound, host-channel and host-control tests in the ThreadSanitizer build. Every stage
+# runs even when an earlier one failed (but for the tests of a build that did not
+# build); the run ends with the list of failed stages and exits 1 when there is one.
+# Arguments go to the main ctest run.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 ./scripts/deps.sh || exit 1

@@ -117,31 +117,27 @@ function(vantorel_runner_command out)
   set(${out}_TIMEOUT ${timeout} PARENT_SCOPE)
 endfunction()
 
-# vantorel_screen_properties(OUT) - the CTest properties of a test that shows the
-# game or a window on a virtual display. Each such test has X servers of its own
-# and its waits follow the game's own progress, so several run side by side. Most
-# of their time is spent waiting for the game's paced frames (about half a
-# processor each), so each counts as one processor of the `-j` count; they start
-# before the short tests (COST), since the longest of them bound the run.
-function(vantorel_screen_properties out)
-  # SDL's D-Bus link keeps a buffer of the system library's.
-  set(${out} PROCESSORS 1 COST 1000
-      ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/page/lsan.supp"
-      PARENT_SCOPE)
-endfunction()
+# A test that shows the game or a window on a virtual display (SCREEN below) has X
+# servers of its own and its waits follow the game's own progress, so several run
+# side by side. Most of their time is spent waiting for the game's paced frames
+# (about half a processor each), so each counts as one processor of the `-j` count;
+# they start before the short tests (COST), since the longest of them bound the run.
+# SDL's D-Bus link keeps a buffer of the system library's.
+set(VANTOREL_SCREEN_PROCESSORS 1)
+set(VANTOREL_SCREEN_COST 1000)
+set(VANTOREL_SCREEN_ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/platform/page/lsan.supp")
 
 # vantorel_test_properties(TEST ... TIMEOUT s LABELS ... [SCREEN] [ENVIRONMENT ...])
-# What every test of the project has. SCREEN: see vantorel_screen_properties.
+# What every test of the project has. SCREEN: see VANTOREL_SCREEN_PROCESSORS.
 function(vantorel_test_properties)
   cmake_parse_arguments(P "SCREEN" "TIMEOUT" "TEST;LABELS;ENVIRONMENT" ${ARGN})
   set_tests_properties(${P_TEST} PROPERTIES LABELS "${P_LABELS}" TIMEOUT ${P_TIMEOUT}
     SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION ${VANTOREL_NO_SKIP_TEXT})
   set(env ${P_ENVIRONMENT})
   if(P_SCREEN)
-    vantorel_screen_properties(screen)
-    cmake_parse_arguments(S "" "PROCESSORS;COST" "ENVIRONMENT" ${screen})
-    list(APPEND env ${S_ENVIRONMENT})
-    set_tests_properties(${P_TEST} PROPERTIES PROCESSORS ${S_PROCESSORS} COST ${S_COST})
+    list(APPEND env ${VANTOREL_SCREEN_ENVIRONMENT})
+    set_tests_properties(${P_TEST} PROPERTIES PROCESSORS ${VANTOREL_SCREEN_PROCESSORS}
+                         COST ${VANTOREL_SCREEN_COST})
   endif()
   if(env)
     set_tests_properties(${P_TEST} PROPERTIES ENVIRONMENT "${env}")
@@ -178,7 +174,7 @@ endfunction()
 # vantorel_test(NAME LABEL label SOURCES ... LIBS ... [ENV k=v ...] [WORKDIR dir]
 #               [SCREEN] [LIMIT seconds] [PREFIX text] [FIRST filter])
 # One GoogleTest executable; each test case becomes a CTest test with the label,
-# its name after PREFIX. SCREEN: see vantorel_screen_properties. LIMIT: each case's
+# its name after PREFIX. SCREEN: see VANTOREL_SCREEN_PROCESSORS. LIMIT: each case's
 # time limit (300 s by default). FIRST: a GoogleTest filter of the cases that take
 # longest; they start before the others, so that none of them is left to run alone
 # at the end of a run.
@@ -207,11 +203,9 @@ function(vantorel_test name)
   set(env ${T_ENV})
   set(cost 0)
   if(T_SCREEN)
-    vantorel_screen_properties(screen)
-    cmake_parse_arguments(S "" "PROCESSORS;COST" "ENVIRONMENT" ${screen})
-    list(APPEND env ${S_ENVIRONMENT})
-    list(APPEND properties PROCESSORS ${S_PROCESSORS})
-    set(cost ${S_COST})
+    list(APPEND env ${VANTOREL_SCREEN_ENVIRONMENT})
+    list(APPEND properties PROCESSORS ${VANTOREL_SCREEN_PROCESSORS})
+    set(cost ${VANTOREL_SCREEN_COST})
   endif()
   if(env)
     list(APPEND properties ENVIRONMENT "${env}")
