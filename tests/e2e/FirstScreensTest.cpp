@@ -60,17 +60,6 @@ int Count(const Shot& shot, int x0, int y0, int x1, int y1, const std::function<
   return n;
 }
 
-// Mean brightness of a grid of points over the whole display.
-int Brightness(const Shot& shot) {
-  int sum = 0, n = 0;
-  for (int y = 50; y < 600; y += 100)
-    for (int x = 50; x < 800; x += 100, ++n) {
-      const Rgb c = shot.At(x, y);
-      sum += (c.r + c.g + c.b) / 3;
-    }
-  return n ? sum / n : 0;
-}
-
 bool White(Rgb c) {
   return c.r > 200 && c.g > 200 && c.b > 200;
 }
@@ -97,52 +86,6 @@ int BarWidth(const Shot& shot) {
   return Count(shot, 316, 565, 490, 565, BarFill);
 }
 
-// Waits until a picture is up and holding: well above black, and the same
-// brightness a third of a second later (a fade moves it by a third).
-bool WaitForHeldPicture(GameSession& game, double seconds) {
-  return game.WaitUntil(
-      [&] {
-        const int before = Brightness(game.Capture());
-        if (before <= 12) return false;
-        game.Pause(330);
-        return std::abs(Brightness(game.Capture()) - before) <= 1;
-      },
-      seconds);
-}
-
-// Clicks the held splash away: left alone it would hold for two seconds, a
-// click starts its one-second fade-out at once. A click after which the
-// picture does not darken is tried once more, well inside the hold. True once
-// it has gone dark (the next picture may start at once, so dark is seen either
-// as itself or as the low point before the next picture rises).
-bool ClickSplashAway(GameSession& game) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int before = Brightness(game.Capture());
-    game.Click(5, 5);
-    int lowest = before;
-    const bool fading = game.WaitUntil(
-        [&] {
-          lowest = std::min(lowest, Brightness(game.Capture()));
-          return lowest <= before - 3 || lowest < 4;
-        },
-        0.8);
-    if (!fading) continue;
-    // A loaded machine takes pictures seldom and may miss the darkest moment: a
-    // fall to half the held brightness and a rise after it is the next picture.
-    const int dark = std::max(12, before / 2);
-    const bool ended = game.WaitUntil(
-        [&] {
-          const int now = Brightness(game.Capture());
-          lowest = std::min(lowest, now);
-          return now < 4 || (lowest < dark && now > lowest + 3);
-        },
-        3);
-    if (!ended) e2e::KeepShot(game.Capture(), "splash-not-ended");
-    return ended;
-  }
-  return false;
-}
-
 // Menu buttons: 293 x 43 pixels from x 253; the left part of the body is
 // porphyry, the label white.
 bool ButtonAt(const Shot& shot, int top) {
@@ -164,35 +107,37 @@ bool MenuShown(const Shot& shot, const std::vector<int>& tops) {
 struct Splashes {
   std::string failedAt;        // empty when the menu was reached
   int ended = 0;               // splashes a click ended
-  bool fadedIn = false;        // the first grew brighter while nothing was pressed
+  std::vector<int> rising;     // the first one's brightness, capture by capture, until it held
+  int firstHeld = 0;           // and its brightness when it held
   std::vector<int> barWidths;  // the loading bar, capture by capture
+  // The first splash was seen on its way up: lit, but darker than it held.
+  bool FadedIn() const {
+    return std::any_of(rising.begin(), rising.end(), [&](int b) { return b > 4 && b < firstHeld - 3; });
+  }
 };
 
-// Clicks each splash away once it holds, then follows the loading bar until
-// the menu appears.
+// Clicks each splash away once it holds (each a picture unlike the one
+// before), then follows the loading bar until the menu appears.
 Splashes ClickThroughToMenu(GameSession& game, const std::vector<int>& tops) {
   Splashes seen;
   game.MovePointer(5, 5);
+  e2e::Look previous;
   for (int i = 0; i < ShippedSplashes(); ++i) {
     const std::string splash = "splash " + std::to_string(i + 1);
-    if (!game.WaitUntil([&] { return Brightness(game.Capture()) > 12; }, 30)) {
-      seen.failedAt = splash + " never showed";
+    e2e::Look held;
+    if (!e2e::WaitForHeldSplash(game, i > 0 ? &previous : nullptr, &held, i == 0 ? &seen.rising : nullptr,
+                                30)) {
+      e2e::KeepShot(game.Capture(), "splash-never-held");
+      seen.failedAt = splash + " never showed and held";
       return seen;
     }
-    if (i == 0) {
-      const int early = Brightness(game.Capture());
-      game.Pause(250);
-      seen.fadedIn = Brightness(game.Capture()) > early;
-    }
-    if (!WaitForHeldPicture(game, 5)) {
-      seen.failedAt = splash + " never held still";
-      return seen;
-    }
-    if (!ClickSplashAway(game)) {
-      seen.failedAt = splash + ": no click ended it";
+    if (i == 0) seen.firstHeld = held.brightness;
+    if (const std::string why = e2e::ClickSplashAway(game, held); !why.empty()) {
+      seen.failedAt = splash + ": " + why;
       return seen;
     }
     ++seen.ended;
+    previous = held;
   }
   const bool menu = game.WaitUntil(
       [&] {
@@ -248,7 +193,8 @@ TEST(FirstScreens, SplashesLoadingMenuStartDialogStoryAndPlay) {
   ASSERT_TRUE(game.Start());
   const Splashes seen = ClickThroughToMenu(game, kStandardTops);
   ASSERT_EQ(seen.failedAt, "") << game.Log();
-  EXPECT_TRUE(seen.fadedIn);
+  EXPECT_TRUE(seen.FadedIn()) << "held at " << seen.firstHeld
+                              << ", seen before: " << testing::PrintToString(seen.rising);
   EXPECT_EQ(seen.ended, ShippedSplashes());
   // The bar grows frame by frame: seen short first, nearly full at the end.
   ASSERT_GE(seen.barWidths.size(), 2u) << game.Log();
@@ -334,13 +280,19 @@ TEST(FirstScreens, ClosingWhileLoadingEndsAtOnce) {
   SKIP_WITHOUT_DISPLAY(game);
   ASSERT_TRUE(game.Start());
   game.MovePointer(5, 5);
+  e2e::Look previous;
   for (int i = 0; i < ShippedSplashes(); ++i) {
-    ASSERT_TRUE(WaitForHeldPicture(game, 30));
-    ASSERT_TRUE(ClickSplashAway(game)) << game.Log();
+    e2e::Look held;
+    ASSERT_TRUE(e2e::WaitForHeldSplash(game, i > 0 ? &previous : nullptr, &held, nullptr, 30)) << game.Log();
+    ASSERT_EQ(e2e::ClickSplashAway(game, held), "") << game.Log();
+    previous = held;
   }
   ASSERT_TRUE(game.WaitUntil([&] { return BarWidth(game.Capture()) > 0; }, 10)) << game.Log();
+  // At once: the program's own exit (in the sanitizer build its leak check)
+  // takes about 0.4 s of a quiet machine's time and up to 2.3 s where loaded
+  // cores share their units; the loading it cuts short takes about ten seconds.
   game.CloseWindow();
-  EXPECT_EQ(game.WaitForExit(1.0), 0) << game.Log();
+  EXPECT_EQ(game.WaitForExit(3.0), 0) << game.Log();
   EXPECT_EQ(game.MissingAssetReport(), "");
 }
 

@@ -3,10 +3,12 @@
 // the game's text and art. Every wait is bounded.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/GameSession.h"
 
@@ -184,6 +186,104 @@ inline void Key(GameSession& game, unsigned long keysym) {
 inline void Type(GameSession& game, const std::string& text) {
   ParkPointer(game);
   for (char c : text) game.PressKey(static_cast<unsigned char>(c));
+}
+
+// ---- The splashes ---------------------------------------------------------------
+// Each splash fades in over a second, holds for two and fades out over one; a
+// click while it shows starts its fade-out at once. The game times them on the
+// wall's clock and catches up the steps it missed, so a loaded machine draws
+// them seldom but on time: the steps below time themselves on the wall's clock
+// too (GameSession::PauseOnWall), and bound their waits in the game's time.
+
+// A picture as a grid of 48 points over the display sees it: their colours
+// and mean brightness.
+struct Look {
+  std::vector<Rgb> points;
+  int brightness = 0;
+};
+inline Look LookOf(const Shot& shot) {
+  Look look;
+  int sum = 0;
+  for (int y = 50; y < 600; y += 100)
+    for (int x = 50; x < 800; x += 100) {
+      const Rgb c = shot.At(x, y);
+      look.points.push_back(c);
+      sum += (c.r + c.g + c.b) / 3;
+    }
+  look.brightness = sum / static_cast<int>(look.points.size());
+  return look;
+}
+
+// One picture at two brightnesses (a fade scales every colour alike): at most
+// six points differ once both are brought to the same brightness. Pictures
+// too dark to tell apart are never the same.
+inline bool SamePicture(const Look& a, const Look& b) {
+  if (a.brightness <= 12 || b.brightness <= 12 || a.points.size() != b.points.size()) return false;
+  const int scale = std::max(a.brightness, b.brightness);
+  // Both brought to `scale`: p * scale / a and q * scale / b more than 24 apart.
+  const auto off = [&](int p, int q) {
+    return std::abs(p * b.brightness - q * a.brightness) * scale > 24 * a.brightness * b.brightness;
+  };
+  int differing = 0;
+  for (size_t i = 0; i < a.points.size(); ++i) {
+    const Rgb p = a.points[i], q = b.points[i];
+    differing += off(p.r, q.r) || off(p.g, q.g) || off(p.b, q.b);
+  }
+  return differing <= 6;
+}
+
+// Waits until a picture other than `previous` (when given) is up and holds:
+// lit, and as bright a sixth of a second later on the wall's clock (a fade
+// moves it by a sixth). The brightness of each capture on the way is added
+// to `seen` when given.
+inline bool WaitForHeldSplash(GameSession& game, const Look* previous, Look* held, std::vector<int>* seen,
+                              double seconds) {
+  return game.WaitUntil(
+      [&] {
+        const Look first = LookOf(game.Capture());
+        if (seen) seen->push_back(first.brightness);
+        if (first.brightness <= 12) return false;
+        GameSession::PauseOnWall(170);
+        const Look second = LookOf(game.Capture());
+        if (seen) seen->push_back(second.brightness);
+        if (std::abs(second.brightness - first.brightness) > 1) return false;
+        if (previous && SamePicture(second, *previous)) return false;
+        *held = second;
+        return true;
+      },
+      seconds);
+}
+
+// Clicks the held splash away: "" once it has gone, else what went wrong. It
+// must start to darken within a second of the click (left alone it would hold
+// for two, so a click the game ignores is caught on a quiet machine). It has
+// gone once it is dark, or (as a loaded machine's sparse pictures may miss the
+// darkest moment) once it fell to half its brightness and the next picture rose.
+inline std::string ClickSplashAway(GameSession& game, const Look& held) {
+  const int before = LookOf(game.Capture()).brightness;
+  game.Click(5, 5);
+  int lowest = before;
+  const bool fading = game.WaitUntil(
+      [&] {
+        lowest = std::min(lowest, LookOf(game.Capture()).brightness);
+        return lowest <= before - 3 || lowest < 4;
+      },
+      1.0);
+  if (!fading) {
+    KeepShot(game.Capture(), "splash-not-clicked-away");
+    return "the click did not end it";
+  }
+  const int dark = std::max(12, held.brightness / 2);
+  const bool gone = game.WaitUntil(
+      [&] {
+        const int now = LookOf(game.Capture()).brightness;
+        lowest = std::min(lowest, now);
+        return now < 4 || (lowest < dark && now > lowest + 3);
+      },
+      3);
+  if (gone) return "";
+  KeepShot(game.Capture(), "splash-not-gone");
+  return "it darkened after the click but never went";
 }
 
 // ---- The menu ------------------------------------------------------------------

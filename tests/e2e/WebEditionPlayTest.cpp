@@ -20,7 +20,6 @@ using e2e::Box;
 using e2e::GameSession;
 using e2e::Shot;
 
-constexpr Box kWhole{0, 0, 800, 600};
 // START GAME, the first of the web edition's five menu buttons; the part left
 // of the middle, which the pointer's arrow at the middle never covers.
 constexpr Box kStartButtonLeft{258, 282, 130, 34};
@@ -48,18 +47,6 @@ bool StandardMenuShown(const Shot& shot) {
     if (body <= 80 || e2e::Count(shot, Box{330, top + 12, 140, 18}, e2e::IsBright) <= 15) return false;
   }
   return true;
-}
-
-// Waits until the picture is up and holds still for a third of a second.
-bool WaitForHeldPicture(GameSession& game, double seconds) {
-  return game.WaitUntil(
-      [&] {
-        const double before = e2e::MeanBrightness(game.Capture(), kWhole);
-        if (before <= 12) return false;
-        game.Pause(330);
-        return std::abs(e2e::MeanBrightness(game.Capture(), kWhole) - before) < 1;
-      },
-      seconds);
 }
 
 // From the menu's START GAME (at `startY`) through the start dialog, the story
@@ -94,11 +81,9 @@ TEST(WebEditionPlay, PointerAndKeysReachTheGameInThePage) {
   // The first splash, held, fades at once on a click (left alone it holds for
   // two seconds).
   game.MovePointer(5, 5);
-  ASSERT_TRUE(WaitForHeldPicture(game, 60)) << game.PageOutput();
-  const double held = e2e::MeanBrightness(game.Capture(), kWhole);
-  game.Click(5, 5);
-  EXPECT_TRUE(game.WaitUntil([&] { return e2e::MeanBrightness(game.Capture(), kWhole) < held - 3; }, 0.8))
-      << "the click did not end the splash";
+  e2e::Look held;
+  ASSERT_TRUE(e2e::WaitForHeldSplash(game, nullptr, &held, nullptr, 60)) << game.PageOutput();
+  EXPECT_EQ(e2e::ClickSplashAway(game, held), "");
 
   // START GAME lights under the pointer.
   Shot menu, shot;

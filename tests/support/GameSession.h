@@ -148,12 +148,17 @@ class GameSession {
     if (options.windowed && !WaitUntil([this] { return WindowWidth() == 800; }, 30))
       return ::testing::AssertionFailure() << "the window never took the game's size\n" << Log();
     // It is then placed in the middle of the screen: a click made before it
-    // stands there would land where the window was.
+    // stands there would land where the window was. Once it stands in the
+    // middle it stays; elsewhere (full screen, a window manager) it is placed
+    // once it has stood still for three looks.
+    const int middleLeft = (DisplayWidth(mX, DefaultScreen(mX)) - 800) / 2;
+    const int middleTop = (DisplayHeight(mX, DefaultScreen(mX)) - 600) / 2;
     int stillFor = 0, lastLeft = -1, lastTop = -1;
     WaitUntil(
         [&] {
           Window child;
           XTranslateCoordinates(mX, mWindow, DefaultRootWindow(mX), 0, 0, &mLeft, &mTop, &child);
+          if (options.windowed && mLeft == middleLeft && mTop == middleTop) return true;
           stillFor = mLeft == lastLeft && mTop == lastTop ? stillFor + 1 : 0;
           lastLeft = mLeft;
           lastTop = mTop;
@@ -454,8 +459,6 @@ class GameSession {
     mWindowManagerHome.clear();
   }
 
-  // A pause on the wall's clock: the steps time their input against the
-  // game's own timed pictures (a splash held two seconds), which run on it too.
   // A stopwatch of the game's time, from now.
   testsupport::GameTime Time() const { return testsupport::GameTime(Programs()); }
   // Lets `ms` of the game's time pass (see support/GameTime.h): on a loaded
@@ -467,6 +470,10 @@ class GameSession {
       Sleep(std::min(ms, 20));
     } while (time.Elapsed() < seconds && time.WallElapsed() < seconds * testsupport::GameTime::kMostStretch);
   }
+  // Lets `ms` pass on the wall's clock, which the game's own timed pictures
+  // follow (a splash fades in for a second and holds for two, however seldom
+  // the game draws them): for a step timed against such a picture.
+  static void PauseOnWall(int ms) { Sleep(ms); }
 
  private:
   static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
