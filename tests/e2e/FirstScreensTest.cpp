@@ -116,29 +116,35 @@ struct Splashes {
   }
 };
 
-// Clicks each splash away once it holds (each a picture unlike the one
-// before), then follows the loading bar until the menu appears.
-Splashes ClickThroughToMenu(GameSession& game, const std::vector<int>& tops) {
-  Splashes seen;
+// Clicks each splash away once it holds, each a picture unlike the one
+// before; false with `seen->failedAt` set when one does not go.
+bool ClickSplashesAway(GameSession& game, Splashes* seen) {
   game.MovePointer(5, 5);
   e2e::Look previous;
   for (int i = 0; i < ShippedSplashes(); ++i) {
     const std::string splash = "splash " + std::to_string(i + 1);
     e2e::Look held;
-    if (!e2e::WaitForHeldSplash(game, i > 0 ? &previous : nullptr, &held, i == 0 ? &seen.rising : nullptr,
+    if (!e2e::WaitForHeldSplash(game, i > 0 ? &previous : nullptr, &held, i == 0 ? &seen->rising : nullptr,
                                 30)) {
       e2e::KeepShot(game.Capture(), "splash-never-held");
-      seen.failedAt = splash + " never showed and held";
-      return seen;
+      seen->failedAt = splash + " never showed and held";
+      return false;
     }
-    if (i == 0) seen.firstHeld = held.brightness;
+    if (i == 0) seen->firstHeld = held.brightness;
     if (const std::string why = e2e::ClickSplashAway(game, held); !why.empty()) {
-      seen.failedAt = splash + ": " + why;
-      return seen;
+      seen->failedAt = splash + ": " + why;
+      return false;
     }
-    ++seen.ended;
+    ++seen->ended;
     previous = held;
   }
+  return true;
+}
+
+// Clicks the splashes away, then follows the loading bar until the menu appears.
+Splashes ClickThroughToMenu(GameSession& game, const std::vector<int>& tops) {
+  Splashes seen;
+  if (!ClickSplashesAway(game, &seen)) return seen;
   const bool menu = game.WaitUntil(
       [&] {
         const Shot shot = game.Capture();
@@ -279,14 +285,8 @@ TEST(FirstScreens, ClosingWhileLoadingEndsAtOnce) {
   GameSession game;
   SKIP_WITHOUT_DISPLAY(game);
   ASSERT_TRUE(game.Start());
-  game.MovePointer(5, 5);
-  e2e::Look previous;
-  for (int i = 0; i < ShippedSplashes(); ++i) {
-    e2e::Look held;
-    ASSERT_TRUE(e2e::WaitForHeldSplash(game, i > 0 ? &previous : nullptr, &held, nullptr, 30)) << game.Log();
-    ASSERT_EQ(e2e::ClickSplashAway(game, held), "") << game.Log();
-    previous = held;
-  }
+  Splashes seen;
+  ASSERT_TRUE(ClickSplashesAway(game, &seen)) << seen.failedAt << "\n" << game.Log();
   ASSERT_TRUE(game.WaitUntil([&] { return BarWidth(game.Capture()) > 0; }, 10)) << game.Log();
   // At once: the program's own exit (in the sanitizer build its leak check)
   // takes about 0.4 s of a quiet machine's time and up to 2.3 s where loaded

@@ -254,19 +254,19 @@ inline bool WaitForHeldSplash(GameSession& game, const Look* previous, Look* hel
       seconds);
 }
 
-// Clicks the held splash away: "" once it has gone, else what went wrong. It
-// must start to darken within a second of the click (left alone it would hold
-// for two, so a click the game ignores is caught on a quiet machine). It has
-// gone once it is dark, or (as a loaded machine's sparse pictures may miss the
-// darkest moment) once it fell to half its brightness and the next picture rose.
+// Clicks the splash `held` (just seen holding) away: "" once it has gone,
+// else what went wrong. It must start to darken within a second of the click
+// (left alone it would hold for two, so a click the game ignores is caught on
+// a quiet machine). It has gone once it is dark, or (as a loaded machine's
+// sparse pictures may miss the darkest moment) once it fell to half its
+// brightness and the next picture rose.
 inline std::string ClickSplashAway(GameSession& game, const Look& held) {
-  const int before = LookOf(game.Capture()).brightness;
   game.Click(5, 5);
-  int lowest = before;
+  int lowest = held.brightness;
   const bool fading = game.WaitUntil(
       [&] {
         lowest = std::min(lowest, LookOf(game.Capture()).brightness);
-        return lowest <= before - 3 || lowest < 4;
+        return lowest <= held.brightness - 3 || lowest < 4;
       },
       1.0);
   if (!fading) {

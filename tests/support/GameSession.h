@@ -8,7 +8,8 @@
 // Waits are bounded: a log line or a pixel condition polled every 20 ms up to
 // a time limit counted in the time the game and its X server had the machine
 // (support/GameTime.h), so they hold on a loaded machine; pauses are counted
-// in that time too. Points are in the game's 800 x 600
+// in that time too, but for steps timed against the game's own timed pictures,
+// which pause on the wall's clock (PauseOnWall). Points are in the game's 800 x 600
 // coordinates. One session per test; the destructor ends the program and
 // removes its folders.
 #pragma once
