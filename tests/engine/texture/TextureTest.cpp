@@ -4,6 +4,7 @@
 #include "engine/texture/TTexture.h"
 #include "engine/texture/TTextureLoad.h"
 #include "platform/gfx/PixelFormat.h"
+#include "support/TexturePixels.h"
 
 namespace {
 
@@ -113,18 +114,6 @@ TEST_F(TextureTest, NamesWithoutExtensionTryPngThenJpeg) {
 
   EXPECT_EQ(TTexture::Get("missing.png"), nullptr);
   EXPECT_EQ(TTexture::Get("missing"), nullptr);
-}
-
-// The surface's pixels as 0xAARRGGBB words, row by row.
-std::vector<uint32_t> SurfacePixels(const TTextureRef& texture) {
-  uint32_t* pixels = nullptr;
-  int pitch = 0;
-  if (!texture->Lock(&pixels, &pitch)) return {};
-  std::vector<uint32_t> out;
-  for (int y = 0; y < texture->GetData()->mSurfaceHeight; ++y)
-    out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + texture->GetData()->mSurfaceWidth);
-  texture->Unlock();
-  return out;
 }
 
 // A texture made in slices is the one Get makes, pixel for pixel, on plain

@@ -11,6 +11,7 @@
 #include "game/play/Launcher.h"
 #include "game/playdraw/GameResources.h"
 #include "game/playdraw/MusicPlayer.h"
+#include "support/TexturePixels.h"
 
 namespace {
 
@@ -55,18 +56,6 @@ TEST_F(DrawTest, LoadingTaskFillsEveryTableInItsStepsAndEndsAtProgressOne) {
   LoadMusic();
   ASSERT_TRUE(gRes.music[0]);
   EXPECT_GT(gRes.music[0]->GetLength(), 1.0f);
-}
-
-// The surface's pixels, row by row.
-std::vector<uint32_t> SurfacePixels(const TTextureRef& texture) {
-  uint32_t* pixels = nullptr;
-  int pitch = 0;
-  if (!texture || !texture->Lock(&pixels, &pitch)) return {};
-  std::vector<uint32_t> out;
-  for (int y = 0; y < texture->GetData()->mSurfaceHeight; ++y)
-    out.insert(out.end(), pixels + y * pitch, pixels + y * pitch + texture->GetData()->mSurfaceWidth);
-  texture->Unlock();
-  return out;
 }
 
 // With a budget of 65,536 pixels a run, the 512 x 512 transition picture takes

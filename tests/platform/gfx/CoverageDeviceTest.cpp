@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "HandRuns.h"
 #include "platform/gfx/Gfx.h"
 #include "platform/gfx/Rasteriser.h"
 
@@ -18,19 +19,12 @@ namespace {
 
 constexpr int kW = 64, kH = 48;
 
-struct HandRun {
-  int y, x;
-  std::vector<uint8_t> levels;
-  int colour;
-};
-
 // Runs of every length up to `longest` with random levels in the four
 // colours, two colours over the same pixels on some rows, laid out as the
 // buffer holds them.
 struct Runs {
   std::vector<HandRun> hand;
-  std::vector<uint8_t> bytes;
-  CoverageShape shape;
+  LaidRuns laid;
 
   explicit Runs(std::mt19937& rng, int longest = 40) {
     for (int n = 1; n <= longest; ++n) {
@@ -40,20 +34,7 @@ struct Runs {
     }
     hand.push_back({2, 0, {16, 16, 16, 0, 8, 16}, 3});
     hand.push_back({2, 1, {16, 4, 16, 16}, 0});
-    int left = 1 << 20, top = 1 << 20, right = -(1 << 20), bottom = -(1 << 20), widest = 0;
-    for (const HandRun& r : hand) {
-      const CoverageRun header{int16_t(r.y), int16_t(r.x), uint16_t(r.levels.size()), uint8_t(r.colour), 0};
-      const size_t at = bytes.size();
-      bytes.resize(at + CoverageRunBytes(r.levels.size()), 0);
-      std::memcpy(bytes.data() + at, &header, sizeof header);
-      std::memcpy(bytes.data() + at + sizeof header, r.levels.data(), r.levels.size());
-      left = std::min(left, r.x);
-      right = std::max(right, r.x + int(CoverageRunBytes(r.levels.size()) - sizeof header));
-      top = std::min(top, r.y);
-      bottom = std::max(bottom, r.y + 1);
-      widest = std::max(widest, int(r.levels.size()));
-    }
-    shape = CoverageShape{bytes.data(), bytes.size(), left, top, right, bottom, widest};
+    laid = LayOut(hand);
   }
 };
 
@@ -250,7 +231,7 @@ TEST_F(CoverageDeviceTest, DrawsThePixelsOfTheLevelLinesInEveryUnitStateAndClip)
                 DrawAsLines(*lineDevice, runs, pen.x, pen.y, levels, o);
                 for (int k = 0; k < 4; ++k) paint.SetLevels(k, levels.diffuse[k], levels.drawn[k]);
                 paint.SetOffsets(o.start, o.end, o.row);
-                ASSERT_EQ(runDevice->DrawCoverage(runs.shape, pen.x, pen.y, paint), D3D_OK);
+                ASSERT_EQ(runDevice->DrawCoverage(runs.laid.shape, pen.x, pen.y, paint), D3D_OK);
                 ASSERT_EQ(FirstDifference(*byRuns, *byLines), -1);
                 ++drawn;
               }
@@ -275,7 +256,7 @@ TEST_F(CoverageDeviceTest, FollowsTheDevicesStateFromOneDrawToTheNext) {
     SCOPED_TRACE(state.name);
     for (GfxDevice* d : {lineDevice.get(), runDevice.get()}) state.set(*d);
     DrawAsLines(*lineDevice, runs, 20, 10, levels, o);
-    ASSERT_EQ(runDevice->DrawCoverage(runs.shape, 20, 10, paint), D3D_OK);
+    ASSERT_EQ(runDevice->DrawCoverage(runs.laid.shape, 20, 10, paint), D3D_OK);
     ASSERT_EQ(FirstDifference(*byRuns, *byLines), -1);
   }
 }
@@ -346,7 +327,7 @@ TEST_F(CoverageDeviceTest, RefusesWhatItDoesNotCoverAndDrawsNothingThen) {
     c.set(*device, *dd);
     paint.SetOffsets(c.offsets.start, c.offsets.end, c.offsets.row);
     const std::vector<uint8_t> before = Bytes(*target);
-    EXPECT_EQ(device->DrawCoverage(runs.shape, c.penX, 10, paint), DDERR_UNSUPPORTED);
+    EXPECT_EQ(device->DrawCoverage(runs.laid.shape, c.penX, 10, paint), DDERR_UNSUPPORTED);
     EXPECT_EQ(Bytes(*target), before);
   }
   auto target = Target(GfxFormat::A8R8G8B8, 2);
@@ -354,5 +335,5 @@ TEST_F(CoverageDeviceTest, RefusesWhatItDoesNotCoverAndDrawsNothingThen) {
   ASSERT_TRUE(device);
   device->EndScene();
   paint.SetOffsets(0.25f, 0.25f, 0.25f);
-  EXPECT_EQ(device->DrawCoverage(runs.shape, 10, 10, paint), D3DERR_SCENE_NOT_IN_SCENE);
+  EXPECT_EQ(device->DrawCoverage(runs.laid.shape, 10, 10, paint), D3DERR_SCENE_NOT_IN_SCENE);
 }

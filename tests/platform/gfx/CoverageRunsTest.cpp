@@ -7,43 +7,13 @@
 #include <random>
 #include <vector>
 
+#include "HandRuns.h"
 #include "platform/gfx/CoverageRuns.h"
 #include "platform/gfx/Rasteriser.h"
 
 using namespace gfx;
 
 namespace {
-
-struct HandRun {
-  int y, x;
-  std::vector<uint8_t> levels;
-  int colour;
-};
-
-// The runs as the buffer holds them, with the box the drawer is told of.
-struct Shape {
-  std::vector<uint8_t> bytes;
-  CoverageShape shape;
-};
-
-Shape Build(const std::vector<HandRun>& runs) {
-  Shape s;
-  int left = 1 << 20, top = 1 << 20, right = -(1 << 20), bottom = -(1 << 20), widest = 0;
-  for (const HandRun& r : runs) {
-    const CoverageRun header{int16_t(r.y), int16_t(r.x), uint16_t(r.levels.size()), uint8_t(r.colour), 0};
-    const size_t at = s.bytes.size();
-    s.bytes.resize(at + CoverageRunBytes(r.levels.size()), 0);
-    std::memcpy(s.bytes.data() + at, &header, sizeof header);
-    std::memcpy(s.bytes.data() + at + sizeof header, r.levels.data(), r.levels.size());
-    left = std::min(left, r.x);
-    right = std::max(right, r.x + int(CoverageRunBytes(r.levels.size()) - sizeof header));
-    top = std::min(top, r.y);
-    bottom = std::max(bottom, r.y + 1);
-    widest = std::max(widest, int(r.levels.size()));
-  }
-  s.shape = CoverageShape{nullptr, s.bytes.size(), left, top, right, bottom, widest};
-  return s;
-}
 
 // Level L of a colour with alpha A at full coverage has alpha L x A / 16;
 // blending makes each colour channel (source x a + destination x (255 - a)) /
@@ -90,8 +60,7 @@ TEST_F(CoverageRunsTest, EveryUnitBlendsAndCopiesByTheRulesAndClipsAtEachEdge) {
       runs.push_back(r);
     }
     runs.push_back({5, 30, {16, 16, 16, 0, 8}, 1});
-    Shape shape = Build(runs);
-    shape.shape.runs = shape.bytes.data();
+    const LaidRuns laid = LayOut(runs);
     for (RasterSimd unit : {RasterSimd::Sse2, RasterSimd::Avx2, RasterSimd::Avx512}) {
       if (!SetRasterSimd(unit)) continue;
       units += longest == 8;
@@ -105,7 +74,7 @@ TEST_F(CoverageRunsTest, EveryUnitBlendsAndCopiesByTheRulesAndClipsAtEachEdge) {
           std::vector<uint32_t> wide(size_t(kW + 8) * kH, 0x12345678u);
           for (int y = 0; y < kH; ++y)
             std::memcpy(&wide[size_t(y) * (kW + 8)], &background[size_t(y) * kW], kW * 4);
-          draw(CoverageTarget{wide.data(), kW, kH, kW + 8, copy}, shape.shape, pen.x, pen.y, colours);
+          draw(CoverageTarget{wide.data(), kW, kH, kW + 8, copy}, laid.shape, pen.x, pen.y, colours);
           for (const HandRun& r : runs)
             for (size_t k = 0; k < r.levels.size(); ++k) {
               const int x = pen.x + r.x + int(k), y = pen.y + r.y;
