@@ -130,7 +130,6 @@ bool TDxTextureData::LoadFile(const TString& path, const TString& options, const
   int width = 0, height = 0, side = 0;
   bool hasAlpha = false;
   if (!DecodePicture(path, &colour, &width, &height, &side, &hasAlpha)) return false;
-  if (mFlags & kAlphaFromImage) mFlags = uint8_t(hasAlpha ? mFlags | kAlpha : mFlags & ~kAlpha);
 
   if (!maskName.IsEmpty() && HasImageExtension(maskName)) {
     PictureBuffer mask;
@@ -142,11 +141,12 @@ bool TDxTextureData::LoadFile(const TString& path, const TString& options, const
         colour.pixels[i * 4 + 3] = mask.pixels[i * 4 + 2];
     }
   }
-  return MakeSurface(path, options, maskName, &colour.pixels, width, height, side, side);
+  return MakeSurface(path, options, maskName, &colour.pixels, width, height, side, side, hasAlpha);
 }
 
 bool TDxTextureData::MakeSurface(const TString& path, const TString& options, const TString& maskName,
-                                 uint8_t** pixels, int width, int height, int side, int rows) {
+                                 uint8_t** pixels, int width, int height, int side, int rows, bool hasAlpha) {
+  if (mFlags & kAlphaFromImage) mFlags = uint8_t(hasAlpha ? mFlags | kAlpha : mFlags & ~kAlpha);
   TTextureHost* host = TTextureHost::Get();
   const bool square = host && host->RequiresSquareTextures() && !(mFlags & kPlainSurface);
   const int surfaceHeight = square ? side : PowerOfTwoAtLeast(height);
@@ -202,12 +202,11 @@ TDxTextureData::LoadState TDxTextureData::ContinueLoad(int rows) {
     return !pending->fallback.IsEmpty() && Load(pending->fallback, TString()) ? LoadState::kLoaded
                                                                               : LoadState::kFailed;
   }
-  const PngRowDecoder& decoder = pending->decoder;
-  if (mFlags & kAlphaFromImage) mFlags = uint8_t(decoder.HasAlpha() ? mFlags | kAlpha : mFlags & ~kAlpha);
+  PngRowDecoder& decoder = pending->decoder;
   PictureBuffer colour;
-  colour.pixels = pending->decoder.TakePixels();
+  colour.pixels = decoder.TakePixels();
   return MakeSurface(pending->path, pending->options, TString(), &colour.pixels, decoder.GetWidth(),
-                     decoder.GetHeight(), decoder.GetSide(), decoder.GetRows())
+                     decoder.GetHeight(), decoder.GetSide(), decoder.GetRows(), decoder.HasAlpha())
              ? LoadState::kLoaded
              : LoadState::kFailed;
 }

@@ -55,9 +55,10 @@ class TDxTextureData : public TTextureData {
   TString TakeOptions(const TString& nameIn, TString* options);
   bool LoadFile(const TString& path, const TString& options, const TString& maskName);
   // The surface from decoded pixels: `*pixels` is a malloc buffer of `side`
-  // x `rows` pixels, grown when the surface needs more rows.
+  // x `rows` pixels, grown when the surface needs more rows. A texture that
+  // takes its alpha from the image has it when the picture carries alpha.
   bool MakeSurface(const TString& path, const TString& options, const TString& maskName, uint8_t** pixels,
-                   int width, int height, int side, int rows);
+                   int width, int height, int side, int rows, bool hasAlpha);
   bool CreateTexture(int width, int height);
   bool CreatePlainSurface(int width, int height);
   bool WritePixels(int width, int height, const uint8_t* pixels);
