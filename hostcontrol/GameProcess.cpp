@@ -10,9 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-
-#include "hostcontrol/ProgramFileLock.h"
 
 extern char** environ;
 
@@ -83,20 +80,15 @@ bool GameProcess::Start(const std::string& program, const std::vector<std::strin
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  // A program can still be busy when the host itself started a child while the
-  // file was being written: that child lets go of it at its own exec, so a few
-  // short retries ride it out.
+  // A program is busy while any process holds it open for writing. The control
+  // never does (the program is written by a child of its own that has ended by
+  // now), but another process of this user may, briefly: a few short retries ride
+  // that out.
   constexpr int kBusyTries = 10, kBusyRetryMs = 20;
   pid_t pid = -1;
   int rc = 0;
   for (int attempt = 1;; ++attempt) {
-    {
-      // posix_spawn returns once the child has run the program, so no child of
-      // ours holds a descriptor of the process beyond the lock.
-      std::lock_guard<std::mutex> hold(ProgramFileLock());
-      rc =
-          posix_spawn(&pid, program.c_str(), settings.Actions(), settings.Attributes(), argv.data(), environ);
-    }
+    rc = posix_spawn(&pid, program.c_str(), settings.Actions(), settings.Attributes(), argv.data(), environ);
     if (rc != ETXTBSY || attempt == kBusyTries) break;
     usleep(kBusyRetryMs * 1000);
   }

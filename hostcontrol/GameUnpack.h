@@ -17,4 +17,7 @@ namespace vctl {
 bool UnpackCabinet(const void* data, size_t size, const std::string& root, GameFiles* files,
                    const std::atomic<bool>& cancel, Diagnostics* diagnostics);
 
+// For tests: called with each block of the game's program as it leaves the cabinet.
+extern void (*gProgramBlockHook)();
+
 }  // namespace vctl

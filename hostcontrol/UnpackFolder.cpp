@@ -2,8 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +38,11 @@ class Fd {
     if (mFd >= 0) close(mFd);
     mFd = fd;
   }
+  int Release() {
+    const int fd = mFd;
+    mFd = -1;
+    return fd;
+  }
 
  private:
   int mFd;
@@ -51,19 +60,39 @@ bool WriteAll(int fd, const void* bytes, size_t count) {
   return true;
 }
 
+// Where a folder lives: its device and its mount. The device alone does not tell a
+// bind mount of the same file system apart; the mount is 0 where the system does
+// not report it.
+struct Place {
+  dev_t device = 0;
+  uint64_t mount = 0;
+  bool operator==(const Place& other) const { return device == other.device && mount == other.mount; }
+};
+
+bool PlaceOf(int fd, Place* place) {
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0) return false;
+  place->device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  place->mount = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+  return true;
+}
+
 // Empties the folder `name` of `parent` (never following links, never leaving the
-// device `device`), opening up folders that do not let us remove their entries.
-bool EmptyFolder(int parent, const char* name, dev_t device, std::string* error) {
+// mount `place`), opening up folders that do not let us remove their entries.
+// Stops with an error once `cancel` is set.
+bool EmptyFolder(int parent, const char* name, const Place& place, const std::atomic<bool>* cancel,
+                 std::string* error) {
   Fd fd(openat(parent, name, kDirFlags));
   if (fd.Get() < 0 && errno == EACCES && fchmodat(parent, name, 0700, 0) == 0)
     fd.Reset(openat(parent, name, kDirFlags));
   struct stat st {};
-  if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0) {
+  Place here;
+  if (fd.Get() < 0 || fstat(fd.Get(), &st) != 0 || !PlaceOf(fd.Get(), &here)) {
     *error = Errno(std::string("cannot open ") + name);
     return false;
   }
-  if (st.st_dev != device) {
-    *error = std::string(name) + " is on another file system";
+  if (!(here == place)) {
+    *error = std::string(name) + " is another mount";
     return false;
   }
   if ((st.st_mode & 0700) != 0700) fchmod(fd.Get(), 0700);
@@ -79,10 +108,14 @@ bool EmptyFolder(int parent, const char* name, dev_t device, std::string* error)
   closedir(dir);
   bool ok = true;
   for (const std::string& n : names) {
+    if (cancel && *cancel) {
+      *error = "stopped: the launch was cancelled";
+      return false;
+    }
     struct stat entry {};
     if (fstatat(fd.Get(), n.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(entry.st_mode)) {
-      ok = EmptyFolder(fd.Get(), n.c_str(), device, error) && ok;
+      ok = EmptyFolder(fd.Get(), n.c_str(), place, cancel, error) && ok;
       if (unlinkat(fd.Get(), n.c_str(), AT_REMOVEDIR) != 0 && ok) {
         *error = Errno("cannot remove " + n);
         ok = false;
@@ -95,23 +128,84 @@ bool EmptyFolder(int parent, const char* name, dev_t device, std::string* error)
   return ok;
 }
 
-bool DeleteOnce(const std::string& path, std::string* error) {
-  const size_t slash = path.find_last_of('/');
-  const std::string leaf = path.substr(slash + 1);
-  Fd parent(open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC));
+// Deletes the entry `leaf` of `parent`, a folder with all it holds, on the
+// parent's mount only.
+bool DeleteIn(int parent, const std::string& leaf, const std::atomic<bool>* cancel, std::string* error) {
   struct stat st {};
-  if (parent.Get() < 0) {
-    *error = Errno("cannot open the folder above");
+  if (fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return unlinkat(parent, leaf.c_str(), 0) == 0;
+  Place place;
+  if (!PlaceOf(parent, &place)) {
+    *error = Errno("cannot look at the folder above");
     return false;
   }
-  if (fstatat(parent.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  if (!S_ISDIR(st.st_mode)) return unlinkat(parent.Get(), leaf.c_str(), 0) == 0;
-  if (!EmptyFolder(parent.Get(), leaf.c_str(), st.st_dev, error)) return false;
-  if (unlinkat(parent.Get(), leaf.c_str(), AT_REMOVEDIR) != 0) {
+  if (!EmptyFolder(parent, leaf.c_str(), place, cancel, error)) return false;
+  if (unlinkat(parent, leaf.c_str(), AT_REMOVEDIR) != 0) {
     *error = Errno("cannot remove the folder");
     return false;
   }
   return true;
+}
+
+bool DeleteOnce(const std::string& path, std::string* error) {
+  const size_t slash = path.find_last_of('/');
+  Fd parent(open(slash == 0 ? "/" : path.substr(0, slash).c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC));
+  if (parent.Get() < 0) {
+    *error = Errno("cannot open the folder above");
+    return false;
+  }
+  return DeleteIn(parent.Get(), path.substr(slash + 1), nullptr, error);
+}
+
+// Opens the resolved path `real` from "/" one folder at a time, following no link;
+// -1 with the reason when a step is not a folder or is one that lets other users
+// rename its entries.
+int OpenPrivatePath(const std::string& real, std::string* error) {
+  const uid_t user = geteuid();
+  Fd current(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::string walked = "/";
+  for (size_t start = 1;;) {
+    struct stat st {};
+    if (current.Get() < 0 || fstat(current.Get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      *error = Errno("cannot open " + walked + " as a folder without following a link");
+      return -1;
+    }
+    if (!FolderKeepsEntriesOf(st.st_uid, st.st_mode, user)) {
+      *error = walked + " lets other users rename its entries";
+      return -1;
+    }
+    if (start >= real.size()) return current.Release();
+    size_t slash = real.find('/', start);
+    if (slash == std::string::npos) slash = real.size();
+    const std::string part = real.substr(start, slash - start);
+    current.Reset(openat(current.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    walked = real.substr(0, slash);
+    start = slash + 1;
+  }
+}
+
+std::string Resolved(const std::string& path) {
+  char* resolved = path.empty() || path[0] != '/' ? nullptr : realpath(path.c_str(), nullptr);
+  if (!resolved) return std::string();
+  std::string real(resolved);
+  free(resolved);
+  return real;
+}
+
+// The child's side of WriteProgram: creates and fills the file, closes it, then
+// reports 0 or the error number on `report`. Calls only what is safe after a fork
+// in a process with threads.
+[[noreturn]] void WriteInChild(int folder, const char* leaf, const char* bytes, size_t size, int report) {
+  int result = 0;
+  const int fd = openat(folder, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+  if (fd < 0) {
+    result = errno;
+  } else {
+    if (!WriteAll(fd, bytes, size)) result = errno ? errno : EIO;
+    if (close(fd) != 0 && result == 0) result = errno;
+  }
+  if (write(report, &result, sizeof result) != sizeof result) _exit(1);
+  _exit(0);
 }
 
 }  // namespace
@@ -122,55 +216,102 @@ bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user) {
 }
 
 bool IsPrivateRootPath(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (!resolved) return false;
-  const std::string real(resolved);
-  free(resolved);
-  const uid_t user = geteuid();
-  // "/" first, then every folder down to the root itself.
-  for (size_t end = 1;; end = real.find('/', end + 1)) {
-    const std::string folder = real.substr(0, end == std::string::npos ? real.size() : end);
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        !FolderKeepsEntriesOf(st.st_uid, st.st_mode, user))
-      return false;
-    if (end == std::string::npos) return true;
-  }
+  const std::string real = Resolved(path);
+  std::string error;
+  Fd fd(real.empty() ? -1 : OpenPrivatePath(real, &error));
+  return fd.Get() >= 0;
 }
 
-bool IsUsableUnpackRoot(const std::string& path) {
-  struct stat st {};
+UnpackRoot::~UnpackRoot() {
+  if (mFd >= 0) close(mFd);
+}
+
+bool UnpackRoot::Open(const std::string& path, std::string* error) {
+  const std::string real = Resolved(path);
+  if (real.empty()) {
+    *error = path.empty() || path[0] != '/' ? "\"" + path + "\" is not an absolute path"
+                                            : Errno("cannot resolve " + path);
+    return false;
+  }
+  Fd fd(OpenPrivatePath(real, error));
+  if (fd.Get() < 0) return false;
   struct statvfs vfs {};
-  return !path.empty() && path[0] == '/' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         access(path.c_str(), W_OK | X_OK) == 0 && statvfs(path.c_str(), &vfs) == 0 &&
-         !(vfs.f_flag & ST_NOEXEC) && IsPrivateRootPath(path);
+  if (faccessat(fd.Get(), ".", W_OK | X_OK, 0) != 0 || fstatvfs(fd.Get(), &vfs) != 0) {
+    *error = Errno("cannot write in " + real);
+    return false;
+  }
+  if (vfs.f_flag & ST_NOEXEC) {
+    *error = real + " is mounted noexec";
+    return false;
+  }
+  if (mFd >= 0) close(mFd);
+  mFd = fd.Release();
+  mPath = real;
+  return true;
+}
+
+bool ChooseUnpackRoot(UnpackRoot* root) {
+  std::string error;
+  for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+    const char* value = getenv(name);
+    if (value && root->Open(value, &error)) return true;
+  }
+  return root->Open("/tmp", &error);
 }
 
 std::string ChooseUnpackRoot() {
-  for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-    const char* value = getenv(name);
-    if (value && IsUsableUnpackRoot(value)) return value;
+  UnpackRoot root;
+  return ChooseUnpackRoot(&root) ? root.Path() : std::string();
+}
+
+bool IsUsableUnpackRoot(const std::string& path) {
+  UnpackRoot root;
+  std::string error;
+  return root.Open(path, &error);
+}
+
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint32_t> counter{0};
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t mix = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32) ^
+                   (static_cast<uint64_t>(counter++) * 0x9e3779b97f4a7c15ull);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mix);
+      mix = (mix >> 8) | (mix << 56);
+    }
   }
-  return IsUsableUnpackRoot("/tmp") ? "/tmp" : "";
+  std::string suffix;
+  for (const unsigned char b : bytes) suffix += kLetters[b % (sizeof kLetters - 1)];
+  return suffix;
 }
 
 UnpackFolder::~UnpackFolder() {
   if (mFd >= 0) close(mFd);
 }
 
-bool UnpackFolder::Create(const std::string& root, std::string* error) {
-  std::string pattern = root + (root.size() > 1 && root.back() == '/' ? "" : "/") + "vantorelctl-XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    *error = Errno("cannot make a folder in " + root);
-    return false;
+bool UnpackFolder::Create(const UnpackRoot& root, std::string* error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = kUnpackFolderPrefix + RandomSuffix();
+    if (mkdirat(root.Descriptor(), name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      *error = Errno("cannot make a folder in " + root.Path());
+      return false;
+    }
+    mPath = root.Path() + (root.Path() == "/" ? "" : "/") + name;
+    if (mFd >= 0) close(mFd);
+    mFd = openat(root.Descriptor(), name.c_str(), kDirFlags);
+    if (mFd < 0) {
+      *error = Errno("cannot open " + mPath);
+      return false;
+    }
+    return true;
   }
-  mPath = pattern;
-  mFd = open(mPath.c_str(), kDirFlags);
-  if (mFd < 0) {
-    *error = Errno("cannot open " + mPath);
-    return false;
-  }
-  return true;
+  *error = "no free folder name in " + root.Path();
+  return false;
 }
 
 uint64_t UnpackFolder::FreeBytes() const {
@@ -225,6 +366,37 @@ bool UnpackFolder::WriteFile(const std::string& relative, const std::function<bo
   return filled && written && closed;
 }
 
+bool UnpackFolder::WriteProgram(const std::string& relative, const std::string& bytes, std::string* error) {
+  std::string leaf;
+  Fd folder(OpenFolderOf(relative, &leaf, error));
+  if (folder.Get() < 0) return false;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    *error = Errno("cannot write " + relative);
+    return false;
+  }
+  const pid_t child = fork();
+  if (child == 0) WriteInChild(folder.Get(), leaf.c_str(), bytes.data(), bytes.size(), report[1]);
+  close(report[1]);
+  int result = child < 0 ? errno : EIO;  // EIO: the child ended without a word
+  if (child > 0) {
+    int told = 0;
+    ssize_t n;
+    while ((n = read(report[0], &told, sizeof told)) < 0 && errno == EINTR) {
+    }
+    if (n == sizeof told) result = told;
+    // The status is not needed; a host that ignores SIGCHLD makes this fail with ECHILD.
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  close(report[0]);
+  if (result != 0) {
+    *error = "cannot write " + relative + ": " + strerror(result);
+    return false;
+  }
+  return true;
+}
+
 bool UnpackFolder::MakeRunnable(const std::string& relative, std::string* error) {
   std::string leaf;
   Fd folder(OpenFolderOf(relative, &leaf, error));
@@ -248,6 +420,11 @@ bool DeleteFolderTree(const std::string& path, std::string* error) {
     if (waited >= kGiveUpMs) return false;
     usleep(kRetryMs * 1000);
   }
+}
+
+bool DeleteFolderOnce(int parent, const std::string& name, const std::atomic<bool>& cancel,
+                      std::string* error) {
+  return DeleteIn(parent, name, &cancel, error);
 }
 
 }  // namespace vctl

@@ -3,19 +3,44 @@
 // them are not followed.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "hostcontrol/AbandonedFolders.h"
+#include "hostcontrol/UnpackFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// What the lock-file hook runs, once, for the test under way (the sweep it runs
+// may take a lock too).
+std::function<void()> gWhileTakingLock;
+void RunWhileTakingLock() {
+  vctl::gOwnerLockMadeHook = nullptr;
+  const std::function<void()> run = std::move(gWhileTakingLock);
+  gWhileTakingLock = nullptr;
+  if (run) run();
+}
+
+// Makes the folder look `seconds` old to the sweep.
+void Age(const fs::path& folder, int seconds) {
+  timespec then[2] = {};
+  clock_gettime(CLOCK_REALTIME, &then[0]);
+  then[0].tv_sec -= seconds;
+  then[1] = then[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), then, AT_SYMLINK_NOFOLLOW), 0);
+}
 
 class AbandonedFolders : public ::testing::Test {
  protected:
@@ -23,6 +48,7 @@ class AbandonedFolders : public ::testing::Test {
     mRoot = fs::temp_directory_path() / ("vantorelctl-sweep-" + std::to_string(getpid()));
     fs::remove_all(mRoot);
     fs::create_directories(mRoot / "outside");
+    fs::permissions(mRoot, fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(mRoot / "outside" / "keep.txt") << "keep";
   }
   void TearDown() override {
@@ -41,10 +67,18 @@ class AbandonedFolders : public ::testing::Test {
     }
     return folder;
   }
-  std::vector<std::string> Sweep() {
-    std::vector<std::string> failures;
-    auto removed = vctl::RemoveAbandonedFolders(mRoot.string(), &failures);
-    EXPECT_TRUE(failures.empty());
+  std::vector<std::string> Sweep(std::vector<std::string>* failures = nullptr,
+                                 const std::atomic<bool>& cancel = std::atomic<bool>(false)) {
+    vctl::UnpackRoot root;
+    std::string error;
+    EXPECT_TRUE(root.Open(mRoot.string(), &error)) << error;
+    std::vector<std::string> failed;
+    auto removed = vctl::RemoveAbandonedFolders(root, cancel, &failed);
+    if (failures) {
+      *failures = failed;
+    } else {
+      EXPECT_TRUE(failed.empty()) << failed[0];
+    }
     std::sort(removed.begin(), removed.end());
     return removed;
   }
@@ -116,6 +150,114 @@ TEST_F(AbandonedFolders, AnotherUsersFolderStays) {
   ASSERT_EQ(chown((folder / vctl::kOwnerLockName).c_str(), kNobody, kNobody), 0);
   EXPECT_TRUE(Sweep().empty());
   EXPECT_TRUE(fs::exists(folder));
+}
+
+// A second control's sweep that runs while a control takes its lock finds no
+// lock file to take: the lock is held before the file has its name.
+TEST_F(AbandonedFolders, ASweepWhileALockIsTakenLeavesTheFolder) {
+  const fs::path folder = Folder("vantorelctl-Start1", false);
+  std::vector<std::string> removedMeanwhile = {"not run"};
+  gWhileTakingLock = [&] { removedMeanwhile = Sweep(); };
+  vctl::gOwnerLockMadeHook = RunWhileTakingLock;
+  std::string error;
+  const auto lock = vctl::OwnerLock::Take(folder.string(), &error);
+  vctl::gOwnerLockMadeHook = nullptr;
+  gWhileTakingLock = nullptr;
+  ASSERT_NE(lock, nullptr) << error;
+  EXPECT_TRUE(removedMeanwhile.empty());
+  ASSERT_TRUE(fs::exists(folder / "assets" / "a.txt"));
+  EXPECT_TRUE(Sweep().empty());
+  EXPECT_TRUE(fs::is_regular_file(folder / vctl::kOwnerLockName));
+  // Only the lock file is left of the making: no second file of it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+// A folder whose control died before it had a lock file goes once it is old; a
+// young one may belong to a control that is starting and stays. A control that
+// was so slow that a sweep took its folder meanwhile gets no lock on it.
+TEST_F(AbandonedFolders, AFolderWithoutALockGoesOnceItIsOld) {
+  const fs::path young = Folder("vantorelctl-Young1", false);
+  const fs::path old = Folder("vantorelctl-Old001", false);
+  Age(young, vctl::kLocklessGraceSeconds - 10);
+  Age(old, vctl::kLocklessGraceSeconds + 1);
+  EXPECT_EQ(Sweep(), (std::vector<std::string>{old.string()}));
+  EXPECT_TRUE(fs::exists(young / "assets" / "a.txt"));
+
+  const fs::path slow = Folder("vantorelctl-Slow01", false);
+  std::vector<std::string> removedMeanwhile;
+  gWhileTakingLock = [&] {
+    Age(slow, vctl::kLocklessGraceSeconds + 1);
+    removedMeanwhile = Sweep();
+  };
+  vctl::gOwnerLockMadeHook = RunWhileTakingLock;
+  std::string error;
+  const auto lock = vctl::OwnerLock::Take(slow.string(), &error);
+  vctl::gOwnerLockMadeHook = nullptr;
+  gWhileTakingLock = nullptr;
+  EXPECT_EQ(removedMeanwhile, (std::vector<std::string>{slow.string()}));
+  EXPECT_EQ(lock, nullptr);
+  EXPECT_FALSE(fs::exists(slow));
+}
+
+TEST_F(AbandonedFolders, ACancelledSweepStops) {
+  const fs::path a = Folder("vantorelctl-Cncl01");
+  const fs::path b = Folder("vantorelctl-Cncl02");
+  std::vector<std::string> failures;
+  const std::atomic<bool> cancel{true};
+  EXPECT_TRUE(Sweep(&failures, cancel).empty());
+  EXPECT_TRUE(failures.empty());
+  EXPECT_TRUE(fs::exists(a / vctl::kOwnerLockName));
+  EXPECT_TRUE(fs::exists(b / vctl::kOwnerLockName));
+}
+
+// A folder bind-mounted inside an abandoned folder (the same file system, so the
+// same device) is not entered: its files stay. The folder that holds the mount
+// cannot go; the sweep says so at once, without trying again. Runs in a child with a mount namespace of its
+// own.
+TEST_F(AbandonedFolders, TheSweepStaysOnItsMount) {
+  const fs::path folder = Folder("vantorelctl-Mount1");
+  const fs::path mountPoint = folder / "assets" / "mounted";
+  fs::create_directories(mountPoint);
+  fs::create_directories(mRoot / "shared");
+  std::ofstream(mRoot / "shared" / "precious.txt") << "precious";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    const auto say = [&](const std::string& text, int code) {
+      if (write(report[1], text.data(), text.size()) < 0) _exit(3);
+      _exit(code);
+    };
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount((mRoot / "shared").c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      say(std::string("cannot bind-mount a folder: ") + strerror(errno), 77);
+    std::string text;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> failures;
+    const std::vector<std::string> removed = Sweep(&failures);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    if (!removed.empty()) text += "removed " + removed[0] + "\n";
+    if (failures.size() != 1 || failures[0].find(folder.string()) != 0) text += "no failure reported\n";
+    if (ms >= 1000) text += "the sweep took " + std::to_string(ms) + " ms\n";
+    if (!fs::exists(mRoot / "shared" / "precious.txt")) text += "the mounted folder was emptied\n";
+    umount2(mountPoint.c_str(), MNT_DETACH);
+    say(text, text.empty() ? 0 : 1);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << text;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+  EXPECT_TRUE(fs::exists(mRoot / "shared" / "precious.txt"));
 }
 
 }  // namespace

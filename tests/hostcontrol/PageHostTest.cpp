@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "hostcontrol/vantorelctl.h"
 #include "platform/gfx/SurfacePng.h"
+#include "platform/window/x11/XBridge.h"
 #include "support/ChildProcess.h"
 #include "tests/hostcontrol/support/PageHostRun.h"
 #include "tests/hostcontrol/testgame/TestGameColour.h"
@@ -340,6 +343,48 @@ TEST_F(PageHost, AReleaseFromInsideACallbackIsSafe) {
     for (const int pid : pagetest::GamePids(slot.diagnostics))
       EXPECT_TRUE(pagetest::ProcessGone(pid)) << c.what;
   }
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// The game's texts arrive at the control's window in 8-byte pieces (WM_USER).
+void PostGameText(void* display, unsigned long window, const std::string& text) {
+  constexpr uint32_t kWmUser = 0x0400;
+  for (size_t at = 0; at <= text.size(); at += 8) {
+    uint8_t piece[8] = {};
+    memcpy(piece, text.data() + at, std::min<size_t>(8, text.size() + 1 - at));
+    uint32_t lo = 0, hi = 0;
+    memcpy(&lo, piece, 4);
+    memcpy(&hi, piece + 4, 4);
+    win::xbridge::Post(display, window, {kWmUser, lo, hi, 0, 0});
+  }
+}
+
+// Several events reach the control in one dispatch and the page releases it from
+// the callback of the first: none of the others reaches the page. The texts are
+// all waiting on the control's connection before the dispatch that reads them, so
+// every run meets the burst.
+TEST_F(PageHost, AReleaseFromTheFirstEventOfABurstStopsTheRest) {
+  setenv("XDG_RUNTIME_DIR", (mFolder / "run").c_str(), 1);
+  pagetest::InProcessPage page(TEST_CONTROL, 400, 300);
+  ASSERT_TRUE(page.Ok());
+  // A refused parameter: no game starts, so the test's texts are the only ones.
+  pagetest::InProcessPage::Slot& slot = page.Add({{"GameData", "-evil"}});
+  slot.onEvent = [](pagetest::InProcessPage::Slot& s, const std::string&) {
+    pagetest::ReleaseFromCallback(s);
+  };
+  ASSERT_EQ(page.CreateWindow(slot, 0, 0, 400, 300), VANTORELCTL_OK);
+  ASSERT_NE(slot.window, 0u);
+  ASSERT_TRUE(
+      page.PumpUntil([&] { return page.api->state(slot.control) == VANTORELCTL_STATE_FAILED; }, 5000));
+  const std::vector<std::string> burst = {"SessionReady(\"<data></data>\")", "MaxLevelReached", "GoDeluxe",
+                                          "GameEnd(\"<gamedata></gamedata>\")"};
+  for (const std::string& text : burst) PostGameText(page.display, slot.window, text);
+  XSync(page.display, False);
+  usleep(100 * 1000);  // the server has sent them on; let them reach the control's connection
+  EXPECT_TRUE(page.PumpUntil([&slot] { return slot.control == nullptr; }, 5000));
+  EXPECT_EQ(slot.events, std::vector<std::string>{burst[0]});
+  EXPECT_EQ(slot.eventsAfterRelease, 0);
+  EXPECT_EQ(slot.diagnosticsAfterRelease, 0);
   unsetenv("XDG_RUNTIME_DIR");
 }
 

@@ -27,8 +27,10 @@ class Deletion : public ::testing::Test {
     fs::create_directories(mBase / "sentinel" / "inner");
     std::ofstream(mBase / "sentinel" / "keep.txt") << "keep";
     std::ofstream(mBase / "sentinel" / "inner" / "keep2.txt") << "keep";
+    fs::permissions(mBase, fs::perms::owner_all, fs::perm_options::replace);
     std::string error;
-    ASSERT_TRUE(mFolder.Create(mBase.string(), &error)) << error;
+    ASSERT_TRUE(mRoot.Open(mBase.string(), &error)) << error;
+    ASSERT_TRUE(mFolder.Create(mRoot, &error)) << error;
   }
   void TearDown() override {
     std::error_code ec;
@@ -104,6 +106,7 @@ class Deletion : public ::testing::Test {
   }
 
   fs::path mBase;
+  vctl::UnpackRoot mRoot;
   vctl::UnpackFolder mFolder;
 };
 
@@ -151,7 +154,7 @@ TEST_F(Deletion, AFolderThatCannotGoYetIsTriedAgainForTwoSeconds) {
   EXPECT_GE(took.count(), 300);
 
   std::string error;
-  ASSERT_TRUE(mFolder.Create(mBase.string(), &error)) << error;
+  ASSERT_TRUE(mFolder.Create(mRoot, &error)) << error;
   const fs::path second = mFolder.Path();
   EXPECT_FALSE(DeleteWhileBlocked(second, -1, &took));
   EXPECT_GE(took.count(), 2000);
@@ -255,6 +258,37 @@ TEST(UnpackRoot, RootsOthersCanRenameInAreRefused) {
   oldTmp ? setenv("TMPDIR", savedTmp.c_str(), 1) : unsetenv("TMPDIR");
   fs::remove_all(base);
   if (!root) GTEST_SKIP() << "folders of another user need root; their cases were not run";
+}
+
+// The root is checked through its resolved path and then used as it was checked:
+// a link on the given path flipped to another folder after the check does not
+// move the unpack folder, its start or its deletion there. A link to a folder
+// others may rename in is refused outright.
+TEST(UnpackRoot, ALinkFlippedAfterTheCheckChangesNothing) {
+  const fs::path base = fs::temp_directory_path() / ("vantorelctl-flip-" + std::to_string(getpid()));
+  fs::remove_all(base);
+  for (const char* sub : {"checked", "theirs"}) fs::create_directories(base / sub);
+  fs::permissions(base, fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory_symlink(base / "checked", base / "link");
+  vctl::UnpackRoot root;
+  std::string error;
+  ASSERT_TRUE(root.Open((base / "link").string(), &error)) << error;
+  EXPECT_EQ(root.Path(), (base / "checked").string());
+
+  fs::remove(base / "link");
+  fs::create_directory_symlink(base / "theirs", base / "link");
+  vctl::UnpackFolder folder;
+  ASSERT_TRUE(folder.Create(root, &error)) << error;
+  EXPECT_EQ(fs::path(folder.Path()).parent_path(), base / "checked");
+  EXPECT_TRUE(fs::is_directory(folder.Path()));
+  EXPECT_TRUE(fs::is_empty(base / "theirs"));
+  EXPECT_TRUE(vctl::DeleteFolderTree(folder.Path(), &error)) << error;
+  EXPECT_TRUE(fs::is_empty(base / "checked"));
+
+  fs::permissions(base / "theirs", fs::perms::all, fs::perm_options::replace);
+  EXPECT_FALSE(root.Open((base / "link").string(), &error));
+  EXPECT_NE(error.find("lets other users rename"), std::string::npos) << error;
+  fs::remove_all(base);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ class InProcessPage {
   struct Slot {
     InProcessPage* page = nullptr;
     vantorelctl* control = nullptr;  // null once released
+    unsigned long window = 0;        // the control's window, once made
     std::map<std::string, std::string> params;
     std::vector<std::string> events;
     std::string diagnostics;
@@ -94,7 +95,7 @@ class InProcessPage {
   // Makes the control's window inside the page; the callbacks may release it.
   vantorelctl_status CreateWindow(Slot& s, int x, int y, int width, int height) {
     const vantorelctl_status status =
-        api->create_window(s.control, nullptr, window, x, y, width, height, nullptr);
+        api->create_window(s.control, nullptr, window, x, y, width, height, &s.window);
     Settle(s);
     return status;
   }
