@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostcontrol/vantorelctl.h"
@@ -408,6 +410,39 @@ TEST_F(PageHost, ControlsStartingTogetherAllStart) {
       EXPECT_TRUE(LeftBehind().empty());
     }
   }
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A host that forks helper children all through the launch (children that run no
+// program and live 500 ms, as a browser's do): the game still starts.
+TEST_F(PageHost, AHostThatForksStillStartsTheGame) {
+  setenv("XDG_RUNTIME_DIR", (mFolder / "run").c_str(), 1);
+  pagetest::InProcessPage page(TEST_CONTROL, 400, 300);
+  ASSERT_TRUE(page.Ok());
+  std::atomic<bool> stop{false};
+  std::vector<pid_t> children;
+  std::thread forker([&] {
+    while (!stop) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        usleep(500 * 1000);
+        _exit(0);
+      }
+      if (pid > 0) children.push_back(pid);
+      usleep(10 * 1000);
+    }
+  });
+  pagetest::InProcessPage::Slot& slot = page.Add();
+  EXPECT_EQ(page.CreateWindow(slot, 0, 0, 400, 300), VANTORELCTL_OK);
+  page.PumpUntil([&] { return page.api->state(slot.control) != VANTORELCTL_STATE_LOADING; }, 30000);
+  stop = true;
+  forker.join();
+  EXPECT_EQ(page.api->state(slot.control), VANTORELCTL_STATE_RUNNING) << slot.diagnostics;
+  EXPECT_EQ(slot.diagnostics.find("busy"), std::string::npos) << slot.diagnostics;
+  EXPECT_GT(children.size(), 1u);
+  page.Clear();
+  for (const pid_t child : children) waitpid(child, nullptr, 0);
+  EXPECT_TRUE(LeftBehind().empty());
   unsetenv("XDG_RUNTIME_DIR");
 }
 
