@@ -192,18 +192,21 @@ std::string Resolved(const std::string& path) {
   return real;
 }
 
-// The child's side of WriteProgram: creates and fills the file, closes it, then
-// reports 0 or the error number on `report`. Calls only what is safe after a fork
-// in a process with threads.
-[[noreturn]] void WriteInChild(int folder, const char* leaf, const char* bytes, size_t size, int report) {
-  int result = 0;
+// Creates the file `leaf` of `folder`, fills it and closes it; 0 or the error
+// number. Calls only what is safe after a fork in a process with threads.
+int WriteNewFile(int folder, const char* leaf, const char* bytes, size_t size) {
   const int fd = openat(folder, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
-  if (fd < 0) {
-    result = errno;
-  } else {
-    if (!WriteAll(fd, bytes, size)) result = errno ? errno : EIO;
-    if (close(fd) != 0 && result == 0) result = errno;
-  }
+  if (fd < 0) return errno;
+  int result = 0;
+  if (!WriteAll(fd, bytes, size)) result = errno ? errno : EIO;
+  if (close(fd) != 0 && result == 0) result = errno;
+  return result;
+}
+
+// The child's side of WriteProgram: writes the file, then reports 0 or the error
+// number on `report`, once the file is closed.
+[[noreturn]] void WriteInChild(int folder, const char* leaf, const char* bytes, size_t size, int report) {
+  const int result = WriteNewFile(folder, leaf, bytes, size);
   if (write(report, &result, sizeof result) != sizeof result) _exit(1);
   _exit(0);
 }
@@ -378,8 +381,12 @@ bool UnpackFolder::WriteProgram(const std::string& relative, const std::string& 
   const pid_t child = fork();
   if (child == 0) WriteInChild(folder.Get(), leaf.c_str(), bytes.data(), bytes.size(), report[1]);
   close(report[1]);
-  int result = child < 0 ? errno : EIO;  // EIO: the child ended without a word
-  if (child > 0) {
+  int result = EIO;  // the child ended without a word
+  if (child < 0) {
+    // No child to be had (a process limit, memory that cannot be committed twice):
+    // written here, the program can still be started unless the host forks meanwhile.
+    result = WriteNewFile(folder.Get(), leaf.c_str(), bytes.data(), bytes.size());
+  } else {
     int told = 0;
     ssize_t n;
     while ((n = read(report[0], &told, sizeof told)) < 0 && errno == EINTR) {

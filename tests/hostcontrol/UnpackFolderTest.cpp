@@ -1,6 +1,7 @@
 // Removal of an unpack folder: links inside are removed, never followed; folders
 // made read-only inside are opened up; and the choice of where to unpack.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "hostcontrol/UnpackFolder.h"
@@ -176,6 +178,31 @@ TEST_F(Deletion, FilesAreNeverWrittenThroughALinkOrTwice) {
   EXPECT_EQ(text, "keep");
   ASSERT_TRUE(Write("other", "1"));
   EXPECT_FALSE(Write("other", "2"));
+}
+
+// The program is written by a child process; where no child can be had (here: a
+// process limit of 0, for a plain user), it is written all the same.
+TEST_F(Deletion, AProgramIsWrittenWhenNoChildCanBeHad) {
+  constexpr uid_t kNobody = 65534;
+  const fs::path folder = mFolder.Path();
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(2);
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) _exit(3);
+    std::string error;
+    _exit(mFolder.WriteProgram("vantorel", "#!/bin/sh\nexit 0\n", &error) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(folder / "vantorel");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "#!/bin/sh\nexit 0\n");
 }
 
 TEST(UnpackRoot, FirstUsableOfRuntimeTempAndTmp) {
