@@ -16,7 +16,9 @@ constexpr int kBallTextures = 8;
 constexpr int kWallStyles = 10;
 
 // A wall's turning centre may lie off the board; nothing else may.
-bool Sane(float v) { return std::isfinite(v) && v >= -1 && v <= 2; }
+bool Sane(float v) {
+  return std::isfinite(v) && v >= -1 && v <= 2;
+}
 
 bool OnBoard(float v) {
   return v >= 0 && v <= 1;
@@ -67,8 +69,10 @@ void PlayField::Construct(int level) {
 
 void PlayField::FinishConstruction() {
   if (gFieldGeometry.areaWidth != 800) mHint.mEnabled = false;
-  if (IsChallenge()) OfferHint(kHintChallengeStart, TVec2());
-  else OfferHint(kHintStart, TVec2(0.5f, 0.8f), TVec2(0.5f, 0.9375f));
+  if (IsChallenge())
+    OfferHint(kHintChallengeStart, TVec2());
+  else
+    OfferHint(kHintStart, TVec2(0.5f, 0.8f), TVec2(0.5f, 0.9375f));
   if (mLives == 0 && gGameMode == 0 && !gCorvexEdition) OfferHint(kHintLastLife, TVec2());
   if (!mBlackHoles.empty())
     OfferHint(kHintBlackHole, mBlackHoles[0].mCentre + TVec2(0.2f, 0), mBlackHoles[0].mCentre);
@@ -270,14 +274,18 @@ void PlayField::Update() {
   for (TeleportFlash& f : mTeleportFlashes) f.Update();
   for (size_t i = 0; i < mBonusItems.size(); ++i) mBonusItems[i].Update(static_cast<int>(i), *this);
   UpdateBonusItems();
+  // The game stops updating a finished level: no item may stay in mid-flight.
+  if (mLevelComplete) LandBonusItems();
   std::erase_if(mFloatingTexts, [](const FloatingText& t) { return t.mFinished; });
   for (FloatingText& t : mFloatingTexts) t.Update();
   std::erase_if(mEffects, [](const EffectSprite& e) { return e.mFinished; });
   for (EffectSprite& e : mEffects) e.Update();
 
   ReturnMarblesToSlots();
-  if (mBonusFlags[kBonusNoWalls]) mWallAlpha = std::max(0.2f, mWallAlpha - 0.01f);
-  else mWallAlpha = std::min(1.0f, mWallAlpha + 0.01f);
+  if (mBonusFlags[kBonusNoWalls])
+    mWallAlpha = std::max(0.2f, mWallAlpha - 0.01f);
+  else
+    mWallAlpha = std::min(1.0f, mWallAlpha + 0.01f);
   UpdateFlashBonus();
   mPredicting = true;
   if (!mSimulation) UpdateAimLine(gPlayState.pointerX, gPlayState.pointerY);

@@ -12,7 +12,8 @@ template <typename Done>
 int StepItems(PlayField& field, Done done, int limit = 10000) {
   int steps = 0;
   while (!done() && steps < limit) {
-    for (size_t i = 0; i < field.mBonusItems.size(); ++i) field.mBonusItems[i].Update(static_cast<int>(i), field);
+    for (size_t i = 0; i < field.mBonusItems.size(); ++i)
+      field.mBonusItems[i].Update(static_cast<int>(i), field);
     field.UpdateBonusItems();
     ++steps;
   }
@@ -78,7 +79,8 @@ TEST_F(PlayTest, ItemCandidatesFollowMarblesWallsModeAndLives) {
   for (int i = 0; i < 200; ++i) {
     field->SpawnBonusItem(TVec2(0.5f, 0.5f));
     const int kind = field->mBonusItems.back().mKind;
-    EXPECT_TRUE(kind == kBonusBorder || kind == kBonusFire || kind == kBonusAim || kind == kBonusFlash) << kind;
+    EXPECT_TRUE(kind == kBonusBorder || kind == kBonusFire || kind == kBonusAim || kind == kBonusFlash)
+        << kind;
     field->mBonusItems.clear();
   }
   // With every other kind already out, only the extra life is left in adventure mode.
@@ -111,6 +113,34 @@ TEST_F(PlayTest, ExtraMarbleAndExtraLifeActOnArrival) {
   EXPECT_EQ(field->mBalls.back().mOwner, true);
   EXPECT_FALSE(field->BonusOn(kBonusNoWalls));
   EXPECT_EQ(field->mLives, 3);
+  EXPECT_EQ(profile.mLives, 3);
+}
+
+// The game stops updating a field once its level is complete, so an item
+// still on its way would stay there, half into the panel, under the dialog.
+TEST_F(PlayTest, ItemsOnTheirWayLandWhenTheLevelEnds) {
+  gGameMode = 0;
+  profile.mLives = 2;
+  AddBall(0.3f, 0.3f, 0.02f);
+  auto field = Build();
+  field->mBonusItems.emplace_back(TVec2(0.5f, 0.5f), kBonusBorder, 2000);  // just set off
+  field->mBonusItems.emplace_back(ScreenToBoard(683, 391), kBonusFire, 4000);
+  field->mBonusItems.back().mTarget = ScreenToBoard(708, 410);  // at the panel's door
+  field->mBonusItems.back().mState = BonusItem::kEntering;
+  field->mBonusItems.emplace_back(TVec2(0.5f, 0.5f), kBonusExtraLife, 4000);
+  field->SetBonus(kBonusFire, true);
+  field->ComputeLevelResults();
+  field->Update();  // the last step the game makes
+  ASSERT_EQ(field->mBonusItems.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const BonusItem& item = field->mBonusItems[static_cast<size_t>(i)];
+    EXPECT_EQ(item.mState, BonusItem::kInPanel) << i;
+    const TVec2 at = BoardToScreen(item.mPosition);
+    EXPECT_NEAR(at.x, 708, 0.01) << i;
+    EXPECT_NEAR(at.y, 515 - 36 * i, 0.01) << i;
+  }
+  EXPECT_TRUE(field->BonusOn(kBonusBorder));
+  EXPECT_EQ(field->mLives, 3);  // the life on its way is given, not lost with the level
   EXPECT_EQ(profile.mLives, 3);
 }
 
