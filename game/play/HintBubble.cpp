@@ -33,7 +33,9 @@ const HintInfo kHints[kHintCount] = {
 
 }  // namespace
 
-const char* HintLabel(int id) { return id >= 0 && id < kHintCount ? kHints[id].label : nullptr; }
+const char* HintLabel(int id) {
+  return id >= 0 && id < kHintCount ? kHints[id].label : nullptr;
+}
 
 bool HintBubble::Show(int id, const TVec2& place, const TVec2& start) {
   PlayProfile& profile = GetPlayProfile();
@@ -56,6 +58,7 @@ bool HintBubble::Show(int id, const TVec2& place, const TVec2& start) {
     mStart = start == kNoHintStart ? place : start;
   }
   mPosition = mStart;
+  mDrawnShift = TVec2();
   mFade = 0;
   mState = kFadingIn;
   mId = id;
@@ -85,7 +88,7 @@ void HintBubble::Update() {
 void HintBubble::HitTest(int px, int py) {
   mHovered = false;
   if (mState != kShown) return;
-  const TVec2 screen = BoardToScreen(mPosition);
+  const TVec2 screen = BoardToScreen(mPosition) + mDrawnShift;
   const int cx = static_cast<int>(screen.x), cy = static_cast<int>(screen.y);
   const float hw = static_cast<float>(gFieldGeometry.fieldWidth) * mWidth * 0.3f;
   const float hh = static_cast<float>(gFieldGeometry.fieldHeight) * mHeight * 0.3f;
