@@ -341,7 +341,9 @@ TEST_F(HintPlaces, EveryHintReadsOnWhatLiesUnderIt) {
 }
 
 // A bubble asked for anywhere, off the board included, keeps its words on the
-// board; in the board's middle it stays where it was asked for.
+// board; in the board's middle it stays where it was asked for. The pointer
+// on its words finds it where it is drawn (a click there closes the bubble
+// and goes no further).
 TEST_F(HintPlaces, AHintAskedForOffTheBoardIsMovedOntoIt) {
   const TVec2 places[] = {{0.5f, 0.5f},  {-0.1f, 0.5f}, {1.1f, 0.5f},
                           {0.5f, -0.1f}, {0.5f, 1.1f},  {1.1f, 1.1f}};
@@ -358,12 +360,16 @@ TEST_F(HintPlaces, AHintAskedForOffTheBoardIsMovedOntoIt) {
       hint.mState = HintBubble::kShown;
       const auto drawn = textfit::WatchTexts([&] { Frame([&] { hint.Draw(); }); });
       ExpectWordsOnTheBoard(drawn, 0);
-      if (place == TVec2(0.5f, 0.5f) && !drawn.empty()) {
-        const textfit::Ink& ink = drawn.back().ink;
-        const TVec2 at = BoardToScreen(place);
-        EXPECT_NEAR((ink.left + ink.right) / 2, at.x, 2);
+      if (drawn.empty()) continue;
+      const textfit::Ink& ink = drawn.back().ink;
+      if (place == TVec2(0.5f, 0.5f)) {
+        EXPECT_NEAR((ink.left + ink.right) / 2, BoardToScreen(place).x, 2);
       }
+      hint.HitTest(static_cast<int>((ink.left + ink.right) / 2),
+                   static_cast<int>((ink.top + ink.bottom) / 2));
+      EXPECT_TRUE(hint.mHovered);
     }
+  gPlayState = GamePlayState{};  // the hover named the arrow pointer
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FixedTexts, ::testing::ValuesIn(kCases),

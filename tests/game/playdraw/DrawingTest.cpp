@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "DrawFixture.h"
 #include "engine/texture/TTexture.h"
@@ -247,5 +249,11 @@ TEST_F(DrawTest, AimLineIsDrawnWithinTheBoard) {
     EXPECT_LE(ink.right, 126 + 547);
     EXPECT_LE(ink.bottom, 40 + 547);
     EXPECT_TRUE(ink.top <= 42 || ink.right >= 126 + 545) << ink.top << ", " << ink.right;
+    // VANTOREL_SCREEN_FRAMES=DIR keeps the whole board with the line, to look at.
+    if (const char* folder = std::getenv("VANTOREL_SCREEN_FRAMES")) {
+      gPlayState.pointerSprite = kPointerCircle;  // the line shows with the aiming pointer
+      gfx::WritePng(std::string(folder) + "/aimline " + path.way + ".png", Frame([&] { field.Draw(); }));
+      gPlayState = GamePlayState{};
+    }
   }
 }
