@@ -23,22 +23,12 @@ TVec2 RandomDirection() {
   return {std::cos(a), std::sin(a)};
 }
 
-float RandomSpin() {
-  return PlayRand() % 2 == 0 ? 0.05f : -0.05f;
-}
+float RandomSpin() { return PlayRand() % 2 == 0 ? 0.05f : -0.05f; }
 
-TVec2 PanelEntry() {
-  return ScreenToBoard(683, 391);
-}
-TVec2 PanelInner() {
-  return ScreenToBoard(708, 410);
-}
-TVec2 PanelPlace(int index) {
-  return ScreenToBoard(708, static_cast<float>(515 - 36 * index));
-}
-TVec2 LivesCounter() {
-  return ScreenToBoard(780, 14);
-}
+TVec2 PanelEntry() { return ScreenToBoard(683, 391); }
+TVec2 PanelInner() { return ScreenToBoard(708, 410); }
+TVec2 PanelPlace(int index) { return ScreenToBoard(708, static_cast<float>(515 - 36 * index)); }
+TVec2 LivesCounter() { return ScreenToBoard(780, 14); }
 
 bool HasHint(int kind) {
   return kind == kBonusBorder || kind == kBonusFire || kind == kBonusAim || kind == kBonusNoWalls ||
@@ -47,24 +37,17 @@ bool HasHint(int kind) {
 
 int HintOf(int kind) {
   switch (kind) {
-    case kBonusBorder:
-      return kHintBonusBorder;
-    case kBonusFire:
-      return kHintBonusFire;
-    case kBonusAim:
-      return kHintBonusAim;
-    case kBonusNoWalls:
-      return kHintBonusNoWalls;
-    default:
-      return kHintBonusFlash;
+    case kBonusBorder: return kHintBonusBorder;
+    case kBonusFire: return kHintBonusFire;
+    case kBonusAim: return kHintBonusAim;
+    case kBonusNoWalls: return kHintBonusNoWalls;
+    default: return kHintBonusFlash;
   }
 }
 
 }  // namespace
 
-int BonusCountdown(int kind) {
-  return kind == kBonusBorder || kind == kBonusNoWalls ? 2000 : 4000;
-}
+int BonusCountdown(int kind) { return kind == kBonusBorder || kind == kBonusNoWalls ? 2000 : 4000; }
 
 BonusItem::BonusItem(const TVec2& position, int kind, int countdown)
     : mPosition(position),
@@ -229,31 +212,24 @@ void PlayField::CollideBallWithBorder(Ball& ball) {
   float bestDistance = 1.0f;
   TVec2 best(-1, -1);
   for (size_t i = 0; i + 1 < mBorderPoints.size(); ++i)
-    ClosestWallPoint(ball.mPosition, ball.mRadius, mBorderPoints[i], mBorderPoints[i + 1], &bestDistance,
-                     &best);
+    ClosestWallPoint(ball.mPosition, ball.mRadius, mBorderPoints[i], mBorderPoints[i + 1], &bestDistance, &best);
   CollideBallWithPoint(ball, best);
 }
 
 void PlayField::EmitBorderSparks() {
   if (mBorderProgress > 0 && mBorderProgress < 4 && mBorderPoints.size() >= 2 && EffectsOn()) {
     TVec2 at = mBorderPoints.back();
-    if (mBorderProgress < 1)
-      at.y += 0.01f;
-    else if (mBorderProgress < 2)
-      at.x -= 0.01f;
-    else if (mBorderProgress < 3)
-      at.y -= 0.01f;
-    else
-      at.x += 0.01f;
+    if (mBorderProgress < 1) at.y += 0.01f;
+    else if (mBorderProgress < 2) at.x -= 0.01f;
+    else if (mBorderProgress < 3) at.y -= 0.01f;
+    else at.x += 0.01f;
     const TVec2 velocity = RandomDirection() * 0.001f;
     AddEffect(EffectSprite(at, velocity, RandomSpin(), 40, 0.013f, 5));
   }
   mBorderPhase += 0.01f;
   if (mBorderPhase >= 1) mBorderPhase = 0;
-  if (mBonusFlags[kBonusBorder])
-    mBorderProgress = std::min(4.0f, mBorderProgress + 0.01f);
-  else
-    mBorderProgress = std::max(0.0f, mBorderProgress - 0.01f);
+  if (mBonusFlags[kBonusBorder]) mBorderProgress = std::min(4.0f, mBorderProgress + 0.01f);
+  else mBorderProgress = std::max(0.0f, mBorderProgress - 0.01f);
 }
 
 void PlayField::EmitFireParticles() {
@@ -287,8 +263,7 @@ void PlayField::UpdateFlashBonus() {
       const float dist = d.Length();
       if (dist <= 6 * marble->mRadius) {
         if (EffectsOn() && PlayRand() % 2 == 0)
-          AddEffect(EffectSprite(b.mPosition - n * b.mRadius, RandomDirection() * 0.002f, RandomSpin(), 40,
-                                 0.01f, 0));
+          AddEffect(EffectSprite(b.mPosition - n * b.mRadius, RandomDirection() * 0.002f, RandomSpin(), 40, 0.01f, 0));
         mLightningTargets.push_back(b.mPosition);
         b.mVelocity += n * 0.0005f;
       }

@@ -33,9 +33,7 @@ const HintInfo kHints[kHintCount] = {
 
 }  // namespace
 
-const char* HintLabel(int id) {
-  return id >= 0 && id < kHintCount ? kHints[id].label : nullptr;
-}
+const char* HintLabel(int id) { return id >= 0 && id < kHintCount ? kHints[id].label : nullptr; }
 
 bool HintBubble::Show(int id, const TVec2& place, const TVec2& start) {
   PlayProfile& profile = GetPlayProfile();

@@ -16,9 +16,7 @@ constexpr int kBallTextures = 8;
 constexpr int kWallStyles = 10;
 
 // A wall's turning centre may lie off the board; nothing else may.
-bool Sane(float v) {
-  return std::isfinite(v) && v >= -1 && v <= 2;
-}
+bool Sane(float v) { return std::isfinite(v) && v >= -1 && v <= 2; }
 
 bool OnBoard(float v) {
   return v >= 0 && v <= 1;
@@ -69,10 +67,8 @@ void PlayField::Construct(int level) {
 
 void PlayField::FinishConstruction() {
   if (gFieldGeometry.areaWidth != 800) mHint.mEnabled = false;
-  if (IsChallenge())
-    OfferHint(kHintChallengeStart, TVec2());
-  else
-    OfferHint(kHintStart, TVec2(0.5f, 0.8f), TVec2(0.5f, 0.9375f));
+  if (IsChallenge()) OfferHint(kHintChallengeStart, TVec2());
+  else OfferHint(kHintStart, TVec2(0.5f, 0.8f), TVec2(0.5f, 0.9375f));
   if (mLives == 0 && gGameMode == 0 && !gCorvexEdition) OfferHint(kHintLastLife, TVec2());
   if (!mBlackHoles.empty())
     OfferHint(kHintBlackHole, mBlackHoles[0].mCentre + TVec2(0.2f, 0), mBlackHoles[0].mCentre);
@@ -282,10 +278,8 @@ void PlayField::Update() {
   for (EffectSprite& e : mEffects) e.Update();
 
   ReturnMarblesToSlots();
-  if (mBonusFlags[kBonusNoWalls])
-    mWallAlpha = std::max(0.2f, mWallAlpha - 0.01f);
-  else
-    mWallAlpha = std::min(1.0f, mWallAlpha + 0.01f);
+  if (mBonusFlags[kBonusNoWalls]) mWallAlpha = std::max(0.2f, mWallAlpha - 0.01f);
+  else mWallAlpha = std::min(1.0f, mWallAlpha + 0.01f);
   UpdateFlashBonus();
   mPredicting = true;
   if (!mSimulation) UpdateAimLine(gPlayState.pointerX, gPlayState.pointerY);

@@ -12,8 +12,7 @@ template <typename Done>
 int StepItems(PlayField& field, Done done, int limit = 10000) {
   int steps = 0;
   while (!done() && steps < limit) {
-    for (size_t i = 0; i < field.mBonusItems.size(); ++i)
-      field.mBonusItems[i].Update(static_cast<int>(i), field);
+    for (size_t i = 0; i < field.mBonusItems.size(); ++i) field.mBonusItems[i].Update(static_cast<int>(i), field);
     field.UpdateBonusItems();
     ++steps;
   }
@@ -79,8 +78,7 @@ TEST_F(PlayTest, ItemCandidatesFollowMarblesWallsModeAndLives) {
   for (int i = 0; i < 200; ++i) {
     field->SpawnBonusItem(TVec2(0.5f, 0.5f));
     const int kind = field->mBonusItems.back().mKind;
-    EXPECT_TRUE(kind == kBonusBorder || kind == kBonusFire || kind == kBonusAim || kind == kBonusFlash)
-        << kind;
+    EXPECT_TRUE(kind == kBonusBorder || kind == kBonusFire || kind == kBonusAim || kind == kBonusFlash) << kind;
     field->mBonusItems.clear();
   }
   // With every other kind already out, only the extra life is left in adventure mode.
