@@ -173,6 +173,22 @@ void PlayField::UpdateBonusItems() {
   }
 }
 
+void PlayField::LandBonusItems() {
+  for (size_t i = 0; i < mBonusItems.size();) {
+    BonusItem& item = mBonusItems[i];
+    if (item.mKind == kBonusExtraMarble || item.mKind == kBonusExtraLife) {
+      // These act on arrival; a life on its way is the player's all the same.
+      if (item.mKind == kBonusExtraLife && !mSimulation) GetPlayProfile().SetLives(++mLives);
+      mBonusItems.erase(mBonusItems.begin() + static_cast<long>(i));
+      continue;
+    }
+    if (item.mState == BonusItem::kFlying) SetBonus(item.mKind, true);
+    item.mPosition = item.mTarget = PanelPlace(static_cast<int>(i));
+    item.mState = BonusItem::kInPanel;
+    ++i;
+  }
+}
+
 void PlayField::BuildBorderWall() {
   mBorderPoints.clear();
   if (mBorderProgress <= 0) return;

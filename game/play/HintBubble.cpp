@@ -56,6 +56,7 @@ bool HintBubble::Show(int id, const TVec2& place, const TVec2& start) {
     mStart = start == kNoHintStart ? place : start;
   }
   mPosition = mStart;
+  mDrawnShift = TVec2();
   mFade = 0;
   mState = kFadingIn;
   mId = id;
@@ -85,7 +86,7 @@ void HintBubble::Update() {
 void HintBubble::HitTest(int px, int py) {
   mHovered = false;
   if (mState != kShown) return;
-  const TVec2 screen = BoardToScreen(mPosition);
+  const TVec2 screen = BoardToScreen(mPosition) + mDrawnShift;
   const int cx = static_cast<int>(screen.x), cy = static_cast<int>(screen.y);
   const float hw = static_cast<float>(gFieldGeometry.fieldWidth) * mWidth * 0.3f;
   const float hh = static_cast<float>(gFieldGeometry.fieldHeight) * mHeight * 0.3f;

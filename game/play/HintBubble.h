@@ -59,4 +59,7 @@ class HintBubble {
   float mFade = 0;
   float mWobble = 0;
   int mShows = 0;  // hints taken so far (tools watch it)
+  // How far the drawing last moved the bubble from its position (screen
+  // pixels) to keep its words on the board; the hover test follows it.
+  mutable TVec2 mDrawnShift;
 };

@@ -270,6 +270,8 @@ void PlayField::Update() {
   for (TeleportFlash& f : mTeleportFlashes) f.Update();
   for (size_t i = 0; i < mBonusItems.size(); ++i) mBonusItems[i].Update(static_cast<int>(i), *this);
   UpdateBonusItems();
+  // The game stops updating a finished level: no item may stay in mid-flight.
+  if (mLevelComplete) LandBonusItems();
   std::erase_if(mFloatingTexts, [](const FloatingText& t) { return t.mFinished; });
   for (FloatingText& t : mFloatingTexts) t.Update();
   std::erase_if(mEffects, [](const EffectSprite& e) { return e.mFinished; });

@@ -111,6 +111,10 @@ class PlayField {
   void SpawnBonusItem(const TVec2& position);
   void UpdateBonusSpawning();
   void UpdateBonusItems();
+  // Once the level is over the game stops updating the field: every item on
+  // its way lands at once (an extra life is given and goes, an extra marble
+  // just goes), so none is left half-way into the bonus panel.
+  void LandBonusItems();
   void BuildBorderWall();
   void CollideBallWithBorder(Ball& ball);
   void EmitBorderSparks();

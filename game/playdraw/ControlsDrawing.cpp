@@ -121,6 +121,9 @@ void PlayField::DrawAimLine() const {
   const TTextureRef& line = GlobalTexture(kTexLaserLine);
   const TTextureRef& point = GlobalTexture(kTexLaserPoint);
   const TTextureRef& fade = GlobalTexture(kTexLaserFade);
+  // The path ends at the first point off the board, and its fade runs on past
+  // that: the line stays on the board, off the frame and the HUD.
+  const BoardClip clip;
   SetBlend(kBlendAdditive);
   for (size_t i = 0; i + 1 < mAimPath.size(); ++i) {
     if (!mAimPath[i].visible) continue;
@@ -181,38 +184,68 @@ void BonusItem::Draw(int index) const {
 
 namespace {
 
-// How far a span must move to lie inside [margin, side - margin]; a span
+// Room kept between a hint's words and the board's edge.
+constexpr int kHintMargin = 4;
+
+// How far the span [low, high] must move to lie within [from, to]; a span
 // longer than that keeps its start inside.
-float ShiftInside(float low, float high, float side) {
-  constexpr float kMargin = 3;
-  if (high - low > side - 2 * kMargin || low < kMargin) return std::max(0.0f, kMargin - low);
-  return high > side - kMargin ? side - kMargin - high : 0.0f;
+int ShiftInside(int low, int high, int from, int to) {
+  if (low < from || high - low > to - from) return from - low;
+  return high > to ? to - high : 0;
+}
+
+// The box a hint's words are laid out in, centred on `at` and 7 pixels
+// higher, moved so that the words lie on the board: a text wider than the
+// board breaks into more lines in a box of the board's width, and the box
+// grows to hold every line. Leaves the layout set to that box; `moved` gets
+// how far the box was moved.
+TRect HintTextBox(TTextLayout& font, const TVec2& at, int width, int height, TVec2* moved) {
+  const TRect board = BoardRect();
+  const int room = board.right - board.left - 2 * kHintMargin;
+  TRect ink;
+  font.SetSize(width, height);
+  font.GetBounds(&ink);
+  if (ink.right - ink.left > room) {
+    width = room;
+    font.SetSize(width, height);
+    font.GetBounds(&ink);
+  }
+  if (ink.bottom - ink.top > height) {
+    height = ink.bottom - ink.top;
+    font.SetSize(width, height);
+    font.GetBounds(&ink);
+  }
+  const int left = static_cast<int>(at.x) - width / 2, top = static_cast<int>(at.y) - height / 2 - 7;
+  const int dx =
+      ShiftInside(left + ink.left, left + ink.right, board.left + kHintMargin, board.right - kHintMargin);
+  const int dy =
+      ShiftInside(top + ink.top, top + ink.bottom, board.top + kHintMargin, board.bottom - kHintMargin);
+  *moved = TVec2(static_cast<float>(dx), static_cast<float>(dy));
+  return TRect(left + dx, top + dy, left + dx + width, top + dy + height);
 }
 
 }  // namespace
 
 void HintBubble::Draw() const {
   if (IsHidden()) return;
-  const TTextureRef& light = GlobalTexture(kTexHintLight);
   TVec2 at = BoardToScreen(mPosition);
   const int bw = static_cast<int>(mWidth * Width()),
             bh = static_cast<int>(mHeight * static_cast<float>(gFieldGeometry.fieldHeight));
   TTextLayout* font = gRes.fonts[kFontCentred].get();
+  TRect box;
   if (font) {
     font->SetText(mText);
-    font->SetColor(kHintColour);
-    font->SetSize(bw, bh);
-    // The bubble keeps its place unless its text would leave the screen; then
-    // the whole bubble moves in by as much as the text would stand out.
-    TRect text;
-    font->GetBounds(&text);
-    const float left = static_cast<float>(static_cast<int>(at.x) - bw / 2),
-                top = static_cast<float>(static_cast<int>(at.y) - bh / 2 - 7);
-    at.x += ShiftInside(left + static_cast<float>(text.left), left + static_cast<float>(text.right), 800);
-    at.y += ShiftInside(top + static_cast<float>(text.top), top + static_cast<float>(text.bottom), 600);
+    // The bubble keeps its place unless its words would leave the board; then
+    // the light moves with them.
+    mDrawnShift = TVec2();
+    box = HintTextBox(*font, at, bw, bh, &mDrawnShift);
+    at += mDrawnShift;
   }
+  // The turning light would reach over the frame and the HUD.
+  const BoardClip clip;
   const float w = mWidth * Width() * mFade,
               h = mHeight * static_cast<float>(gFieldGeometry.fieldHeight) * mFade;
+  const TTextureRef& light = GlobalTexture(kTexHintLight);
   SetBlend(kBlendAdditive);
   if (light && light->GetWidth() > 0 && light->GetHeight() > 0) {
     TDrawSpec spec;
@@ -225,8 +258,13 @@ void HintBubble::Draw() const {
   }
   SetBlend(kBlendNormal);
   if (mFade <= 0.6f || !font) return;
-  const int left = static_cast<int>(at.x) - bw / 2, top = static_cast<int>(at.y) - bh / 2 - 7;
-  DrawLaidOutText(*font, TRect(left, top, left + bw, top + bh), 1, 0, (mFade - 0.6f) / 0.4f, nullptr);
+  const float alpha = (mFade - 0.6f) / 0.4f;
+  font->SetColor(kHintRimColour);
+  for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}})
+    DrawLaidOutText(*font, TRect(box.left + dx, box.top + dy, box.right + dx, box.bottom + dy), 1, 0, alpha,
+                    nullptr);
+  font->SetColor(kHintColour);
+  DrawLaidOutText(*font, box, 1, 0, alpha, nullptr);
 }
 
 void Intellect::DrawThinking() const {

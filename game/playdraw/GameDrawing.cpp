@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/TMat.h"
+#include "engine/render/TRenderer.h"
 #include "engine/texture/TTexture.h"
 #include "game/play/GameHelpers.h"
 #include "game/play/GameState.h"
@@ -111,6 +112,34 @@ void DrawSpriteRotated(const TTextureRef& texture, float x, float y, float alpha
   TDrawSpec spec = MakeSpec(x, y, TVec2(0, 0), scale, angle, alpha);
   spec.flags = anchor;  // the default pivot: the middle of the image
   texture->Draw(spec);
+}
+
+TRect BoardRect() {
+  const FieldGeometry& g = gFieldGeometry;
+  return TRect(g.originX, g.originY, g.originX + g.fieldWidth, g.originY + g.fieldHeight);
+}
+
+BoardClip::BoardClip() {
+  TRenderer* renderer = TRenderer::Instance();
+  const TRect current = renderer->GetClipRect();
+  // An empty stack reads as an empty rectangle, and a clip pushed on it could
+  // never be taken off again.
+  if (current.right <= current.left || current.bottom <= current.top) return;
+  // The clip is in display pixels, the board in the viewport's.
+  TRect view;
+  renderer->GetViewport(view);
+  const TRect board = BoardRect();
+  TRect clip;
+  clip.Intersect(current, TRect(board.left + view.left, board.top + view.top, board.right + view.left,
+                                board.bottom + view.top));
+  if (clip.right < clip.left) clip.right = clip.left;
+  if (clip.bottom < clip.top) clip.bottom = clip.top;
+  renderer->PushClipRect(clip);
+  mPushed = true;
+}
+
+BoardClip::~BoardClip() {
+  if (mPushed) TRenderer::Instance()->PopClipRect();
 }
 
 void DrawBorderSegment(float x1, float y1, float x2, float y2, int frame) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/TColor.h"
 #include "engine/core/TDrawSpec.h"
+#include "engine/core/TRect.h"
 #include "engine/core/TString.h"
 #include "engine/core/TVec.h"
 
@@ -51,6 +52,22 @@ void DrawSpriteRotated(const TTextureRef& texture, float x, float y, float alpha
                        int anchor = 0);
 // Border frame `frame` tiled along the segment (pixels), alpha 0.5.
 void DrawBorderSegment(float x1, float y1, float x2, float y2, int frame);
+
+// The board's rectangle on the screen (the field geometry's board, pixels).
+TRect BoardRect();
+
+// While alive, drawing is cut to the board's rectangle (within the clip in
+// force). Does nothing when the renderer has no clip to go back to.
+class BoardClip {
+ public:
+  BoardClip();
+  ~BoardClip();
+  BoardClip(const BoardClip&) = delete;
+  BoardClip& operator=(const BoardClip&) = delete;
+
+ private:
+  bool mPushed = false;
+};
 
 // Alignment 0: centred on (x, y); 1: ending at x, top at y; other: starting at
 // x, top at y. Draws nothing when the game fonts are not loaded.

@@ -114,6 +114,34 @@ TEST_F(PlayTest, ExtraMarbleAndExtraLifeActOnArrival) {
   EXPECT_EQ(profile.mLives, 3);
 }
 
+// The game stops updating a field once its level is complete, so an item
+// still on its way would stay there, half into the panel, under the dialog.
+TEST_F(PlayTest, ItemsOnTheirWayLandWhenTheLevelEnds) {
+  gGameMode = 0;
+  profile.mLives = 2;
+  AddBall(0.3f, 0.3f, 0.02f);
+  auto field = Build();
+  field->mBonusItems.emplace_back(TVec2(0.5f, 0.5f), kBonusBorder, 2000);  // just set off
+  field->mBonusItems.emplace_back(ScreenToBoard(683, 391), kBonusFire, 4000);
+  field->mBonusItems.back().mTarget = ScreenToBoard(708, 410);  // at the panel's door
+  field->mBonusItems.back().mState = BonusItem::kEntering;
+  field->mBonusItems.emplace_back(TVec2(0.5f, 0.5f), kBonusExtraLife, 4000);
+  field->SetBonus(kBonusFire, true);
+  field->ComputeLevelResults();
+  field->Update();  // the last step the game makes
+  ASSERT_EQ(field->mBonusItems.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const BonusItem& item = field->mBonusItems[static_cast<size_t>(i)];
+    EXPECT_EQ(item.mState, BonusItem::kInPanel) << i;
+    const TVec2 at = BoardToScreen(item.mPosition);
+    EXPECT_NEAR(at.x, 708, 0.01) << i;
+    EXPECT_NEAR(at.y, 515 - 36 * i, 0.01) << i;
+  }
+  EXPECT_TRUE(field->BonusOn(kBonusBorder));
+  EXPECT_EQ(field->mLives, 3);  // the life on its way is given, not lost with the level
+  EXPECT_EQ(profile.mLives, 3);
+}
+
 TEST_F(PlayTest, BorderKeepsMarblesOnTheBoardAndShrinksBack) {
   AddBall(0.3f, 0.3f, 0.02f);
   auto field = Build();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "DrawFixture.h"
 #include "engine/texture/TTexture.h"
@@ -220,4 +222,38 @@ TEST_F(DrawTest, PointerDrawnIsTheOneThePlayNames) {
   gPlayState.pointerSprite = kPointerArrow;  // the play names a sprite again
   EXPECT_EQ(InkBox(Frame([] { DrawPointer(); }), 20).left, arrow.left);
   gPlayState = GamePlayState{};
+}
+
+// The aim line's path ends at the first point past the board's edge and its
+// fade runs on beyond it: what is drawn stays on the board, off the frame, the
+// title strip and the HUD, and still reaches the edge it leaves by.
+TEST_F(DrawTest, AimLineIsDrawnWithinTheBoard) {
+  LoadResources();
+  auto image = NewLevelImage();
+  image->header.ballCount = 1;
+  image->balls[0] = LevelBallRecord{};
+  image->balls[0].x = 0.5f, image->balls[0].y = 0.4f, image->balls[0].radius = 0.03f;
+  PlayField field(0, *image);
+  const struct {
+    const char* way;
+    TVec2 bounce, end;
+  } paths[] = {{"off the top", {0.3f, 0.2f}, {0.25f, -0.02f}},
+               {"off the right", {0.8f, 0.8f}, {1.02f, 0.7f}}};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.way);
+    field.mAimPath = {{TVec2(0.5f, 0.5f), true}, {path.bounce, true}, {path.end, true}};
+    const TRect ink = InkBox(Frame([&] { field.DrawAimLine(); }), 10);
+    ASSERT_GT(ink.right, 0);
+    EXPECT_GE(ink.left, 126);
+    EXPECT_GE(ink.top, 40);
+    EXPECT_LE(ink.right, 126 + 547);
+    EXPECT_LE(ink.bottom, 40 + 547);
+    EXPECT_TRUE(ink.top <= 42 || ink.right >= 126 + 545) << ink.top << ", " << ink.right;
+    // VANTOREL_SCREEN_FRAMES=DIR keeps the whole board with the line, to look at.
+    if (const char* folder = std::getenv("VANTOREL_SCREEN_FRAMES")) {
+      gPlayState.pointerSprite = kPointerCircle;  // the line shows with the aiming pointer
+      gfx::WritePng(std::string(folder) + "/aimline " + path.way + ".png", Frame([&] { field.Draw(); }));
+      gPlayState = GamePlayState{};
+    }
+  }
 }
