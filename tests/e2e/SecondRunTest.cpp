@@ -149,7 +149,8 @@ TEST(SecondRun, AGameOverAndANewGameStartAtZeroAndTheHallOfFameListsNoZero) {
   e2e::KeepShot(shot, "second-run-hall-of-fame");
   EXPECT_GT(e2e::Count(shot, kRows[0], e2e::IsBrownText), 30) << "the first run's score is not listed";
   EXPECT_LT(e2e::Count(shot, kRows[1], e2e::IsBrownText), 5) << "a second row (a score of 0) is listed";
-  EXPECT_LT(e2e::Count(shot, kSubmitButton, e2e::IsLapis), 50) << "a score is offered for submission";
+  EXPECT_LT(e2e::Count(shot, kSubmitButton, e2e::IsLapis), 50)
+      << "a score is offered for submission, where the new run has none";
   ASSERT_TRUE(ClickToScreen(game, kBackX, kBackY, e2e::kMenuTop, &shot)) << "no menu";
 
   // CONTINUE: the group starts again, at 0.
