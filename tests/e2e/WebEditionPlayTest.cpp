@@ -4,8 +4,8 @@
 // START GAME lights under the pointer and opens the start dialog, a new game
 // reaches level 1 where a shot scores, and Escape opens the game menu while
 // the game has the keyboard focus (taken by a click into it), and not while
-// the page has taken the focus back. A name typed into the submission dialog
-// appears in its box.
+// the page has taken the focus back. A game over on level 1 leaves the hall
+// of fame with no score of 0 and nothing to submit.
 #include <cmath>
 #include <string>
 
@@ -29,14 +29,11 @@ using e2e::kAimX, e2e::kAimY, e2e::kGameScore, e2e::kNewGameX, e2e::kNewGameY, e
     e2e::kStoryTop;
 // The game menu's panel, 440 x 155 centred on the board.
 constexpr Box kGameMenu{180, 243, 440, 155};
-// The player's marbles; the hall of fame; the submission dialog's name label
-// and the box below it.
+// The player's marbles; the hall of fame's title, its list's rows and SUBMIT.
 constexpr int kMarbleY = 553;
 constexpr Box kHallTitle{0, 0, 800, 120};
 constexpr Box kHallList{90, 222, 380, 280};
-constexpr int kSubmitX = 580, kSubmitY = 505;
-constexpr Box kNameLabel{300, 126, 200, 24};
-constexpr Box kNameBox{250, 156, 290, 30};
+constexpr Box kSubmitButton{520, 485, 120, 25};
 
 // The standard menu: its six buttons' porphyry bodies and white labels (the
 // iris's red ring crosses some of them, never all).
@@ -121,9 +118,10 @@ TEST(WebEditionPlay, PointerAndKeysReachTheGameInThePage) {
 }
 
 // The page without the first web edition's parameter: the standard menu with
-// its hall of fame. Every life lost on level 1 leaves the player's score in the
-// local table, whose submission dialog takes the name typed into it.
-TEST(WebEditionPlay, ANameIsTypedIntoTheSubmissionDialog) {
+// its hall of fame. Every life lost on level 1 is a game over in the first
+// group of ten, which earned nothing: the local table lists no score of 0 and
+// offers nothing for submission.
+TEST(WebEditionPlay, AGameOverOnTheFirstLevelLeavesNoScoreOfZero) {
   GameSession game;
   if (const std::string why = game.Unavailable(); !why.empty()) GTEST_SKIP() << why;
   ASSERT_TRUE(game.StartInPage(PAGEHOST_PROGRAM, SHIPPED_CONTROL, {"AnonymousScores=0"}));
@@ -154,16 +152,9 @@ TEST(WebEditionPlay, ANameIsTypedIntoTheSubmissionDialog) {
   e2e::ParkPointer(game);
   ASSERT_TRUE(e2e::WaitForHandOver(game, kHallTitle, &shot)) << "no hall of fame";
   ASSERT_TRUE(e2e::WaitForRest(game, kHallList, 30, &shot));
-  game.Click(kSubmitX, kSubmitY);
-  e2e::ParkPointer(game);
-  Shot form;
-  ASSERT_TRUE(e2e::WaitForChange(game, shot, kNameLabel, &form, 30)) << "no submission dialog";
-  const int empty = e2e::Count(form, kNameBox, e2e::IsBrownText);
-  e2e::Type(game, "tester");
-  EXPECT_TRUE(
-      game.WaitUntil([&] { return e2e::Count(game.Capture(), kNameBox, e2e::IsBrownText) > empty + 80; }, 5))
-      << "the typed name did not appear";
-  e2e::KeepShot(game.Capture(), "web-typed-name");
+  e2e::KeepShot(shot, "web-hall-after-game-over");
+  EXPECT_LT(e2e::Count(shot, kHallList, e2e::IsBrownText), 5) << "a score of 0 is listed";
+  EXPECT_LT(e2e::Count(shot, kSubmitButton, e2e::IsLapis), 50) << "a score of 0 is offered for submission";
 }
 
 }  // namespace

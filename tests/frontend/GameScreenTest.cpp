@@ -391,6 +391,20 @@ TEST_F(GameScreenTest, LivesDecideTryAgainOrBackToTheGroupsStart) {
   // The new run starts with the score the player had at the group's start.
   EXPECT_EQ(profiles->GetCurrentGameMode(), -1);
   EXPECT_EQ(profiles->GetPlayerLocalScore(), 4321);
+
+  // With no score at the group's start, the next run starts with none, and
+  // no entry of 0 is filed for it.
+  const int entries = profiles->GetHiscores()->GetScoreCount(true);
+  profiles->SetAdvLevelNum(23);
+  profiles->SetPrevScore(0);
+  profiles->SetLives(0);
+  {
+    GameScreen screen(23);
+    EXPECT_EQ(LoseLevel(screen), "MenuScreen");
+  }
+  EXPECT_EQ(profiles->GetAdvTime(), run + 2);
+  EXPECT_EQ(profiles->GetHiscores()->GetScoreCount(true), entries);
+  EXPECT_EQ(profiles->GetPlayerLocalScore(), 0);
 }
 
 // The last life lost goes back to the first level of the group of ten under

@@ -544,9 +544,9 @@ TEST_F(HiscoreTest, GlobalListComesFromTheServerWithTheBestRankAndBothModeButton
   EXPECT_EQ(screen.GetServerState(), HiscoreScreen::kIdle);
 }
 
-// Before any profile is made, the store files the player's scores under no
-// name; the rank loop leaves that name, so the score stays offered for
-// submission when the local list comes back, and once submitted its rank
+// Before any profile is made, the store files the player's scores under the
+// run's label; the rank loop leaves that label, so the score stays offered
+// for submission when the local list comes back, and once submitted its rank
 // shows.
 TEST_F(HiscoreTest, APlayerWithoutAProfileCanSubmitAfterTheGlobalListAndSeesTheRank) {
   StartServer();
@@ -783,20 +783,22 @@ TEST_F(SubmitTest, AnEmptyUserNameSubmitsUnderThePlayerNameAndTurnsRememberOff) 
   EXPECT_EQ(submissions, 1);
 }
 
-// Without a profile the store files the scores under no name, and a game
-// over (which counts a new run and carries the group's start score, here 0)
-// keeps it so: the dialog's title shows the score the list shows, and that
-// is the score sent.
-TEST_F(SubmitTest, WithoutAProfileTheListsScoreIsShownAndSentAfterAGameOver) {
+// Without a profile each run files under its own label too: after a game
+// over in the second group (a new run, which files the group's starting
+// score) the submission offers the new run's entry, its title shows that
+// score from the list, and that is the score sent; the old run's higher
+// entry stays in the list.
+TEST_F(SubmitTest, WithoutAProfileTheNewRunsListedScoreIsShownAndSentAfterAGameOver) {
   StartServer();
   profiles->SetCurrentGameMode(-1);
-  TZnHiscores& store = *profiles->GetHiscores();
-  store.AddScore(5000, true, nullptr, nullptr);  // the first levels won
-  profiles->IncrementAdvTime();                  // the last life lost
-  store.AddScore(profiles->GetPrevScore(), true, nullptr, nullptr);
+  profiles->FileScore(9000);     // the first run's levels won
+  profiles->SetPrevScore(5000);  // its score at the second group's start
+  profiles->IncrementAdvTime();  // the last life lost
+  profiles->FileScore(profiles->GetPrevScore());
   HiscoreScreen list;
-  ASSERT_GE(list.GetRowCount(), 1);
-  EXPECT_EQ(list.GetScore(0), 5000);
+  ASSERT_EQ(list.GetRowCount(), 2);
+  EXPECT_EQ(list.GetScore(0), 9000);
+  EXPECT_EQ(list.GetScore(1), 5000);
   EXPECT_TRUE(list.Button(HiscoreScreen::kSubmit).visible);
   SubmitDialog dialog;
   EXPECT_EQ(std::string(dialog.GetTitle().CStr()), std::string(GetText("your score:").CStr()) + "5,000");
@@ -809,6 +811,17 @@ TEST_F(SubmitTest, WithoutAProfileTheListsScoreIsShownAndSentAfterAGameOver) {
   WaitForResult(dialog);
   EXPECT_EQ(dialog.GetResult(), SubmitDialog::kSucceeded);
   EXPECT_EQ(server->LastSubmitted()["score"], "5000");
+}
+
+// A score of 0 earned nothing: an entry of 0 (filed by an earlier version,
+// say) is neither praised as a new high score nor offered for submission.
+TEST_F(HiscoreTest, AnEntryOfZeroIsNeitherPraisedNorOffered) {
+  profiles->SetCurrentGameMode(-1);
+  profiles->GetHiscores()->AddScore(0, true, nullptr, nullptr);
+  HiscoreScreen screen;
+  ASSERT_EQ(screen.GetRowCount(), 1);
+  EXPECT_FALSE(screen.Button(HiscoreScreen::kSubmit).visible);
+  EXPECT_NE(std::string(screen.GetInfoText().CStr()), std::string(GetText("submit text").CStr()));
 }
 
 TEST_F(SubmitTest, AFailedSubmissionIsShownAsAFailureAndOkReturnsToTheForm) {

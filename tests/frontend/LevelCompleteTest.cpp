@@ -193,6 +193,9 @@ TEST_F(LevelCompleteTest, TheLastLevelEndsTheAdventureRun) {
   EXPECT_EQ(profiles->GetAdvTime(), run + 1);
   // Recorded under the finished run's label before the reset.
   EXPECT_EQ(Scores(-1), (Table{{"Ann (1)", 24000}}));
+  // The next run starts with no score, and its first group with none.
+  EXPECT_EQ(profiles->GetPlayerLocalScore(), 0);
+  EXPECT_EQ(profiles->GetPrevScore(), 0);
 }
 
 // The conquest animation is asked for once a group of ten is done; the end of

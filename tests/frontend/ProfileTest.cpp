@@ -166,6 +166,51 @@ TEST_F(ProfileTest, EmptyNamesEndTheNumbering) {
   EXPECT_EQ(profiles->GetPlayerLocalScore(), 0);
 }
 
+// Without a profile each run files under a label of its own, the run's
+// number after an empty name: what the list shows for the run is the score
+// the game carries and a submission sends, and a new run (a new adventure, or
+// the run a game over starts) starts with no score of the old run's. A new
+// adventure also forgets the old run's score at its group's start.
+TEST_F(ProfileTest, WithoutAProfileEachRunHasItsOwnScore) {
+  profiles->SetCurrentGameMode(-1);
+  TZnHiscores& store = *profiles->GetHiscores();
+  const struct {
+    const char* how;
+    void (*startNewRun)(ProfileManager&);
+  } ways[] = {{"new adventure", [](ProfileManager& p) { p.ResetAdventure(); }},
+              {"game over", [](ProfileManager& p) { p.IncrementAdvTime(); }}};
+  int entries = 0;
+  for (const auto& way : ways) {
+    profiles->FileScore(9680);
+    ++entries;
+    EXPECT_EQ(profiles->GetPlayerLocalScore(), 9680) << way.how;
+    int offered = 0;
+    EXPECT_TRUE(store.FindPlayerScore(0, &offered, nullptr, nullptr, 0)) << way.how;
+    EXPECT_EQ(offered, 9680) << way.how;
+    profiles->SetPrevScore(9680);
+    way.startNewRun(*profiles);
+    EXPECT_EQ(profiles->GetPlayerLocalScore(), 0) << way.how;
+    EXPECT_FALSE(store.FindPlayerScore(0, nullptr, nullptr, nullptr, 0)) << way.how;
+    EXPECT_EQ(store.GetScoreCount(true), entries) << way.how;
+  }
+  EXPECT_EQ(profiles->GetPlayerLabel(), TString(" (3)"));
+  profiles->SetPrevScore(9680);
+  profiles->ResetAdventure();
+  EXPECT_EQ(profiles->GetPrevScore(), 0);
+}
+
+// A score of 0 (or less) earned nothing and is not filed; any other is.
+TEST_F(ProfileTest, OnlyAScoreWithPointsIsFiled) {
+  profiles->SetCurrentGameMode(-1);
+  TZnHiscores& store = *profiles->GetHiscores();
+  for (int nothing : {0, -5}) profiles->FileScore(nothing);
+  EXPECT_EQ(store.GetScoreCount(true), 0);
+  EXPECT_FALSE(profiles->HasScoreToSubmit());
+  profiles->FileScore(1);
+  EXPECT_EQ(store.GetScoreCount(true), 1);
+  EXPECT_TRUE(profiles->HasScoreToSubmit());
+}
+
 TEST_F(ProfileTest, GameModeSelectsTheScoreTable) {
   profiles->SetCurrentGameMode(7);
   AddLocalScore("Ann (1)", 700);

@@ -206,7 +206,7 @@ void LevelCompleteDialog::RecordResult() {
   }
   ProfileManager* profile = GetProfileManager();
   if (!profile) return;
-  profile->GetHiscores()->AddScore(TotalScore(), true, nullptr, nullptr);
+  profile->FileScore(TotalScore());
   // The group's starting score belongs to the adventure: an arcade level must
   // not overwrite it.
   if (!IsAdventure()) return;

@@ -56,11 +56,10 @@ ProfileManager::ProfileManager() {
   mStore = std::make_unique<TPrefs>(false);
   mScores = std::make_unique<TZnHiscores>(false);
   SetCurrentGameMode(-1);
-  const int user = GetCurrentUser();
-  if (user < GetNumUsers()) {
-    mStore->SetInt(kGlobalUser, kCurUser, user, true);
-    if (user >= 0) ApplyUser();
-  }
+  // Without a profile too, the store files under this run's label from the
+  // first score on: a run filed under no name would share its entry with
+  // every later run, whose label an empty name fits as well.
+  MakeCurrent(GetCurrentUser());
 }
 
 ProfileManager::~ProfileManager() {
@@ -195,12 +194,8 @@ TString ProfileManager::GetPlayerLabel() {
   return TString::Format("%s (%d)", mStore->GetString(user, TString("name"), TString()).CStr(), GetAdvTime());
 }
 
-// While no profile is chosen the store keeps filing under no name, as it does
-// from start-up: a run counted on (a game over, a new adventure) must not move
-// those scores under a label of their own, where neither the submission nor
-// the title of the submission dialog would find the score the list shows.
 void ProfileManager::UpdatePlayerLabel() {
-  mScoreName = GetCurrentUser() >= 0 ? GetPlayerLabel() : TString();
+  mScoreName = GetPlayerLabel();
   RestoreScoreName();
 }
 
@@ -209,8 +204,8 @@ void ProfileManager::RestoreScoreName() {
 }
 
 // The first local entry whose name occurs in the player's label. An empty
-// entry name occurs in every label, so it counts only while the score store
-// itself files scores under an empty name.
+// entry name (which this program never files) occurs in every label and
+// belongs to no run, so it never counts.
 int ProfileManager::GetPlayerLocalScore() {
   const TString label = GetPlayerLabel();
   const int count = mScores->GetScoreCount(true);
@@ -218,7 +213,7 @@ int ProfileManager::GetPlayerLocalScore() {
     char name[kScoreNameSize] = {};
     int score = 0;
     if (!mScores->GetScore(true, i, nullptr, name, kScoreNameSize, nullptr, &score, nullptr, 0)) continue;
-    if (name[0] == '\0' ? mScoreName.IsEmpty() : label.Find(TString(name)) >= 0) return score;
+    if (name[0] != '\0' && label.Find(TString(name)) >= 0) return score;
   }
   return 0;
 }
@@ -229,22 +224,30 @@ void ProfileManager::IncrementAdvTime() {
   UpdatePlayerLabel();
 }
 
+// The group's starting score goes back to 0 with the rest: a game over in the
+// first group of the new run would otherwise file the old run's score under
+// the new run's label.
 void ProfileManager::ResetAdventure() {
   SetInt("lives", 3);
   SetInt("advlevelnum", -1);
   SetInt("conquestanim", 0);
+  SetInt("prevscore", 0);
   IncrementAdvTime();
 }
 
-// The label and the sound levels of a newly current player.
-void ProfileManager::ApplyUser() {
-  UpdatePlayerLabel();
-  ApplySoundSettings();
+void ProfileManager::FileScore(int score) {
+  if (score > 0) mScores->AddScore(score, true, nullptr, nullptr);
+}
+
+bool ProfileManager::HasScoreToSubmit() {
+  int score = 0;
+  return mScores->FindPlayerScore(0, &score, nullptr, nullptr, 0) && score > 0;
 }
 
 void ProfileManager::MakeCurrent(int user) {
   mStore->SetInt(kGlobalUser, kCurUser, user, true);
-  if (user >= 0) ApplyUser();
+  UpdatePlayerLabel();
+  if (user >= 0) ApplySoundSettings();
 }
 
 void ProfileManager::CreateNewUser(const TString& name) {

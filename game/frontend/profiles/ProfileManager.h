@@ -58,16 +58,24 @@ class ProfileManager : public PlayProfile {
   TString GetUserName(int user);
   TString GetCurrentUserName() { return GetUserName(GetCurrentUser()); }
   int GetCurrentUser();
-  // "name (advtime)": the name the score store files this run's local scores under.
+  // "name (advtime)": the name the score store files this run's local scores
+  // under, with or without a profile (without one the name is empty), so
+  // each adventure run has entries of its own.
   TString GetPlayerLabel();
   void UpdatePlayerLabel();
-  // Gives the score store back the player name this manager gave it last,
-  // after a caller has named other players (an empty name while no player
-  // has been made current).
+  // Gives the score store back the player label, after a caller has named
+  // other players.
   void RestoreScoreName();
   int GetPlayerLocalScore() override;
   void IncrementAdvTime();
+  // A new adventure: a new run that starts with no score.
   void ResetAdventure();
+  // Adds the score to the current local table, one entry per player. A score
+  // of 0 (or less) earned nothing and is not filed.
+  void FileScore(int score);
+  // True while the current local table holds an entry of the player's that
+  // has points and has not been submitted: the score a submission sends.
+  bool HasScoreToSubmit();
   void StoreFullScreen();
   void ApplyDisplaySettings();
   void ApplySoundSettings();
@@ -93,14 +101,14 @@ class ProfileManager : public PlayProfile {
   // A key of the current user, saved at once.
   int GetInt(const char* key, int defaultValue);
   void SetInt(const char* key, int value);
-  // "curuser" := user (saved); a real player then gets the label and sound.
+  // "curuser" := user (saved), and the score store's name follows it; a
+  // real player also gets their sound levels.
   void MakeCurrent(int user);
-  void ApplyUser();
 
   std::unique_ptr<TPrefs> mStore;
   std::unique_ptr<TZnHiscores> mScores;
   int mScoreMode = -1;
-  // The player name last given to the score store.
+  // The player label last given to the score store.
   TString mScoreName;
 };
 

@@ -162,11 +162,12 @@ void GameScreen::LeaveLostLevel(const PlayField& field) {
     return;
   }
   // The last life: the group of ten starts again in a new run of the
-  // adventure, which carries the score the player had at the group's start.
+  // adventure, which carries the score the player had at the group's start
+  // (in the first group none, and no score is filed).
   profile->SetAdvLevelNum(profile->GetAdvLevelNum() / 10 * 10);
   profile->SetLives(3);
   profile->IncrementAdvTime();
-  profile->GetHiscores()->AddScore(profile->GetPrevScore(), true, nullptr, nullptr);
+  profile->FileScore(profile->GetPrevScore());
   RequestScreen("MenuScreen", 0);
 }
 

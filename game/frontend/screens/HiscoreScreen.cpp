@@ -39,6 +39,12 @@ bool HiscoreLocal() {
 bool HiscoreAnon() {
   return IsEnabled("hiscoreanon");
 }
+// SUBMIT is offered, and the new high score praised, for the player's
+// unsubmitted local score only when it has points.
+bool HasScoreToSubmit() {
+  ProfileManager* profiles = GetProfileManager();
+  return profiles && profiles->HasScoreToSubmit();
+}
 
 void Show(ImageButton& button, bool shown) {
   button.visible = shown;
@@ -98,7 +104,7 @@ HiscoreScreen::HiscoreScreen() {
   }
   if (HiscoreAnon()) Show(*mButtons[kMoreInfo], false);
   if (!HiscoreLocal()) mInfoText = GetText("global highscores text");
-  if (mScores && mScores->FindPlayerScore(0, nullptr, nullptr, nullptr, 0)) {
+  if (HasScoreToSubmit()) {
     mInfoText = GetText("submit text");
   } else {
     Show(*mButtons[kSubmit], false);
@@ -171,8 +177,7 @@ void HiscoreScreen::ToggleList() {
     mInfoText = GetText("global highscores text");
     mShowingGlobal = false;
     RefreshList();
-    const bool unsubmitted = mScores && mScores->FindPlayerScore(0, nullptr, nullptr, nullptr, 0);
-    Show(*mButtons[kSubmit], unsubmitted);
+    Show(*mButtons[kSubmit], HasScoreToSubmit());
     Show(*mButtons[kMoreInfo], !HiscoreAnon());
     mPrivacy->visible = true;
     mServerState = kIdle;
@@ -257,8 +262,7 @@ void HiscoreScreen::PollScores() {
 }
 
 // The best server rank over the player's recent adventure runs, each filed
-// under its own label, and under the name the store files scores under now;
-// the store's player name is as before after.
+// under its own label; the store's player name is the current label after.
 void HiscoreScreen::FindBestRank() {
   mBestRank = 1000;
   ProfileManager* profiles = GetProfileManager();
@@ -271,10 +275,6 @@ void HiscoreScreen::FindBestRank() {
     if (mScores->FindPlayerScore(1, nullptr, &rank, nullptr, 0) && rank < mBestRank) mBestRank = rank;
   }
   profiles->RestoreScoreName();
-  // The name scores are filed under now, which for a player without a
-  // profile is no run's label.
-  int rank = 0;
-  if (mScores->FindPlayerScore(1, nullptr, &rank, nullptr, 0) && rank < mBestRank) mBestRank = rank;
 }
 
 void HiscoreScreen::OnMouseDown(int, int) {
