@@ -1040,6 +1040,14 @@ TEST_F(SubmitTest, AFailedSubmissionIsShownAsAFailureAndOkReturnsToTheForm) {
   PressIn(dialog, dialog.OkButton());
   EXPECT_EQ(dialog.GetPhase(), SubmitDialog::kForm);
 
+  // An answer that cannot be read says so, not that there was no connection.
+  server->SetMode(ScoreProtocolServer::Mode::kMalformed);
+  dialog.KeyChar(13);
+  WaitForResult(dialog);
+  EXPECT_EQ(dialog.GetResult(), SubmitDialog::kFailed);
+  EXPECT_EQ(std::string(dialog.GetStatusText().CStr()), GetText("server answer unreadable").CStr());
+  PressIn(dialog, dialog.OkButton());
+
   // Nothing to submit at all fails at once too.
   SubmitDialog empty;
   profiles->GetHiscores()->SetUserField(TZnHiscores::kPlayerName, "Nobody (1)");
