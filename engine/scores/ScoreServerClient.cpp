@@ -323,7 +323,9 @@ int TZnHiscores::ReadAnswer(int kind, const char* contents, char* errorBuffer, i
   }
 }
 
-bool TZnHiscores::LastAnswerUnreadable() const { return mData->answerUnreadable; }
+bool TZnHiscores::LastAnswerUnreadable() const {
+  return mData->answerUnreadable;
+}
 
 bool TZnHiscores::FindPlayerServer(int* score, int* rank, char* gameData, int size) const {
   const TZnHiscoresData& d = *mData;

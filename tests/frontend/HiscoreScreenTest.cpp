@@ -22,6 +22,7 @@
 #include "TextFit.h"
 #include "engine/scores/ScoreProtocolServer.h"
 #include "engine/scores/TZnHiscores.h"
+#include "engine/texture/TTexture.h"
 #include "game/frontend/dialogs/SubmitDialog.h"
 #include "game/frontend/screens/HiscoreScreen.h"
 #include "game/frontend/widgets/BoxedText.h"
@@ -31,10 +32,9 @@
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/frontend/widgets/LinkButton.h"
 #include "game/frontend/widgets/PlainText.h"
-#include "engine/texture/TTexture.h"
+#include "game/play/GameHelpers.h"
 #include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
-#include "game/play/GameHelpers.h"
 #include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
 
@@ -314,7 +314,7 @@ TEST_F(HiscoreTest, NamesLoseControlCharactersAndAreCutToTheirRoom) {
     const char* fitted;
   } cases[] = {
       {"Ann\nBee", INT_MAX, "Ann Bee"},
-      {"a\tb\rc\x01" "d\x1F" "e\x7F" "f\xC2\x85" "g\xC2\x9F", INT_MAX, "a b c d e f g "},
+      {"a\tb\rc\001d\037e\177f\302\205g\302\237", INT_MAX, "a b c d e f g "},  // C0, DEL, C1
       {"\xC2\xA0x", INT_MAX, "\xC2\xA0x"},  // a no-break space is no control
       {"\n\n\n", INT_MAX, "   "},
       {"abcdefghijklmnopqrst", 170, "abcdefghijklmn..."},  // the usual cut fits
@@ -479,17 +479,16 @@ TEST_F(HiscoreTest, HostileRowsStayOnOneLineWithRankNameAndScoreApart) {
       {"Line&#10;Break", 1, "7", "1.", "Line Break", false, "7"},
       {"Tab&#9;and&#13;CR", 2, "70", "2.", "Tab and CR", false, "70"},
       {"Bell&#7;Esc&#27;Del&#127;", 3, "700", "3.", "Bell Esc Del ", false, "700"},
-      {"C1\xC2\x85" "x&#10;&#10;&#10;y", 4, "7000", "4.", "C1 x   y", false, "7,000"},
+      {"C1\302\205x&#10;&#10;&#10;y", 4, "7000", "4.", "C1 x   y", false, "7,000"},
       {longName, 1000, "7", "1000.", "BAD", true, "7"},
       {longName, 5, "1234567890", "5.", "BAD", true, "1,234,567,890"},
       {longName, 1000, "2147483647", "1000.", "BAD", true, "2,147,483,647"},
       {"&#10;" + longName, 2147483647, "-2147483648", "2147483647.", " BAD", true, "-2,147,483,648"},
   };
-  std::string answer =
-      "<hiscore><tables><table table=\"all&#10;of&#9;them\" name=\"t\"/></tables><scores>";
+  std::string answer = "<hiscore><tables><table table=\"all&#10;of&#9;them\" name=\"t\"/></tables><scores>";
   for (const auto& row : rows)
-    answer += "<score name=\"" + row.name + "\" score=\"" + row.score + "\" rank=\"" + std::to_string(row.rank) +
-              "\"/>";
+    answer += "<score name=\"" + row.name + "\" score=\"" + row.score + "\" rank=\"" +
+              std::to_string(row.rank) + "\"/>";
   server->SetRawAnswer(answer + "</scores></hiscore>");
   HiscoreScreen screen;
   screen.ToggleList();

@@ -246,7 +246,8 @@ TEST_F(ScoreServerTest, FailedAnswersGiveTextsForTheUser) {
       {ScoreProtocolServer::Mode::kNormal, "", kNoConnection, true},
       {ScoreProtocolServer::Mode::kNormal, "<html><body>Not here</body></html>", kNoConnection, true},
       {ScoreProtocolServer::Mode::kNormal, "<hiscore><scores/></hiscore>", kNoConnection, true},
-      {ScoreProtocolServer::Mode::kNormal, "<hiscore><message>Bad name</message></hiscore>", "Bad name", false},
+      {ScoreProtocolServer::Mode::kNormal, "<hiscore><message>Bad name</message></hiscore>", "Bad name",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raw ? c.raw : c.error);
