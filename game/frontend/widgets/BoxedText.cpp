@@ -50,7 +50,8 @@ ShrunkText ShrinkTextToBox(TTextLayout* layout, const TString& text, int screenW
   const TString whole = PlainTextMarkup(CutUtf8(MakeValidUtf8(text), kMaxBoxedBytes));
   ShrunkText shrunk;
   // Scales in whole hundredths, so the steps land on minScale exactly.
-  const int top = int(std::lround(scale * 100)), bottom = std::min(top, int(std::lround(minScale * 100)));
+  const int top = std::max(1, int(std::lround(scale * 100)));
+  const int bottom = std::clamp(int(std::lround(minScale * 100)), 1, top);
   for (int step = top;; step = std::max(bottom, step - 5)) {
     shrunk.scale = float(step) / 100.0f;
     shrunk.width = int(float(screenWidth) / shrunk.scale);
