@@ -84,6 +84,7 @@ bool EnvelopeCheck(TZnHiscoresData& d, Answer* answer) {
   answer->root = answer->doc.FindChild("hiscore");
   if (!answer->root || TreeDepth(answer->doc, kMaxAnswerDepth) > kMaxAnswerDepth) {
     LogMessage("HiScore XML parsing error!\n");
+    d.answerUnreadable = true;
     return false;
   }
   if (TXmlNode* message = answer->root->FindChild("message")) {
@@ -106,6 +107,7 @@ bool ReadScoresAnswer(TZnHiscoresData& d) {
   TXmlNode* scores = answer.root->FindChild("scores");
   if (!scores) {
     LogMessage("HiScores parsed incorrectly\n");
+    d.answerUnreadable = true;
     return false;
   }
   TString name;
@@ -124,6 +126,7 @@ bool ReadScoresAnswer(TZnHiscoresData& d) {
       LogMessage("HiScores parsed incorrectly\n");
       d.serverScores.entries.clear();
       d.ownServerIndex = -1;
+      d.answerUnreadable = true;
       return false;
     }
     if (d.ownServerIndex < 0 && Attr(node, "account") == "true")
@@ -138,7 +141,10 @@ bool ReadTablesAnswer(TZnHiscoresData& d) {
   Answer answer;
   if (!EnvelopeCheck(d, &answer)) return false;
   TXmlNode* tables = answer.root->FindChild("tables");
-  if (!tables) return false;
+  if (!tables) {
+    d.answerUnreadable = true;
+    return false;
+  }
   TString name;
   TXmlNode* node = nullptr;
   tables->ResetChildIterator();
@@ -266,6 +272,7 @@ int TZnHiscores::PollServer(char* errorBuffer, int size, bool* hasScore) {
   const bool library = d.library.IsLoaded();
   const int status = library ? (d.libraryRequestFailed ? 2 : d.library.GetStatus()) : d.http->GetStatus();
   if (status == 0) return kPollRunning;
+  d.answerUnreadable = false;
   const char* contents = status == 1 ? (library ? d.library.GetContents() : d.http->GetContents()) : nullptr;
   if (!contents || (library && strnlen(contents, TZnHiscoresData::kMaxAnswerBytes + 1) > TZnHiscoresData::kMaxAnswerBytes)) {
     PutError(d, TString(), errorBuffer, size);
@@ -278,6 +285,7 @@ int TZnHiscores::ReadAnswer(int kind, const char* contents, char* errorBuffer, i
   TZnHiscoresData& d = *mData;
   d.requestKind = kind;
   d.lastAnswer = contents;
+  d.answerUnreadable = false;
 
   switch (d.requestKind) {
     case TZnHiscoresData::kScores:
@@ -286,6 +294,7 @@ int TZnHiscores::ReadAnswer(int kind, const char* contents, char* errorBuffer, i
         d.userMessage = "Score request failed because game mode is not valid";
       else if (GetTableCount() < 1)
         d.userMessage = "Score request failed because no category information has been received yet";
+      if (!d.userMessage.IsEmpty()) d.answerUnreadable = false;
       PutError(d, d.userMessage, errorBuffer, size);
       return kPollFailed;
     case TZnHiscoresData::kTables:
@@ -312,6 +321,10 @@ int TZnHiscores::ReadAnswer(int kind, const char* contents, char* errorBuffer, i
     default:
       return kPollDone;
   }
+}
+
+bool TZnHiscores::LastAnswerUnreadable() const {
+  return mData->answerUnreadable;
 }
 
 bool TZnHiscores::FindPlayerServer(int* score, int* rank, char* gameData, int size) const {

@@ -56,6 +56,11 @@ class TZnHiscores {
   // the one it polled (the fuzz target feeds answers here); same results.
   int ReadAnswer(int kind, const char* contents, char* errorBuffer, int size, bool* hasScore);
   bool FindPlayerServer(int* score, int* rank, char* gameData, int size) const;
+  // True when the last failed poll had an answer that could not be read (not
+  // the protocol's document, or one missing its list) and no message from the
+  // server: the error text is then the no-connection one, which is not what
+  // happened, and a caller can say so.
+  bool LastAnswerUnreadable() const;
 
   // The address requests go to (the setting or "hiscoreserver.txt").
   const TString& GetServerAddress() const;

@@ -38,6 +38,7 @@ struct TZnHiscoresData {
   std::vector<ServerTable> serverTables;
   TString serverAddress;
   TString userMessage;
+  bool answerUnreadable = false;  // the last answer read was no protocol document
   TString lastAnswer;
   TString accountUser;  // user name sent with score requests
 

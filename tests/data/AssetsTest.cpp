@@ -275,6 +275,7 @@ const Expected kScreens[] = {
     {"creditsdialog/top", 205, 24},
     {"creditsdialog/bottom", 205, 46},
     {"highscorescreen/back", 480, 360, 1, 1, false},
+    {"highscorescreen/info", 118, 100},
     {"highscorescreen/o1icon", 10, 10},
 };
 

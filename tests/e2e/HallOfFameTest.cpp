@@ -44,6 +44,8 @@ constexpr Box kFirstScore{300, 229, 115, 26};
 constexpr Box kInfo{486, 280, 190, 100};
 constexpr Box kStatus{305, 550, 194, 50};
 constexpr Box kSubmitButton{520, 485, 120, 25};
+// The mode arrows either side of the heading.
+constexpr int kModeLeftX = 140, kModeRightX = 396, kModeY = 156;
 constexpr int kGlobalX = 580, kGlobalY = 576, kSubmitX = 580, kSubmitY = 505, kBackX = 231, kBackY = 576;
 
 // ---- The submission dialog (440 x 465 at (180, 88)) -------------------------------
@@ -269,6 +271,26 @@ TEST_F(HallOfFame, AFailingServerLeavesTheScreenUsableWithAFailureStatus) {
   ASSERT_TRUE(ToggleList(requests, &global));
   EXPECT_FALSE(e2e::Same(global, local, kHeading));
   EXPECT_LT(TextPixels(global, kStatus), 5);
+
+  // In the global list: the other score type (the longer heading, between
+  // the mode arrows), then a request that fails there: the list stays and
+  // the status tells why, between the bottom buttons.
+  Shot adventure, failedGlobal;
+  game.Click(kModeLeftX, kModeY);
+  e2e::ParkPointer(game);
+  ASSERT_TRUE(e2e::WaitForChange(game, global, kHeading, &adventure, 30));
+  ASSERT_TRUE(e2e::WaitForRest(game, Box{0, 130, 800, 470}, 30, &adventure));
+  e2e::KeepShot(adventure, "hall-global-adventure");
+  server->SetMode(ScoreProtocolServer::Mode::kMalformed);
+  game.Click(kModeRightX, kModeY);
+  e2e::ParkPointer(game);
+  ASSERT_TRUE(e2e::WaitForChange(game, adventure, kStatus, &failedGlobal, 30)) << "no failure shown";
+  ASSERT_TRUE(e2e::WaitForRest(game, kStatus, 30, &failedGlobal));
+  e2e::KeepShot(failedGlobal, "hall-global-failed");
+  EXPECT_GT(TextPixels(failedGlobal, kStatus), 30);
+  EXPECT_TRUE(e2e::Same(failedGlobal, adventure, kList));
+  server->SetMode(ScoreProtocolServer::Mode::kNormal);
+
   game.Click(kGlobalX, kGlobalY);  // LOCAL
   e2e::ParkPointer(game);
   ASSERT_TRUE(e2e::WaitForSame(game, local, kList, 30));

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -20,6 +22,7 @@
 #include "TextFit.h"
 #include "engine/scores/ScoreProtocolServer.h"
 #include "engine/scores/TZnHiscores.h"
+#include "engine/texture/TTexture.h"
 #include "game/frontend/dialogs/SubmitDialog.h"
 #include "game/frontend/screens/HiscoreScreen.h"
 #include "game/frontend/widgets/BoxedText.h"
@@ -29,6 +32,8 @@
 #include "game/frontend/widgets/ImageButton.h"
 #include "game/frontend/widgets/LinkButton.h"
 #include "game/frontend/widgets/PlainText.h"
+#include "game/play/GameHelpers.h"
+#include "game/playdraw/GameDrawing.h"
 #include "game/playdraw/GameResources.h"
 #include "game/playdraw/LaidOutText.h"
 #include "ui/text/TTextLayout.h"
@@ -92,6 +97,12 @@ class HiscoreTest : public FrontEndFixture {
   static void Press(CScreen& screen, const ImageButton& button) {
     screen.MouseMove(button.x + 2, button.y + 2);
     screen.MouseDown(button.x + 2, button.y + 2);
+  }
+
+  // VANTOREL_SCREEN_FRAMES=DIR keeps a frame, for looking at the screen.
+  static void KeepFrame(const gfx::ArgbImage& image, const std::string& name) {
+    if (const char* folder = std::getenv("VANTOREL_SCREEN_FRAMES"))
+      gfx::WritePng(std::string(folder) + "/hiscore_" + name + ".png", image);
   }
 
   std::unique_ptr<ScoreProtocolServer> server;
@@ -292,6 +303,34 @@ TEST_F(HiscoreTest, LongNamesAreCutAfterTheCharacterThatPassesTheKeepWidth) {
             std::string(136, 'a') + "...");
 }
 
+// Control characters become spaces before a name is measured, and a row with
+// less room than the usual cut (a wide rank or score beside it) cuts the name
+// to the room it has, dots included. Ten pixels a byte.
+TEST_F(HiscoreTest, NamesLoseControlCharactersAndAreCutToTheirRoom) {
+  auto measure = [](const TString& s) { return s.Length() * 10; };
+  const struct {
+    const char* name;
+    int room;
+    const char* fitted;
+  } cases[] = {
+      {"Ann\nBee", INT_MAX, "Ann Bee"},
+      {"a\tb\rc\001d\037e\177f\302\205g\302\237", INT_MAX, "a b c d e f g "},  // C0, DEL, C1
+      {"\xC2\xA0x", INT_MAX, "\xC2\xA0x"},  // a no-break space is no control
+      {"\n\n\n", INT_MAX, "   "},
+      {"abcdefghijklmnopqrst", 170, "abcdefghijklmn..."},  // the usual cut fits
+      {"abcdefghijklmnopqrst", 169, "abcdefghijklm..."},
+      {"abcdefghijklmnopqrst", 100, "abcdefg..."},
+      {"abcdefghijklmn", 140, "abcdefghijklmn"},  // narrower than 145, and it fits
+      {"abcdefghijklmn", 139, "abcdefghij..."},
+      {"a\nb\ncdefghijklmnopqrst", 60, "a b..."},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 100, "\xC3\xA9\xC3\xA9\xC3\xA9..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(std::string(FitNameToRow(c.name, 145, 135, measure, c.room).CStr()), c.fitted);
+  }
+}
+
 // Names and table ids from the server are measured exactly as they are drawn:
 // markup in them is text, so it can neither hide the name's length (and leave
 // it uncut over the score column) nor name a file for the font table to open.
@@ -394,6 +433,164 @@ TEST_F(HiscoreTest, HostileServerTextsStayInTheirPlaces) {
   EXPECT_EQ(differences(right.x, 174, 800, 174 + right.Height()), 0);
 }
 
+// What a row of the list is drawn as: one text, its lines and its ink.
+struct RowCell {
+  std::string text;
+  int lines = 0;
+  textfit::Ink ink;
+};
+
+// The texts drawn at each top, left to right: a row's rank, name and score.
+std::map<int, std::vector<RowCell>> DrawnCells(const std::function<void()>& draw) {
+  std::map<int, std::vector<RowCell>> byTop;
+  WatchLaidOutTexts([&](const LaidOutTextDraw& d) {
+    RowCell cell;
+    cell.text = d.layout->GetText().CStr();
+    cell.lines = d.layout->GetLineCount();
+    textfit::FitFault(d, &cell.ink);
+    byTop[d.rect.top].push_back(cell);
+  });
+  draw();
+  WatchLaidOutTexts(nullptr);
+  for (auto& [top, cells] : byTop)
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const RowCell& a, const RowCell& b) { return a.ink.left < b.ink.left; });
+  return byTop;
+}
+
+// A server list of hostile rows as it is drawn: line breaks, tabs and other
+// control characters in names and in the table id are spaces, every text
+// stays on its one line, and a wide rank or score keeps its room: the name
+// starts after the rank and ends before the score, cut to what is left. The
+// frame, and then the same list after a failed request, are kept to look at.
+TEST_F(HiscoreTest, HostileRowsStayOnOneLineWithRankNameAndScoreApart) {
+  StartServer();
+  AddPlayer("Ann");
+  const std::string longName = "BADNAMEBADNAMEBADNAMEBADNAME";
+  const struct {
+    std::string name;  // as the answer carries it
+    int rank;
+    const char* score;
+    const char* drawnRank;
+    std::string drawnName;  // the whole name, or the start of a cut one
+    bool cut;
+    const char* drawnScore;
+  } rows[] = {
+      {"Line&#10;Break", 1, "7", "1.", "Line Break", false, "7"},
+      {"Tab&#9;and&#13;CR", 2, "70", "2.", "Tab and CR", false, "70"},
+      {"Bell&#7;Esc&#27;Del&#127;", 3, "700", "3.", "Bell Esc Del ", false, "700"},
+      {"C1\302\205x&#10;&#10;&#10;y", 4, "7000", "4.", "C1 x   y", false, "7,000"},
+      {longName, 1000, "7", "1000.", "BAD", true, "7"},
+      {longName, 5, "1234567890", "5.", "BAD", true, "1,234,567,890"},
+      {longName, 1000, "2147483647", "1000.", "BAD", true, "2,147,483,647"},
+      {"&#10;" + longName, 2147483647, "-2147483648", "2147483647.", " BAD", true, "-2,147,483,648"},
+  };
+  std::string answer = "<hiscore><tables><table table=\"all&#10;of&#9;them\" name=\"t\"/></tables><scores>";
+  for (const auto& row : rows)
+    answer += "<score name=\"" + row.name + "\" score=\"" + row.score + "\" rank=\"" +
+              std::to_string(row.rank) + "\"/>";
+  server->SetRawAnswer(answer + "</scores></hiscore>");
+  HiscoreScreen screen;
+  screen.ToggleList();
+  TickUntilAnswered(screen);
+  ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kShown) << screen.GetStatusText().CStr();
+  Tick(screen, 200);
+
+  gfx::ArgbImage image;
+  const auto cells = DrawnCells([&] { image = DrawScreen(screen); });
+  KeepFrame(image, "hostile_rows");
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const auto& row = rows[i];
+    SCOPED_TRACE(row.drawnRank + std::string(" ") + row.drawnName);
+    const auto found = cells.find(229 + 27 * int(i));
+    ASSERT_NE(found, cells.end());
+    const std::vector<RowCell>& drawn = found->second;
+    ASSERT_EQ(drawn.size(), 3u);
+    for (const RowCell& cell : drawn) EXPECT_EQ(cell.lines, 1) << cell.text;
+    EXPECT_EQ(drawn[0].text, row.drawnRank);
+    if (row.cut) {
+      EXPECT_EQ(drawn[1].text.rfind(row.drawnName, 0), 0u) << drawn[1].text;
+      EXPECT_EQ(drawn[1].text.substr(drawn[1].text.size() - 3), "...");
+    } else {
+      EXPECT_EQ(drawn[1].text, row.drawnName);
+    }
+    EXPECT_EQ(drawn[2].text, row.drawnScore);
+    // Apart by more than the rounding of the ink's estimate.
+    EXPECT_GE(drawn[1].ink.left - drawn[0].ink.right, 3.0f) << drawn[0].text << " | " << drawn[1].text;
+    EXPECT_GE(drawn[2].ink.left - drawn[1].ink.right, 3.0f) << drawn[1].text << " | " << drawn[2].text;
+  }
+  // The table id: one line, its breaks spaces.
+  bool idShown = false;
+  for (const auto& [top, drawn] : cells)
+    for (const RowCell& cell : drawn)
+      if (cell.text == "all of them") idShown = cell.lines == 1;
+  EXPECT_TRUE(idShown);
+
+  // The next request fails: the list stays, the status says the answer could
+  // not be read, whole, in its place between the buttons.
+  server->SetMode(ScoreProtocolServer::Mode::kMalformed);
+  Press(screen, screen.Button(HiscoreScreen::kModeLeft));
+  TickUntilAnswered(screen);
+  ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kFailed);
+  ASSERT_TRUE(screen.IsShowingGlobal());
+  const auto drawn = textfit::WatchTexts([&] { image = DrawScreen(screen); });
+  KeepFrame(image, "global_failure");
+  const std::string status = PlainTextMarkup(GetText("server answer unreadable")).CStr();
+  EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(),
+                          [&](const textfit::DrawnText& t) { return t.text == status && t.fault.empty(); }),
+            1);
+  for (const std::string& fault : textfit::Faults(drawn)) ADD_FAILURE() << fault;
+}
+
+// A failed request's status reads whole, in the words of what went wrong: a
+// server that cannot be reached, one whose answer cannot be read, one that
+// says why.
+TEST_F(HiscoreTest, AFailureStatusReadsWholeAndSaysWhatFailed) {
+  const std::string noConnection = "Unable to connect to server. Please try again later.";
+  const std::string unreadable = GetText("server answer unreadable").CStr();
+  ASSERT_NE(unreadable, "server answer unreadable");  // the game's own text
+  const struct {
+    const char* what;
+    ScoreProtocolServer::Mode mode;
+    const char* raw;  // the answer's body instead of the mode's, when set
+    std::string status;
+  } cases[] = {
+      {"garbage", ScoreProtocolServer::Mode::kMalformed, nullptr, unreadable},
+      {"nothing", ScoreProtocolServer::Mode::kNormal, "", unreadable},
+      {"a web page", ScoreProtocolServer::Mode::kNormal, "<html><body>Moved</body></html>", unreadable},
+      {"tables but no scores", ScoreProtocolServer::Mode::kNormal,
+       "<hiscore><tables><table table=\"all\" name=\"t\"/></tables></hiscore>", unreadable},
+      {"a message", ScoreProtocolServer::Mode::kMessage, nullptr, "The server is resting"},
+  };
+  auto check = [&](HiscoreScreen& screen, const std::string& status, const char* what) {
+    SCOPED_TRACE(what);
+    screen.ToggleList();
+    TickUntilAnswered(screen);
+    ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kFailed);
+    EXPECT_EQ(std::string(screen.GetStatusText().CStr()), status);
+    Tick(screen, 200);
+    const auto drawn = textfit::WatchTexts([&] { DrawScreen(screen); });
+    const std::string whole = PlainTextMarkup(status.c_str()).CStr();
+    EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(),
+                            [&](const textfit::DrawnText& t) { return t.text == whole && t.fault.empty(); }),
+              1);
+  };
+  // Nothing listens on the discard port of this machine.
+  std::ofstream(root / "cwd" / "hiscoreserver.txt") << "http://127.0.0.1:9/\n";
+  profiles = CreateProfileManager();
+  {
+    HiscoreScreen screen;
+    check(screen, noConnection, "no server");
+  }
+  StartServer();
+  for (const auto& c : cases) {
+    server->SetMode(c.mode);
+    if (c.raw) server->SetRawAnswer(c.raw);
+    HiscoreScreen screen;
+    check(screen, c.status, c.what);
+  }
+}
+
 TEST_F(HiscoreTest, LocalOnlyScoresOfferNoWayToTheGlobalList) {
   SetConfig("hiscorelocal", "1");
   HiscoreScreen screen;
@@ -439,6 +636,18 @@ TEST_F(HiscoreTest, TheOwnGlobalRankIsShownUpTo999) {
     ASSERT_EQ(screen.GetServerState(), HiscoreScreen::kShown) << screen.GetStatusText().CStr();
     EXPECT_EQ(screen.GetBestRank(), c.rank);
     EXPECT_EQ(std::string(screen.GetInfoText().CStr()), c.info) << c.rank;
+    // The information's tablet stands only with a rank to show: without one
+    // its place is the bare page.
+    const gfx::ArgbImage drawn = Frame([&] { screen.Draw(); });
+    const gfx::ArgbImage bare =
+        Frame([&] { DrawSpriteRotated(TTexture::Get("highscorescreen/back", 0), 400, 300, 1, 1, 0); });
+    int differences = 0;
+    for (int y = 240; y < 415; ++y)
+      for (int x = 476; x < 686; ++x) differences += Rgb(drawn, x, y) != Rgb(bare, x, y);
+    if (*c.info)
+      EXPECT_GT(differences, 5000) << c.rank;
+    else
+      EXPECT_EQ(differences, 0) << c.rank;
   }
 }
 
@@ -462,7 +671,10 @@ TEST_F(HiscoreTest, EveryTextFitsItsBoxInEachState) {
     for (int b = 0; b < HiscoreScreen::kButtonCount; ++b) {
       const ImageButton& button = screen.Button(b);
       if (!button.visible) continue;
-      const TRect area(button.x, button.y, button.x + button.Width(), button.y + button.Height());
+      // A text stands clear of a button's rim, not just off it.
+      constexpr int kClearance = 4;
+      const TRect area(button.x - kClearance, button.y - kClearance, button.x + button.Width() + kClearance,
+                       button.y + button.Height() + kClearance);
       for (const std::string& text : textfit::Covering(drawn, area))
         if (text != button.label.CStr()) ADD_FAILURE() << "\"" << text << "\" runs under button " << b;
     }
@@ -839,6 +1051,14 @@ TEST_F(SubmitTest, AFailedSubmissionIsShownAsAFailureAndOkReturnsToTheForm) {
   EXPECT_EQ(std::string(dialog.GetStatusText().CStr()), "The server is resting");
   PressIn(dialog, dialog.OkButton());
   EXPECT_EQ(dialog.GetPhase(), SubmitDialog::kForm);
+
+  // An answer that cannot be read says so, not that there was no connection.
+  server->SetMode(ScoreProtocolServer::Mode::kMalformed);
+  dialog.KeyChar(13);
+  WaitForResult(dialog);
+  EXPECT_EQ(dialog.GetResult(), SubmitDialog::kFailed);
+  EXPECT_EQ(std::string(dialog.GetStatusText().CStr()), GetText("server answer unreadable").CStr());
+  PressIn(dialog, dialog.OkButton());
 
   // Nothing to submit at all fails at once too.
   SubmitDialog empty;

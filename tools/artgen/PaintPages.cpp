@@ -117,6 +117,14 @@ RegisterPainter pagePainter("page", [](Frame& f) {
           f.p.Num("title_size", 40), f.p.Num("tracking", 3));
 });
 
+RegisterPainter panelPainter("panel", [](Frame& f) {
+  // One panel of a page on its own, for a screen that shows it only at times:
+  // kind= as a page's panels; the panel's box is the frame less `rim` pixels
+  // all round, where the rim of a tablet reaches.
+  const double rim = f.p.Num("rim", 3);
+  Panel(f, {rim, rim, f.w - 2 * rim, f.h - 2 * rim, f.p.Get("kind", "tablet")}, f.seed);
+});
+
 // --- emblems ---------------------------------------------------------------------
 
 // A laurel wreath round (cx, cy): two branches of leaves meeting at the bottom.

@@ -100,7 +100,11 @@ void SubmitDialog::PollSubmission() {
     Close();
     return;
   }
-  mStatusText = scores ? TString(error) : TString("No score store");
+  // An answer that could not be read comes with the no-connection text.
+  if (!scores)
+    mStatusText = "No score store";
+  else
+    mStatusText = scores->LastAnswerUnreadable() ? GetText("server answer unreadable") : TString(error);
   mResult = kFailed;
 }
 

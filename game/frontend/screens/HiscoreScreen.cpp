@@ -26,6 +26,19 @@ namespace {
 
 constexpr int kNameBytes = 64;
 constexpr float kRowScale = 0.9f;
+// A row's columns: the rank from x 116, the name from x 150 (cut from 145
+// pixels wide on, to about 135), the score ending at x 409. A wide rank or
+// score keeps its room, this far from the name, and the name gets what is left.
+constexpr int kRankX = 116, kNameX = 150, kScoreRight = 409, kColumnGap = 6;
+constexpr int kNameLimit = 145, kNameKeep = 135;
+// The list's heading stands between the mode arrows, this far from each.
+constexpr int kHeadingX = 130, kHeadingWidth = 266, kArrowClearance = 6;
+// The status line between the bottom buttons: 194 x 55 on screen, centred at
+// x 402, at scale 0.75 and, for a longer message, smaller down to 0.6.
+constexpr int kStatusCentreX = 305 + 194 / 2, kStatusY = 550, kStatusWidth = 194, kStatusHeight = 55;
+constexpr float kStatusScale = 0.75f, kStatusMinScale = 0.6f;
+// The centre of the information's tablet, round its 190 x 100 text box.
+constexpr int kInfoTabletX = 580, kInfoTabletY = 330;
 const TColor kBrown(115 / 255.0f, 54 / 255.0f, 15 / 255.0f, 1.0f);
 
 // Game texture indexes of the screen's buttons.
@@ -50,6 +63,13 @@ void Show(ImageButton& button, bool shown) {
   button.visible = shown;
 }
 
+// What the status says of a failed request: the store's text, unless the
+// server answered with something that could not be read, for which the store
+// gives the no-connection text.
+TString FailureText(const TZnHiscores& scores, const char* error) {
+  return scores.LastAnswerUnreadable() ? GetText("server answer unreadable") : TString(error);
+}
+
 }  // namespace
 
 // Width in pixels of a markup text drawn with `layout` at `scale`.
@@ -70,22 +90,37 @@ int TableIdWidth(const TString& drawn) {
   return DrawnTextWidth(gRes.fonts[kFontCentred].get(), drawn, 1.0f);
 }
 
-TString FitNameToRow(const TString& name, int limit, int keep, int (*measure)(const TString&)) {
+TString FitNameToRow(const TString& name, int limit, int keep, int (*measure)(const TString&), int room) {
   // Every width is taken of the text exactly as it is drawn: valid UTF-8 with
   // its markup characters escaped, so a name can neither hide its length in
-  // tags nor reach a font file through one.
-  const TString valid = MakeValidUtf8(name);
+  // tags nor reach a font file through one; a control character (a line
+  // break above all) is a space, so the name stays on its one line.
+  const TString valid = SpaceOutControls(MakeValidUtf8(name));
   const TString whole = PlainTextMarkup(valid);
-  if (measure(whole) < limit) return whole;
+  const int wholeWidth = measure(whole);
+  if (wholeWidth < limit && wholeWidth <= room) return whole;
   const char* s = valid.CStr();
   const int length = valid.Length();
-  int end = 0;
-  while (end < length) {
+  auto start = [&](int end) { return PlainTextMarkup(TString(s, unsigned(end))); };
+  auto next = [&](int end) {
     ++end;
     while (end < length && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
-    if (measure(PlainTextMarkup(TString(s, unsigned(end)))) > keep) break;
+    return end;
+  };
+  int end = 0;
+  while (end < length) {
+    end = next(end);
+    if (measure(start(end)) > keep) break;
   }
-  return PlainTextMarkup(TString(s, unsigned(end))) + "...";
+  const TString cut = start(end) + "...";
+  if (measure(cut) <= room) return cut;
+  // Narrower than the cut: the longest start that fits with its dots.
+  int fits = 0;
+  for (int e = next(0); e <= length && measure(start(e) + "...") <= room; e = next(e)) {
+    fits = e;
+    if (e == length) break;
+  }
+  return start(fits) + "...";
 }
 
 HiscoreScreen::HiscoreScreen() {
@@ -96,6 +131,7 @@ HiscoreScreen::HiscoreScreen() {
   }
   mBackground = TTexture::Get("highscorescreen/back", 0);
   mMemberIcon = TTexture::Get("highscorescreen/o1icon", 0);
+  mInfoTablet = TTexture::Get("highscorescreen/info", 0);
   CreateWidgets();
   if (HiscoreLocal()) {
     Show(*mButtons[kGlobalLocal], false);
@@ -216,7 +252,7 @@ void HiscoreScreen::PollTables() {
   const int result = mScores ? mScores->PollServer(error, sizeof error, &hasScore) : TZnHiscores::kPollFailed;
   if (result == TZnHiscores::kPollRunning) return;
   if (result != TZnHiscores::kPollDone) {
-    mStatusText = mScores ? TString(error) : TString("No score store");
+    mStatusText = mScores ? FailureText(*mScores, error) : TString("No score store");
     mServerState = kFailed;
     return;
   }
@@ -249,7 +285,7 @@ void HiscoreScreen::PollScores() {
   const int result = mScores->PollServer(error, sizeof error, &hasScore);
   if (result == TZnHiscores::kPollRunning) return;
   if (result != TZnHiscores::kPollDone) {
-    mStatusText = error;
+    mStatusText = FailureText(*mScores, error);
     mServerState = kFailed;
     return;
   }
@@ -322,6 +358,8 @@ void HiscoreScreen::OnMouseMove(int x, int y) {
 
 void HiscoreScreen::Draw() {
   DrawSpriteRotated(mBackground, 400, 300, 1, 1, 0);
+  // The information's tablet stands only while it has something to show.
+  if (!mInfoText.IsEmpty()) DrawSpriteRotated(mInfoTablet, kInfoTabletX, kInfoTabletY, 1, 1, 0);
   DrawRows();
   DrawTexts();
   DrawWidgets();
@@ -332,27 +370,48 @@ void HiscoreScreen::DrawRows() const {
   const int end = std::min(int(mNames.size()), first + kRowsPerPage);
   for (int i = first; i < end; ++i) {
     const float y = float(229 + 27 * (i - first));
-    DrawText(TString::Format("%d.", mRanks[i]), 116, y, kRowScale, kBrown, -1);
+    const TString rank = TString::Format("%d.", mRanks[i]);
+    const TString score = FormatNumber(mScoreValues[i]);
+    const int nameX = std::max(kNameX, kRankX + RowTextWidth(rank) + kColumnGap);
+    const int room = kScoreRight - RowTextWidth(score) - kColumnGap - nameX;
+    DrawText(rank, float(kRankX), y, kRowScale, kBrown, -1);
     if (!mMembers[i]) DrawSpriteRotated(mMemberIcon, 110, y + 9, 1, 1, 0);
-    DrawText(FitNameToRow(mNames[i], 145, 135, RowTextWidth), 150, y, kRowScale, kBrown, -1);
-    DrawText(FormatNumber(mScoreValues[i]), 409, y, kRowScale, kBrown, 1);
+    DrawText(FitNameToRow(mNames[i], kNameLimit, kNameKeep, RowTextWidth, room), float(nameX), y, kRowScale,
+             kBrown, -1);
+    DrawText(score, float(kScoreRight), y, kRowScale, kBrown, 1);
   }
+}
+
+// The heading's scale: whole size, or smaller when it would reach within
+// kArrowClearance pixels of a mode arrow beside it.
+float HiscoreScreen::HeadingScale(const TString& heading) const {
+  const ImageButton& left = *mButtons[kModeLeft];
+  const ImageButton& right = *mButtons[kModeRight];
+  if (!mShowingGlobal || !left.visible) return 1.0f;
+  const int centre = kHeadingX + kHeadingWidth / 2;
+  const int half = std::min(centre - (left.x + left.Width()), right.x - centre) - kArrowClearance;
+  const int width = TableIdWidth(heading);
+  return width <= 2 * half ? 1.0f : float(std::max(0, 2 * half)) / float(width);
 }
 
 void HiscoreScreen::DrawTexts() const {
   DrawCentredText(GetText("hall of fame"), -5, 30, 800, 30, 1.1f, 0, kBrown);
-  const char* heading = !mShowingGlobal ? "local highscores"
-                        : mWebMode      ? "global web scores"
-                                        : "global highscores";
-  DrawCentredText(GetText(heading), 130, 137, 266, 30, 1.0f, 0, kBrown);
+  const char* label = !mShowingGlobal ? "local highscores"
+                      : mWebMode      ? "global web scores"
+                                      : "global highscores";
+  const TString heading = GetText(label);
+  DrawCentredText(heading, kHeadingX, 137, kHeadingWidth, 30, HeadingScale(heading), 0, kBrown);
   // The information grows about the middle of its 100-pixel box until every
   // line shows: the global list's text takes six lines of the game font, and
   // a cut text would stop mid-sentence. The tablet behind it is that tall.
   const int infoHeight = std::max(100, CentredTextHeight(mInfoText, 190));
   DrawCentredText(mInfoText, 486, 330 - infoHeight / 2, 190, infoHeight, 1.0f, 0, kBrown);
-  // The status may be the server's own message, of any length.
-  const TString& status = mStatusBox.Fitted(gRes.fonts[kFontCentred].get(), mStatusText, 194, 55, 0.75f, 0);
-  DrawCentredText(status, 305, 550, 194, 55, 0.75f, 0, kBrown);
+  // The status may be the server's own message, of any length; the usual
+  // ones read whole, at a smaller size where they need it.
+  const ShrunkText& status = mStatusBox.Shrunk(gRes.fonts[kFontCentred].get(), mStatusText, kStatusWidth,
+                                               kStatusHeight, kStatusScale, kStatusMinScale, 0);
+  DrawCentredText(status.text, kStatusCentreX - status.width / 2, kStatusY, status.width, kStatusHeight,
+                  status.scale, 0, kBrown);
 }
 
 void HiscoreScreen::DrawWidgets() const {
@@ -362,11 +421,10 @@ void HiscoreScreen::DrawWidgets() const {
     const bool named =
         mButtons[kTableLeft]->visible && mSelectedTable >= 0 && mSelectedTable < int(mTableNames.size());
     if (named) {
-      // The id stands centred between the table arrows and never under them:
-      // cut, it may pass the keep width by one letter and the dots.
+      // The id stands centred between the table arrows and never under them.
       const ImageButton& left = *mButtons[kTableLeft];
       const int room = mButtons[kTableRight]->x - (left.x + left.Width()) - 8;
-      DrawText(FitNameToRow(mTableNames[mSelectedTable], room, room - 32, TableIdWidth), 272, 193, 1.0f,
+      DrawText(FitNameToRow(mTableNames[mSelectedTable], room, room - 32, TableIdWidth, room), 272, 193, 1.0f,
                kBrown, 0);
     }
     for (int i : {kTableLeft, kTableRight, kModeLeft, kModeRight}) mButtons[i]->Draw();

@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -83,11 +84,13 @@ class HiscoreScreen : public CScreen {
   void RequestSelectedScores();
   void OnServerPress(int index);
   void DrawRows() const;
+  float HeadingScale(const TString& heading) const;
   void DrawTexts() const;
   void DrawWidgets() const;
 
   std::shared_ptr<TTexture> mBackground;
   std::shared_ptr<TTexture> mMemberIcon;
+  std::shared_ptr<TTexture> mInfoTablet;
   std::unique_ptr<ImageButton> mButtons[kButtonCount];
   std::unique_ptr<LinkButton> mPrivacy;
   TZnHiscores* mScores = nullptr;
@@ -110,10 +113,14 @@ class HiscoreScreen : public CScreen {
 
 // An outside text (a player's name, a table id) made ready for drawing and
 // cut to fit: the result is markup-safe (valid UTF-8, markup characters
-// escaped) and is drawn as it stands. From `limit` pixels wide on, characters
-// are kept until the width passes `keep` and "..." follows; cuts only between
-// UTF-8 characters. `measure` gives the width in pixels of a text as drawn.
-TString FitNameToRow(const TString& name, int limit, int keep, int (*measure)(const TString&));
+// escaped, control characters made spaces so it stays on one line) and is
+// drawn as it stands. From `limit` pixels wide on, characters are kept until
+// the width passes `keep` and "..." follows; when that is wider than `room`,
+// the longest start that fits `room` with its "..." is kept. Cuts only
+// between UTF-8 characters. `measure` gives the width in pixels of a text as
+// drawn.
+TString FitNameToRow(const TString& name, int limit, int keep, int (*measure)(const TString&),
+                     int room = INT_MAX);
 
 // Widths in pixels of markup texts as the screen draws them: a row's name in
 // the row font and scale, and a table id in the centred font.

@@ -1,5 +1,7 @@
 #include "game/frontend/widgets/BoxedText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "game/frontend/widgets/PlainText.h"
@@ -43,15 +45,48 @@ TString FitTextToBox(TTextLayout* layout, const TString& text, int width, int he
   return fitted;
 }
 
+ShrunkText ShrinkTextToBox(TTextLayout* layout, const TString& text, int screenWidth, int height, float scale,
+                           float minScale, int spacing) {
+  const TString whole = PlainTextMarkup(CutUtf8(MakeValidUtf8(text), kMaxBoxedBytes));
+  ShrunkText shrunk;
+  // Scales in whole hundredths, so the steps land on minScale exactly.
+  const int top = std::max(1, int(std::lround(scale * 100)));
+  const int bottom = std::clamp(int(std::lround(minScale * 100)), 1, top);
+  for (int step = top;; step = std::max(bottom, step - 5)) {
+    shrunk.scale = float(step) / 100.0f;
+    shrunk.width = int(float(screenWidth) / shrunk.scale);
+    shrunk.text = FitTextToBox(layout, text, shrunk.width, height, shrunk.scale, spacing);
+    if (shrunk.text == whole || step == bottom) break;
+  }
+  return shrunk;
+}
+
+bool BoxedText::Changed(const TTextLayout* layout, const TString& text, int width, int height, float scale,
+                        int spacing) const {
+  return layout != mLayout || text != mSource || width != mWidth || height != mHeight || scale != mScale ||
+         spacing != mSpacing;
+}
+
 const TString& BoxedText::Fitted(TTextLayout* layout, const TString& text, int width, int height, float scale,
                                  int spacing) {
-  if (layout != mLayout || text != mSource || width != mWidth || height != mHeight || scale != mScale ||
-      spacing != mSpacing) {
+  if (Changed(layout, text, width, height, scale, spacing) || mMinScale >= 0) {
     mFitted = FitTextToBox(layout, text, width, height, scale, spacing);
     mSpacing = spacing;
     mSource = text;
     mLayout = layout;
-    mWidth = width, mHeight = height, mScale = scale;
+    mWidth = width, mHeight = height, mScale = scale, mMinScale = -1.0f;
   }
   return mFitted;
+}
+
+const ShrunkText& BoxedText::Shrunk(TTextLayout* layout, const TString& text, int screenWidth, int height,
+                                    float scale, float minScale, int spacing) {
+  if (Changed(layout, text, screenWidth, height, scale, spacing) || mMinScale != minScale) {
+    mShrunk = ShrinkTextToBox(layout, text, screenWidth, height, scale, minScale, spacing);
+    mSpacing = spacing;
+    mSource = text;
+    mLayout = layout;
+    mWidth = screenWidth, mHeight = height, mScale = scale, mMinScale = minScale;
+  }
+  return mShrunk;
 }

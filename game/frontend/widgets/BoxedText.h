@@ -18,15 +18,39 @@ TString FitTextToBox(TTextLayout* layout, const TString& text, int width, int he
 
 inline constexpr int kMaxBoxedBytes = 2048;
 
+// A fitted text with the layout box and scale it is drawn with.
+struct ShrunkText {
+  TString text;
+  int width = 0;  // layout box width; on screen it spans width x scale pixels
+  float scale = 1.0f;
+};
+
+// The text laid out `height` high in a box that spans `screenWidth` pixels on
+// screen: at `scale` when it shows whole there, else at the largest scale down
+// to `minScale` (in steps of 0.05) at which it shows whole, the box widened to
+// screenWidth / scale so that more words stand on each line; at `minScale`, cut
+// as FitTextToBox cuts. A message the player must read (a server's failure)
+// reads whole where it can.
+ShrunkText ShrinkTextToBox(TTextLayout* layout, const TString& text, int screenWidth, int height, float scale,
+                           float minScale, int spacing);
+
 // One fitted text kept until the text or the box changes, so that drawing it
 // every frame lays it out only once.
 class BoxedText {
  public:
   const TString& Fitted(TTextLayout* layout, const TString& text, int width, int height, float scale,
                         int spacing);
+  // ShrinkTextToBox, kept likewise.
+  const ShrunkText& Shrunk(TTextLayout* layout, const TString& text, int screenWidth, int height, float scale,
+                           float minScale, int spacing);
 
  private:
+  bool Changed(const TTextLayout* layout, const TString& text, int width, int height, float scale,
+               int spacing) const;
+
   TString mSource, mFitted;
+  ShrunkText mShrunk;
+  float mMinScale = -1.0f;
   const TTextLayout* mLayout = nullptr;
   int mWidth = -1, mHeight = -1;
   float mScale = -1.0f;

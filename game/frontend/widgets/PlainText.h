@@ -15,6 +15,11 @@ TString MakeValidUtf8(const TString& text);
 // character; a negative limit keeps the whole text.
 TString CutUtf8(const TString& text, int maxBytes);
 
+// A valid UTF-8 text with every control character (U+0000..U+001F, U+007F,
+// U+0080..U+009F) replaced by a space, for a text that must stay on one line:
+// the layout breaks lines at a line feed and has no glyph for the others.
+TString SpaceOutControls(const TString& validText);
+
 // Valid UTF-8, cut at `maxBytes` (negative: uncut), then "<", ">" and "\"
 // escaped, so the layout shows every character as it is.
 TString PlainTextMarkup(const TString& text, int maxBytes = -1);

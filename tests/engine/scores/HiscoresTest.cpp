@@ -227,27 +227,58 @@ TEST_F(ScoreServerTest, TablesScoresAndSubmit) {
   EXPECT_EQ(rank, 2);
 }
 
+// Every failure gives a text for the user; an answer that came but could not
+// be read is told apart (its text is the no-connection one), a server's own
+// message or protocol error is not.
 TEST_F(ScoreServerTest, FailedAnswersGiveTextsForTheUser) {
+  constexpr char kNoConnection[] = "Unable to connect to server. Please try again later.";
   const struct {
     ScoreProtocolServer::Mode mode;
+    const char* raw;  // the answer's body instead of the mode's, when set
     const char* error;
+    bool unreadable;
   } cases[] = {
-      {ScoreProtocolServer::Mode::kMessage, "The server is resting"},
-      {ScoreProtocolServer::Mode::kProtocolError, "Unable to connect to server. Please try again later."},
-      {ScoreProtocolServer::Mode::kMalformed, "Unable to connect to server. Please try again later."},
-      {ScoreProtocolServer::Mode::kOversized, "Unable to connect to server. Please try again later."},
-      {ScoreProtocolServer::Mode::kDeep, "Unable to connect to server. Please try again later."},
+      {ScoreProtocolServer::Mode::kMessage, nullptr, "The server is resting", false},
+      {ScoreProtocolServer::Mode::kProtocolError, nullptr, kNoConnection, false},
+      {ScoreProtocolServer::Mode::kMalformed, nullptr, kNoConnection, true},
+      {ScoreProtocolServer::Mode::kOversized, nullptr, kNoConnection, false},
+      {ScoreProtocolServer::Mode::kDeep, nullptr, kNoConnection, true},
+      {ScoreProtocolServer::Mode::kNormal, "", kNoConnection, true},
+      {ScoreProtocolServer::Mode::kNormal, "<html><body>Not here</body></html>", kNoConnection, true},
+      {ScoreProtocolServer::Mode::kNormal, "<hiscore><scores/></hiscore>", kNoConnection, true},
+      {ScoreProtocolServer::Mode::kNormal, "<hiscore><message>Bad name</message></hiscore>", "Bad name",
+       false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw ? c.raw : c.error);
     server_->SetMode(c.mode);
+    if (c.raw) server_->SetRawAnswer(c.raw);
     TZnHiscores hs(false);
     Player(hs, "Ann");
     hs.RequestTables();
     std::string error;
-    EXPECT_EQ(Poll(hs, &error), TZnHiscores::kPollFailed) << c.error;
+    EXPECT_EQ(Poll(hs, &error), TZnHiscores::kPollFailed);
     EXPECT_EQ(error, c.error);
+    EXPECT_EQ(hs.LastAnswerUnreadable(), c.unreadable);
     EXPECT_EQ(hs.GetTableCount(), 0);
   }
+  // A server that cannot be reached gave no answer at all; a good answer
+  // after an unreadable one clears the mark.
+  server_->SetRawAnswer("<nope/>");
+  TZnHiscores hs(false);
+  Player(hs, "Ann");
+  hs.RequestTables();
+  Poll(hs);
+  ASSERT_TRUE(hs.LastAnswerUnreadable());
+  server_->SetMode(ScoreProtocolServer::Mode::kNormal);
+  hs.RequestTables();
+  EXPECT_EQ(Poll(hs), TZnHiscores::kPollDone);
+  EXPECT_FALSE(hs.LastAnswerUnreadable());
+  WriteBytes("hiscoreserver.txt", "http://127.0.0.1:1/hiscore\n");
+  TZnHiscores unreachable(false);
+  unreachable.RequestTables();
+  EXPECT_EQ(Poll(unreachable), TZnHiscores::kPollFailed);
+  EXPECT_FALSE(unreachable.LastAnswerUnreadable());
 }
 
 // The nesting limit counts the elements the parser built: markup-like text in

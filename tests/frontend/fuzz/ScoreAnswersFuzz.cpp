@@ -3,7 +3,9 @@
 // client took from it goes through the high-score screen's fitting, as the
 // screen draws it: names and table ids fitted to their room, the status box
 // for the message, the numbers formatted. A fitted name never runs far past
-// its room and is always valid UTF-8; a fitted message shows every line.
+// its room, holds no control character (it stays on one line) and is always
+// valid UTF-8; a fitted message shows every line.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +25,7 @@ namespace {
 
 void CheckFitted(const TString& fitted, int (*measure)(const TString&), int limit) {
   if (MakeValidUtf8(fitted) != fitted) abort();
+  if (SpaceOutControls(fitted) != fitted) abort();
   if (measure(fitted) > limit + 60) abort();
 }
 
@@ -46,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int result = store->ReadAnswer(kind, answer.c_str(), error, sizeof error, &hasScore);
   if (result != TZnHiscores::kPollDone) {
     TTextLayout* box = gRes.fonts[kFontCentred].get();
-    FitTextToBox(box, error, 194, 55, 0.75f, 0);
-    if (box->DrawnLineCount(0.75f, 0, 55) != box->GetLineCount()) abort();
+    const ShrunkText shrunk = ShrinkTextToBox(box, error, 194, 55, 0.75f, 0.6f, 0);
+    if (shrunk.scale < 0.6f || shrunk.width * shrunk.scale > 195) abort();
+    if (box->DrawnLineCount(shrunk.scale, 0, 55) != box->GetLineCount()) abort();
     return 0;
   }
   for (int i = 0; i < store->GetTableCount(); ++i) {
@@ -62,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!store->GetScore(false, i, &rank, name, sizeof name, &flag, &score, gameData, sizeof gameData))
       continue;
     CheckFitted(FitNameToRow(name, 145, 135, RowTextWidth), RowTextWidth, 145);
+    // Beside a wide rank and score, a narrower room.
+    const TString narrow = FitNameToRow(name, 145, 135, RowTextWidth, 90);
+    CheckFitted(narrow, RowTextWidth, 90);
+    if (RowTextWidth(narrow) > std::max(90, RowTextWidth("..."))) abort();
     FormatNumber(score);
     HiscoreScreen::MakeRankText(rank);
   }
