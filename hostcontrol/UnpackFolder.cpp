@@ -116,11 +116,6 @@ bool DeleteOnce(const std::string& path, std::string* error) {
 
 }  // namespace
 
-bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user) {
-  if (owner != user && owner != 0) return false;
-  return (mode & (S_IWGRP | S_IWOTH)) == 0 || (mode & S_ISVTX) != 0;
-}
-
 bool IsPrivateRootPath(const std::string& path) {
   char* resolved = realpath(path.c_str(), nullptr);
   if (!resolved) return false;

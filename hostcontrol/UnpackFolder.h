@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/sys/Sys.h"
+
 namespace vctl {
 
 // The first usable root of $XDG_RUNTIME_DIR, $TMPDIR and /tmp: an absolute path to a
@@ -20,10 +22,8 @@ namespace vctl {
 std::string ChooseUnpackRoot();
 bool IsUsableUnpackRoot(const std::string& path);
 
-// True when a folder of this owner and mode lets no user but `user` (and root)
-// rename or replace the entries `user` makes in it: it is owned by `user` or by
-// root, and when its group or others may write it, it has the sticky bit.
-bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user);
+// The rule for a folder's own owner and mode, shared with the game's lock folder.
+using sys::FolderKeepsEntriesOf;
 // True when `path` and every folder above it (links resolved) keep this user's
 // entries: between unpacking and launch, nobody else can swap the unpack folder
 // or a folder on the way to it.

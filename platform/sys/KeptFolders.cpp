@@ -1,0 +1,47 @@
+// Folders where no other user can rename or replace what this user makes.
+// Compiled into the host control as well, which judges its unpack root by the
+// same rule; so it needs nothing else of this layer.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/sys/Sys.h"
+
+namespace sys {
+
+bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user) {
+  if (owner != user && owner != 0) return false;
+  return (mode & (S_IWGRP | S_IWOTH)) == 0 || (mode & S_ISVTX) != 0;
+}
+
+int OpenKeptFolder(const std::string& path) {
+  if (path.empty() || path[0] != '/') return -1;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return -1;
+  const std::string real(resolved);
+  free(resolved);
+  constexpr int kStepFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  const uid_t user = geteuid();
+  // "/" first, then one step at a time, each opened below the one checked
+  // before it: a link swapped in meanwhile is refused, not followed.
+  int folder = open("/", kStepFlags);
+  size_t start = 1;
+  while (folder >= 0) {
+    struct stat st {};
+    if (fstat(folder, &st) != 0 || !FolderKeepsEntriesOf(st.st_uid, st.st_mode, user)) break;
+    if (start >= real.size()) return folder;
+    size_t end = real.find('/', start);
+    if (end == std::string::npos) end = real.size();
+    const int next = openat(folder, real.substr(start, end - start).c_str(), kStepFlags);
+    close(folder);
+    folder = next;
+    start = end + 1;
+  }
+  if (folder >= 0) close(folder);
+  return -1;
+}
+
+}  // namespace sys
