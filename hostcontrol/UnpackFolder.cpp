@@ -157,33 +157,6 @@ bool DeleteOnce(const std::string& path, std::string* error) {
   return DeleteIn(parent.Get(), path.substr(slash + 1), nullptr, error);
 }
 
-// Opens the resolved path `real` from "/" one folder at a time, following no link;
-// -1 with the reason when a step is not a folder or is one that lets other users
-// rename its entries.
-int OpenPrivatePath(const std::string& real, std::string* error) {
-  const uid_t user = geteuid();
-  Fd current(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  std::string walked = "/";
-  for (size_t start = 1;;) {
-    struct stat st {};
-    if (current.Get() < 0 || fstat(current.Get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      *error = Errno("cannot open " + walked + " as a folder without following a link");
-      return -1;
-    }
-    if (!FolderKeepsEntriesOf(st.st_uid, st.st_mode, user)) {
-      *error = walked + " lets other users rename its entries";
-      return -1;
-    }
-    if (start >= real.size()) return current.Release();
-    size_t slash = real.find('/', start);
-    if (slash == std::string::npos) slash = real.size();
-    const std::string part = real.substr(start, slash - start);
-    current.Reset(openat(current.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    walked = real.substr(0, slash);
-    start = slash + 1;
-  }
-}
-
 std::string Resolved(const std::string& path) {
   char* resolved = path.empty() || path[0] != '/' ? nullptr : realpath(path.c_str(), nullptr);
   if (!resolved) return std::string();
@@ -213,15 +186,10 @@ int WriteNewFile(int folder, const char* leaf, const char* bytes, size_t size) {
 
 }  // namespace
 
-bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user) {
-  if (owner != user && owner != 0) return false;
-  return (mode & (S_IWGRP | S_IWOTH)) == 0 || (mode & S_ISVTX) != 0;
-}
-
 bool IsPrivateRootPath(const std::string& path) {
   const std::string real = Resolved(path);
   std::string error;
-  Fd fd(real.empty() ? -1 : OpenPrivatePath(real, &error));
+  Fd fd(real.empty() ? -1 : sys::OpenKeptFolder(real, &error));
   return fd.Get() >= 0;
 }
 
@@ -236,7 +204,7 @@ bool UnpackRoot::Open(const std::string& path, std::string* error) {
                                             : Errno("cannot resolve " + path);
     return false;
   }
-  Fd fd(OpenPrivatePath(real, error));
+  Fd fd(sys::OpenKeptFolder(real, error));
   if (fd.Get() < 0) return false;
   struct statvfs vfs {};
   if (faccessat(fd.Get(), ".", W_OK | X_OK, 0) != 0 || fstatvfs(fd.Get(), &vfs) != 0) {

@@ -12,12 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/sys/Sys.h"
+
 namespace vctl {
 
-// True when a folder of this owner and mode lets no user but `user` (and root)
-// rename or replace the entries `user` makes in it: it is owned by `user` or by
-// root, and when its group or others may write it, it has the sticky bit.
-bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user);
+// The rule for a folder's own owner and mode, shared with the game's lock folder.
+using sys::FolderKeepsEntriesOf;
 
 // The folder unpack folders are made in. Its path is resolved once; the resolved
 // path is then opened from "/" one folder at a time, following no link, and each

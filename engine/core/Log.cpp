@@ -1,6 +1,7 @@
 #include "engine/core/Log.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +19,14 @@ constexpr long kWrapLimit = 102400;  // a line starting past this offset wraps
 constexpr long kWrapTo = 51200;      // where writing resumes after a wrap
 constexpr int kMessageLimit = 29999;
 constexpr char kWrapBanner[] = "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
+// Copies sharing one folder at once: the first writes "logfile.txt", the next
+// ones "logfile-2.txt" and on, up to this many logs.
+constexpr int kMostLogs = 8;
 
 // The log state. One lock serialises every line, so lines from different
 // threads never interleave and the write offset stays consistent.
 std::mutex gLogLock;
+std::string gLogFolder;
 std::string gLogPath;
 unsigned long gWriteOffset = 0;
 int gLogFd = -1;  // the open log file, or -1 until the first line opens it
@@ -40,20 +45,69 @@ void CloseLog() {
   gLogFd = -1;
 }
 
+std::string LogFileName(int number) {
+  return number == 1 ? "/logfile.txt" : "/logfile-" + std::to_string(number) + ".txt";
+}
+
+// True when another running copy holds the log file at `path` (the lock every
+// copy keeps on the log it writes).
+bool HeldByAnotherCopy(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+enum class Open { kOpened, kHeld, kFailed };
+
+// Opens the log file at `path` for this copy alone: locked, still the file the
+// name holds, and emptied of an ended run's lines. A plain file only; a folder
+// or a link there is no log. kHeld when another running copy writes it.
+Open OpenLogFile(const std::string& path, int* opened) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    struct stat held {};
+    struct stat named {};
+    if (fd < 0) return Open::kFailed;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      close(fd);
+      return Open::kFailed;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      close(fd);
+      return Open::kHeld;
+    }
+    // A copy starting at the same moment may have removed the file meanwhile.
+    if (lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      if (held.st_size > 0 && ftruncate(fd, 0) != 0) {
+        close(fd);
+        return Open::kFailed;
+      }
+      *opened = fd;
+      return Open::kOpened;
+    }
+    close(fd);
+  }
+  return Open::kFailed;
+}
+
 // The log file is opened once, by the first line after SetLogFolder, never
 // through a link, and kept: a link planted at its name later leads nowhere.
-// A regular file only; a folder or a link there is no log.
+// Its lock keeps another copy started meanwhile (with --multiple, or with
+// another runtime folder) from replacing it: that copy writes a log of its own.
 bool OpenLog() {
   if (gLogFd >= 0) return true;
-  const int fd = open(gLogPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  struct stat st {};
-  if (fd < 0) return false;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
+  for (int number = 1; number <= kMostLogs; ++number) {
+    const std::string path = gLogFolder + LogFileName(number);
+    const Open result = OpenLogFile(path, &gLogFd);
+    if (result == Open::kFailed) return false;
+    if (result == Open::kOpened) {
+      gLogPath = path;
+      return true;
+    }
   }
-  gLogFd = fd;
-  return true;
+  return false;
 }
 
 bool WriteAt(const char* bytes, size_t count, unsigned long offset) {
@@ -94,13 +148,16 @@ void SetLogFolder(const char* folder) {
   gWriteOffset = 0;
   CloseLog();
   if (!folder) {
+    gLogFolder.clear();
     gLogPath.clear();
     return;
   }
   std::error_code ignored;
   std::filesystem::create_directory(folder, ignored);
-  gLogPath = std::string(folder) + "/logfile.txt";
-  std::remove(gLogPath.c_str());
+  gLogFolder = folder;
+  gLogPath = gLogFolder + LogFileName(1);
+  // The last run's log goes; a running copy's log stays where it is.
+  if (!HeldByAnotherCopy(gLogPath)) std::remove(gLogPath.c_str());
 }
 
 TString GetLogPath() {

@@ -10,6 +10,7 @@
 #include "engine/services/EngineLinks.h"
 #include "engine/services/Settings.h"
 #include "engine/services/TEngine.h"
+#include "platform/audio/Audio.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
 
   const bool hasParent = HasOption(line, cmdline::kParentWindow);
   if (hasParent || HasOption(line, cmdline::kMultiple)) skipSingleInstance = true;
+  // A game in a page leaves no folder behind; its sound library is told where
+  // the server is before any thread of the program runs.
+  if (hasParent) audio::NameSoundServerForPage();
   TPlatform* platform = TPlatform::Create(line, skipSingleInstance);
 
   // A display that is named but cannot be reached (refused, or busy at the

@@ -86,8 +86,7 @@ TPlatform::TPlatform(const char* commandLine, bool skipSingleInstance) {
     // Another copy runs: it may be asked to come forward; this one says why it
     // leaves, and leaves.
     fprintf(stderr, "Another copy of %s is running for this user (it holds %s): this copy ends.\n",
-            productName.CStr(),
-            sys::InstanceLock::LockPath(sys::InstanceLock::NameFor(productName.CStr())).c_str());
+            productName.CStr(), mLock.Path().c_str());
     exit(0);
   }
 

@@ -157,6 +157,15 @@ enum class DeviceKind {
 
 class Output;
 
+// For a program that must leave no folder of its own making behind (a game in a
+// page): unless the environment names a sound server already or the user's own
+// server is in place ($XDG_RUNTIME_DIR/pulse/native), names the system-wide one
+// for the sound library. Left to look on its own, the library would make its
+// per-user runtime folder to look for a server that is not there (and a missing
+// $XDG_RUNTIME_DIR with it, or without one a folder under $TMPDIR and a link in
+// the user's configuration). Sets the environment: call it before other threads run.
+void NameSoundServerForPage();
+
 // A device: the mixer and the output that pulls from it.
 class SoundDevice {
  public:

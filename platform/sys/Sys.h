@@ -4,6 +4,8 @@
 // Every function may be called from any thread unless its comment says otherwise.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,11 +53,26 @@ bool SetCurrentFolder(const std::string& path);
 // empty for an empty input.
 std::string FullPath(const std::string& path);
 
+// ---- folders kept from other users ------------------------------------------------
+// True when a folder of this owner and mode lets no user but `user` (and root)
+// rename or replace the entries `user` makes in it: it is owned by `user` or by
+// root, and when its group or others may write it, it has the sticky bit.
+bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user);
+// The folder `path` (absolute; links in it resolved once) opened as an O_PATH
+// descriptor when it and every folder above it keep this user's entries; each
+// step is opened below the one checked before it, never through a link. -1 when
+// the path fails the rule or cannot be opened, with the reason in `error` when it
+// is given. The caller closes the descriptor.
+int OpenKeptFolder(const std::string& path, std::string* error = nullptr);
+
 // ---- single instance ------------------------------------------------------------
-// A per-user lock held by this process while the object lives (flock on a file under
-// $XDG_RUNTIME_DIR when that is a folder this user owns, else the user data root: a
-// lock file in a folder others share could be held by another user). The kernel drops
-// it when the process dies; Release (and so a clean exit) also removes the file.
+// A per-user lock held by this process while the object lives: flock on a file
+// under $XDG_RUNTIME_DIR when that folder and those above it keep this user's
+// entries (OpenKeptFolder), else under the user data root. A lock file this user
+// does not own is never taken for a running copy: in a folder others may write
+// (a sticky one), another user could have made it, and the data root is tried
+// instead. The kernel drops the lock when the process dies; Release (and so a
+// clean exit) also removes the file.
 class InstanceLock {
  public:
   InstanceLock() = default;
@@ -64,21 +81,24 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // Tries to take the lock named `name` (a file-name-safe form is derived from it).
-  // Answers false when another process holds it; true when taken, or when no lock
-  // file can be made at all (a broken runtime folder must not stop the program).
+  // Answers false when another process of this user holds it; true when taken, or
+  // when no lock file can be made at all (a broken runtime folder must not stop
+  // the program).
   bool Acquire(const std::string& name);
   void Release();
   bool Held() const { return mFd >= 0; }
-  // Path of the lock file for a name (exposed for tests).
+  // The lock file held, or after a refused Acquire the one another copy holds.
+  const std::string& Path() const { return mPath; }
+  // Path of the lock file for a name in the folder the rule above picks first
+  // (exposed for tests).
   static std::string LockPath(const std::string& name);
-  // True when `path` is an absolute path to a folder owned by this user.
-  static bool IsOwnFolder(const std::string& path);
   // The lock name of a program for the current user: "PRODUCT-USER", the user's
   // login name, else the user id.
   static std::string NameFor(const std::string& product);
 
  private:
-  int mFd = -1;
+  int mFd = -1;      // the lock file, locked
+  int mFolder = -1;  // the folder holding it, for its removal
   std::string mPath;
 };
 

@@ -85,13 +85,14 @@ std::shared_ptr<TVecFont> TFontTable::Fallback() {
 TVecFont* TFontTable::Get(const TString& face) {
   const std::string key(face.CStr(), size_t(face.Length()));
   if (auto it = mFonts.find(key); it != mFonts.end()) return it->second.get();
+  // Past the bound a face is answered with the fallback, neither read nor
+  // kept, so texts naming ever new faces cannot grow the table nor make every
+  // lookup read a file.
+  if (mFonts.size() >= kMaxFaces) return Fallback().get();
   std::shared_ptr<TVecFont> font = key == "__DEFAULT"            ? BuiltIn()
                                    : key == "fonts/default.mvec" ? Fallback()
                                                                  : ReadFont(face);
   if (!font) font = Fallback();
-  // Past the bound a face is answered with the fallback and not kept, so
-  // texts naming ever new faces cannot grow the table.
-  if (mFonts.size() >= kMaxFaces) return Fallback().get();
   return mFonts.emplace(key, std::move(font)).first->second.get();
 }
 

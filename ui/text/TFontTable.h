@@ -7,8 +7,9 @@
 // else it gets the fallback font: "fonts/default.mvec" (not shipped), else the
 // built-in font. A file that is no font file is not kept. Every face without
 // a font of its own shares the one fallback object, and the table keeps at
-// most kMaxFaces faces (further ones are answered with the fallback), so a
-// text naming thousands of faces costs one font, not thousands.
+// most kMaxFaces faces (further ones are answered with the fallback without
+// reading their files), so a text naming thousands of faces costs one font,
+// not thousands.
 // A font read from a file whose glyphs hold more than kMaxGlyphLayers layers
 // (GlyphLayers.h) is kept as an empty font, as a damaged file is.
 //

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -134,6 +135,43 @@ TEST_F(LogTest, LinksAtTheLogsNameAreNeverFollowed) {
     fs::remove_all(folder_);
   }
   fs::remove(target);
+}
+
+// Two copies of the program logging into one folder at once (--multiple, or
+// one started with a runtime folder and one without): the later one neither
+// removes nor empties the log the running one writes, but writes one of its
+// own, which the next copy after it replaces in turn.
+TEST_F(LogTest, ASecondCopyKeepsOffTheRunningCopysLog) {
+  SetLogFolder(folder_.c_str());
+  LogMessage("first copy, line 1");
+  // The second copy is a child process: it starts as the program does.
+  auto runSecondCopy = [this](const char* line) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      SetLogFolder(folder_.c_str());
+      LogMessage("%s", line);
+      _exit(GetLogPath() == TString((folder_.string() + "/logfile-2.txt").c_str()) ? 0 : 3);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  auto readFile = [this](const char* name) {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(runSecondCopy("second copy, run 1"), 0) << "the second copy's log is not logfile-2.txt";
+  LogMessage("first copy, line 2");
+  EXPECT_EQ(runSecondCopy("second copy, run 2"), 0);
+  LogMessage("first copy, line 3");
+
+  const std::string first = Read();
+  ASSERT_EQ(first.size(), 3 * LineLength(18)) << first;
+  for (const char* line : {": first copy, line 1\n", ": first copy, line 2\n", ": first copy, line 3\n"})
+    EXPECT_NE(first.find(line), std::string::npos) << line;
+  const std::string second = readFile("logfile-2.txt");
+  EXPECT_EQ(second.size(), LineLength(18)) << second;
+  EXPECT_NE(second.find(": second copy, run 2\n"), std::string::npos) << second;
 }
 
 }  // namespace

@@ -65,6 +65,45 @@ TEST(Program, ExitCodesAndLog) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
+// Two copies of one user at once (--multiple here; or one started with a runtime
+// folder and one without): the second writes a log of its own, and the first
+// copy's log, lines from before and after the second started, stays whole.
+TEST(Program, ASecondCopyWritesALogOfItsOwn) {
+  ProgramEnv env;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const std::string folder = env.Root() + "/data/Orvane/Vantorel/";
+  auto waitForLog = [&](const std::string& name) {
+    for (int i = 0; i < 500 && access((folder + name).c_str(), F_OK) != 0; ++i) sys::SleepMs(20);
+    return access((folder + name).c_str(), F_OK) == 0;
+  };
+  auto read = [&](const std::string& name) {
+    std::ifstream in(folder + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const int first = sys::Spawn(VANTOREL_PROGRAM, {});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(waitForLog("logfile.txt"));
+  struct stat before {};
+  ASSERT_EQ(stat((folder + "logfile.txt").c_str(), &before), 0);
+  const int second = sys::Spawn(VANTOREL_PROGRAM, {"--multiple"});
+  ASSERT_GT(second, 0);
+  EXPECT_TRUE(waitForLog("logfile-2.txt"));
+  kill(second, SIGTERM);
+  EXPECT_EQ(sys::WaitProcess(second), 0);
+  kill(first, SIGTERM);
+  EXPECT_EQ(sys::WaitProcess(first), 0);
+  struct stat after {};
+  ASSERT_EQ(stat((folder + "logfile.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the first copy's log was replaced";
+  EXPECT_GE(after.st_size, before.st_size) << "the first copy's log was emptied";
+  const std::string firstLog = read("logfile.txt"), secondLog = read("logfile-2.txt");
+  EXPECT_NE(firstLog.find("Vantorel, version 1.0.0.0."), std::string::npos) << firstLog;
+  EXPECT_NE(secondLog.find("Vantorel, version 1.0.0.0."), std::string::npos) << secondLog;
+  unsetenv("SDL_VIDEODRIVER");
+}
+
 // A display that is named but cannot be reached ends the start with 1, where
 // the game would otherwise run on unseen until killed.
 TEST(Program, AnUnreachableDisplayEndsTheStartAtOnce) {
@@ -163,6 +202,59 @@ TEST_F(Page, SessionReadyThenStartThenQuit) {
   EXPECT_EQ(sys::WaitProcess(pid), 0);
   // Embedded without the host flag, the program writes no log.
   EXPECT_NE(access((env.Root() + "/data/Orvane/Vantorel/logfile.txt").c_str(), F_OK), 0);
+}
+
+// A game in a page leaves no folder of its own making. Its sound start-up (a
+// real attempt, as in a page) makes none in a fresh runtime folder, does not
+// make a missing one, and without one makes none under $TMPDIR nor in the
+// user's configuration.
+TEST_F(Page, SoundStartUpLeavesNoFolderBehind) {
+  namespace fs = std::filesystem;
+  ProgramEnv env;
+  const std::string run = env.Root() + "/run", tmp = env.Root() + "/tmp", config = env.Root() + "/config";
+  const char* oldTmp = getenv("TMPDIR");
+  const char* oldConfig = getenv("XDG_CONFIG_HOME");
+  const std::string savedTmp = oldTmp ? oldTmp : "", savedConfig = oldConfig ? oldConfig : "";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  unsetenv("VANTOREL_AUDIO");
+  unsetenv("PULSE_SERVER");
+  auto entries = [](const std::string& folder) {
+    std::string names;
+    std::error_code error;
+    for (const auto& e : fs::recursive_directory_iterator(folder, error)) names += e.path().string() + " ";
+    return names;
+  };
+  enum class Runtime { kFresh, kMissing, kNone };
+  for (const Runtime runtime : {Runtime::kFresh, Runtime::kMissing, Runtime::kNone}) {
+    SCOPED_TRACE(runtime == Runtime::kFresh     ? "a fresh runtime folder"
+                 : runtime == Runtime::kMissing ? "a missing runtime folder"
+                                                : "no runtime folder");
+    fs::remove_all(run);
+    if (runtime == Runtime::kFresh) {
+      ASSERT_EQ(mkdir(run.c_str(), 0700), 0);
+    }
+    if (runtime == Runtime::kNone)
+      unsetenv("XDG_RUNTIME_DIR");
+    else
+      setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    char wnd[32];
+    snprintf(wnd, sizeof wnd, "-wnd=%lx", mHost);
+    const int pid = sys::Spawn(VANTOREL_PROGRAM, {wnd, "-corvex"});
+    ASSERT_GT(pid, 0);
+    std::string text;
+    EXPECT_TRUE(NextText(&text, 20000, pid));  // the sound was started before the page is told
+    PostToGame(win::WM_QUIT, 0);
+    EXPECT_EQ(sys::WaitProcess(pid), 0);
+    EXPECT_EQ(fs::exists(run), runtime == Runtime::kFresh);
+    EXPECT_EQ(entries(run), "");
+    EXPECT_EQ(entries(tmp), "");
+    EXPECT_EQ(entries(config), "");
+  }
+  oldTmp ? setenv("TMPDIR", savedTmp.c_str(), 1) : unsetenv("TMPDIR");
+  oldConfig ? setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }
 
 // Waits at most `ms` of the process's time for it to end; its exit code, or

@@ -1,10 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -94,14 +96,36 @@ TEST(SysInstanceLock, SecondHolderIsRefusedUntilRelease) {
   EXPECT_TRUE(second.Acquire("vantorel_MUTEX"));
 }
 
-// The runtime folder holds the lock only when this user owns it: in a folder
-// others share, another user's lock file would stop the program.
-TEST(SysInstanceLock, LockIsKeptOnlyInAFolderThisUserOwns) {
+// The runtime folder holds the lock only where no other user can make, rename
+// or replace entries of this user: the folder and every folder above it are
+// this user's or root's, and sticky where others may write them. Else the
+// lock goes to the data folder.
+TEST(SysInstanceLock, LockIsKeptOnlyInAFolderKeptFromOtherUsers) {
   ScopedHome home;
   const std::string run = home.Root() + "/run", data = home.Root() + "/data";
   EXPECT_EQ(sys::InstanceLock::LockPath("x"), data + "/x.lock") << "no runtime folder yet";
   ASSERT_TRUE(sys::MakeFolders(run));
-  EXPECT_EQ(sys::InstanceLock::LockPath("x"), run + "/x.lock");
+  ASSERT_TRUE(sys::MakeFolders(home.Root() + "/open/run"));
+  ASSERT_EQ(chmod((home.Root() + "/open").c_str(), 0777), 0);
+  ASSERT_EQ(symlink(run.c_str(), (home.Root() + "/link").c_str()), 0);
+  const struct {
+    const char* runtime;  // below the root
+    mode_t mode;          // given to the runtime folder
+    bool kept;
+  } cases[] = {
+      {"/run", 0700, true},  {"/run", 0777, false}, {"/run", 01777, true},
+      {"/run", 0770, false}, {"/link", 0700, true}, {"/open/run", 0700, false},
+  };
+  for (const auto& c : cases) {
+    const std::string runtime = home.Root() + c.runtime;
+    ASSERT_EQ(chmod(runtime.c_str(), c.mode), 0);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(sys::InstanceLock::LockPath("x"), (c.kept ? runtime : data) + "/x.lock") << c.runtime;
+    sys::InstanceLock lock;
+    EXPECT_TRUE(lock.Acquire("x"));
+    EXPECT_TRUE(lock.Held());
+    EXPECT_EQ(lock.Path(), (c.kept ? runtime : data) + "/x.lock") << c.runtime;
+  }
   setenv("XDG_RUNTIME_DIR", "relative/run", 1);
   EXPECT_EQ(sys::InstanceLock::LockPath("x"), data + "/x.lock");
   setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
@@ -112,6 +136,39 @@ TEST(SysInstanceLock, LockIsKeptOnlyInAFolderThisUserOwns) {
   sys::InstanceLock lock;
   EXPECT_TRUE(lock.Acquire("x"));
   EXPECT_TRUE(lock.Held());
+}
+
+// A lock file another user made (and holds) is no copy of this program for
+// this user: the lock goes to the data folder, where a second copy of this
+// user still meets the first. The other user's file is left as it is.
+TEST(SysInstanceLock, AnotherUsersLockFileIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+  ScopedHome home;
+  const std::string run = home.Root() + "/run", data = home.Root() + "/data";
+  ASSERT_TRUE(sys::MakeFolders(run));
+  for (mode_t mode : {01777, 0700}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(chmod(run.c_str(), mode), 0);
+    const std::string theirs = run + "/x.lock";
+    const int fd = open(theirs.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    ASSERT_EQ(fchmod(fd, 0666), 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    sys::InstanceLock first, second;
+    EXPECT_TRUE(first.Acquire("x")) << "another user's lock file stopped the program";
+    EXPECT_TRUE(first.Held());
+    EXPECT_EQ(first.Path(), data + "/x.lock");
+    EXPECT_FALSE(second.Acquire("x"));
+    EXPECT_EQ(second.Path(), data + "/x.lock");
+    first.Release();
+    struct stat st {};
+    EXPECT_EQ(stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    close(fd);
+    unlink(theirs.c_str());
+  }
 }
 
 TEST(SysIds, GuidsDifferAndCarryVersionBits) {

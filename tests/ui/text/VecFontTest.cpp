@@ -1,6 +1,7 @@
 // The MVC4 font object: known-answer loading, damaged files, the line box and
 // fit factors.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,39 @@ TEST(FontTable, OnlyAssetFontFilesAreRead) {
     EXPECT_EQ(table.Get(face.c_str()), builtIn) << face;
 
   for (const char* key : {"fonts/own.mvec", "fonts/text.mvec", "fonts/pipe.mvec"}) RemoveNameEntry(key);
+  fs::remove_all(dir);
+}
+
+// Once the table is full, a face it does not hold gets the fallback without
+// its file being opened (a font file may be 16 MB, and markup may name a new
+// face on every line).
+TEST(FontTable, AFullTableReadsNoFurtherFile) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vantorel-full-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::vector<uint8_t> font = fonttest::MonoFont({{32, 126}});
+  const std::string file = (dir / "late.mvec").string();
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
+  SetNameEntry("fonts/late.mvec", TResolvedName::Disk(file.c_str()));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_OPEN), 0);
+
+  TFontTable table;
+  TVecFont* fallback = table.Get("__DEFAULT");
+  for (size_t i = 1; table.Size() < TFontTable::kMaxFaces; ++i) table.Get(TString::Format("face%zu", i));
+  EXPECT_EQ(table.Get("fonts/late.mvec"), fallback);
+  char events[4096];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "the 65th face's file was opened";
+  EXPECT_EQ(table.Size(), TFontTable::kMaxFaces);
+  // With room in the table, the same face is read and kept.
+  table.Clear();
+  EXPECT_NE(table.Get("fonts/late.mvec"), table.Get("__DEFAULT"));
+  EXPECT_GT(read(watch, events, sizeof events), 0) << "the watch sees no open at all";
+
+  close(watch);
+  RemoveNameEntry("fonts/late.mvec");
   fs::remove_all(dir);
 }
 
