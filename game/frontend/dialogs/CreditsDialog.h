@@ -42,15 +42,16 @@ class CreditsDialog : public CDialog {
   static int ScrollLinesOf(int leading, int lines);
 
  private:
+  // Where the decorations stand, local to the dialog.
+  int DecorationLeft() const;
+  int UpperDecorationTop() const;
+  int LowerDecorationTop() const;
+
   ImageButton mOk;
   // The game's centred font, but aligned to the top of its box: the scroll
   // text is far taller than the box, and a text centred on the box would
   // begin above its top, where nothing is drawn.
   std::unique_ptr<TTextLayout> mLayout;
-  // Where the decorations stand, local to the dialog.
-  int DecorationLeft() const;
-  int UpperDecorationTop() const;
-  int LowerDecorationTop() const;
   float mScroll = 0;
   TString mScrollText;
   int mScrollLines = 0;
