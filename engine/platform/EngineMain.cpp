@@ -16,6 +16,8 @@ namespace {
 
 // The exit code when the game could not be shown, as for a missing display.
 constexpr int kNoWindowExit = 1;
+// The exit code when the folder named with "-wd=" cannot be used.
+constexpr int kBadAssetFolderExit = 1;
 
 // The optional test harness, loaded only from the program's own folder.
 struct Harness {
@@ -87,6 +89,12 @@ int EngineMain(const char* commandLine, TGameCallback gameCallback, bool skipSin
     SetLogFolder(platform->userFolder.CStr());
   } else {
     SetLogFolder(nullptr);
+  }
+  // After the log is set up, so that it records the switch. Without its data
+  // the game would show an empty black screen: it ends here with the reason.
+  if (const TString why = platform->SwitchWorkingFolder(); !why.IsEmpty()) {
+    fprintf(stderr, "%s\n", why.CStr());
+    platform->ExitProcess(kBadAssetFolderExit);
   }
 
   auto* engine = new TEngine(platform);

@@ -1,16 +1,18 @@
 #include "engine/platform/TPlatform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/Log.h"
 #include "engine/display/TPlatformData.h"
 #include "engine/host/HostChannel.h"
 #include "engine/platform/CommandLine.h"
 #include "engine/services/EngineLinks.h"
-#include "ui/window/TWindowManager.h"
 #include "ui/text/TFontTable.h"
+#include "ui/window/TWindowManager.h"
 
 namespace {
 
@@ -33,6 +35,13 @@ TString AppDataFolder(bool common, const TString& product) {
   const std::string folder = root + "/" + below;
   sys::MakeFolders(folder);
   return TString((folder + "/").c_str());
+}
+
+// Every file the engine reads for the game comes from the "assets" folder
+// below the current one: a folder without it holds none of the game's data.
+bool HoldsGameData() {
+  std::error_code error;
+  return std::filesystem::is_directory("assets", error);
 }
 
 TString WithoutTrailingSlash(const TString& path) {
@@ -165,15 +174,28 @@ void TPlatform::SetUpFolders(const TString& product) {
   }
   userFolder = WithoutTrailingSlash(userFolder);
   commonFolder = WithoutTrailingSlash(commonFolder);
+}
+
+TString TPlatform::SwitchWorkingFolder() {
   TString folder;
-  if (ReadWorkingFolder(GetCommandLine(), &folder)) {
-    LogMessage("Switching current directory to: %s", folder.CStr());
-    if (!sys::SetCurrentFolder(folder.CStr())) LogMessage("Cannot switch to folder: %s", folder.CStr());
+  if (!ReadWorkingFolder(GetCommandLine(), &folder)) return TString();
+  LogMessage("Switching current directory to: %s", folder.CStr());
+  TString why;
+  if (!sys::SetCurrentFolder(folder.CStr())) {
+    why = TString::Format("Cannot use the folder \"%s\" given with -wd=: %s", folder.CStr(),
+                          folder.IsEmpty() ? "no folder named" : std::strerror(errno));
+  } else if (!HoldsGameData()) {
+    why = TString::Format(
+        "Cannot use the folder \"%s\" given with -wd=: it holds no \"assets\" folder with the game's data",
+        folder.CStr());
   }
+  if (!why.IsEmpty()) LogMessage("%s", why.CStr());
+  return why;
 }
 
 uint32_t TPlatform::GetTime() const {
-  return sys::Ticks() + static_cast<uint32_t>(timeOffset) - timeBase - static_cast<uint32_t>(HostGetWaitTime());
+  return sys::Ticks() + static_cast<uint32_t>(timeOffset) - timeBase -
+         static_cast<uint32_t>(HostGetWaitTime());
 }
 
 void TPlatform::OpenUrl(const TString& address) {

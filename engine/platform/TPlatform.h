@@ -45,7 +45,12 @@ class TPlatform {
   TPlatform(const TPlatform&) = delete;
   TPlatform& operator=(const TPlatform&) = delete;
 
+  // The user, common and desktop folders.
   void SetUpFolders(const TString& productName);
+  // Applies "-wd=": the current folder becomes the one named there, and the
+  // log says so. Answers why the folder cannot be used (it cannot be entered,
+  // or it does not hold the game's data), empty when it can or none is named.
+  TString SwitchWorkingFolder();
   TString GetProductName() const { return productName; }
   TString GetVersion() const { return fileVersion; }
 

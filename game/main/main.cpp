@@ -24,7 +24,7 @@ constexpr char kUsage[] =
     "  -halvo             the second, timed web edition; with -upsell_levels=N and -max_levels=N\n"
     "  -xk=VALUE          the web page's player sets full screen itself\n"
     "  -host=PROGRAM      inside a host window, open links with PROGRAM (default xdg-open)\n"
-    "  -wd=FOLDER         change to FOLDER before loading (quote it when it has blanks)\n"
+    "  -wd=FOLDER         run in FOLDER, which holds the game's assets folder (quote it when it has blanks)\n"
     "  --multiple         start even while another copy runs\n"
     "  --axtest           the program's own window stands in for the host window\n"
     "  --cheat=CODE       a developer code, checked against this computer\n"

@@ -220,19 +220,21 @@ TEST_F(AppWindowTest, InputReachesTheActiveScreen) {
   app->OnMouseButton(TPoint(0, 0), 7);
   app->OnMouseButton(TPoint(0, 0), 3);
   app->OnKeyDown(80, 0);
-  EXPECT_EQ(probe->events, (std::vector<std::string>{"move 120,80", "down 121,81", "up 122,82", "wheel+",
-                                                     "wheel-", "key 80"}));
+  // A press reaches the screen as a move to its point first.
+  EXPECT_EQ(probe->events, (std::vector<std::string>{"move 120,80", "move 121,81", "down 121,81", "up 122,82",
+                                                     "wheel+", "wheel-", "key 80"}));
   EXPECT_EQ(gPlayState.pointerX, 120);
   probe->RequestScreen("MenuScreen", 0);
   app->OnMouseDown(TPoint(1, 1));
   app->OnKeyDown(65, 0);
   app->OnMouseMove(TPoint(300, 200));
-  EXPECT_EQ(probe->events.size(), 6u);
+  EXPECT_EQ(probe->events.size(), 7u);
   EXPECT_EQ(gPlayState.pointerX, 300);  // the pointer is kept all the same
 }
 
-// A new screen learns where the pointer rests: a click there without a move
-// takes the button under it. Outside the window the pointer is not handed on.
+// A new screen learns where the pointer rests: the button under it lights,
+// and a click there without a move takes it. Outside the window the pointer
+// is not handed on; a press, which says where the pointer is, still counts.
 TEST_F(AppWindowTest, ANewScreenTakesAClickOnTheButtonUnderTheRestingPointer) {
   TAppWindow* app = StartWithProbe();
   const TPoint start(253 + 20, 260 + 10);  // on the menu's start button
@@ -247,7 +249,7 @@ TEST_F(AppWindowTest, ANewScreenTakesAClickOnTheButtonUnderTheRestingPointer) {
     EXPECT_EQ(menu->GetButton(MenuScreen::kStart).state, inside ? ImageButton::kHover : ImageButton::kNormal);
     app->OnMouseDown(start);
     Run(20);
-    EXPECT_EQ(menu->GetDialog() != nullptr, inside) << inside;
+    EXPECT_NE(menu->GetDialog(), nullptr) << inside;
     old = menu;
   }
 }

@@ -42,6 +42,10 @@ class ButtonScreen : public WhiteScreen {
     if (mDefaultButton && mDefaultButton->OnMouseDown()) pressed.push_back("ok");
     if (mCancelButton && mCancelButton->OnMouseDown()) pressed.push_back("cancel");
   }
+  void OnMouseMove(int x, int y) override {
+    if (mDefaultButton) mDefaultButton->OnMouseMove(x, y);
+    if (mCancelButton) mCancelButton->OnMouseMove(x, y);
+  }
   std::vector<std::string> pressed;
 };
 
@@ -239,6 +243,24 @@ TEST_F(ScreenTest, EnterAndEscapePressTheButtons) {
   EXPECT_EQ(screen.downs, (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}, {0, 0}}));
   EXPECT_EQ(screen.pressed, (std::vector<std::string>{"ok", "cancel"}));
   EXPECT_TRUE(screen.keys.empty());
+}
+
+// Players click a button again and again with the pointer resting on it:
+// each press is a click, though no move comes between them. A press beside
+// the button, with no move before it, is none.
+TEST_F(ScreenTest, AButtonTakesEveryPressWhereThePointerRests) {
+  ButtonScreen screen;
+  screen.Open();
+  ImageButton ok(10, 10, nullptr, nullptr, "ok", 1);
+  screen.SetButtons(&ok, nullptr);
+  screen.MouseMove(10, 10);
+  for (int i = 0; i < 3; ++i) {
+    screen.MouseDown(10, 10);
+    screen.MouseUp(10, 10);
+  }
+  EXPECT_EQ(screen.pressed, (std::vector<std::string>(3, "ok")));
+  screen.MouseDown(300, 300);
+  EXPECT_EQ(screen.pressed.size(), 3u);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr float kScrollStep = 0.0002f;
-constexpr float kScrollLinesPerLine = 1.3f;
 constexpr int kTextLeft = 50, kTextTop = 62;
 constexpr int kVersionX = 50;
 constexpr float kVersionScale = 0.7f;
@@ -30,17 +29,21 @@ void DrawDecoration(const std::shared_ptr<TTexture>& texture, int x, int y) {
 
 }  // namespace
 
-TString CreditsDialog::ScrollTextOf(const TString& credits, int lines) {
+TString CreditsDialog::ScrollTextOf(const TString& credits, int leading) {
   TString text;
   // Each leading line holds a blank: the layout gives a line without any
   // character no height, and these lines must take one line's room each.
-  for (int i = 0; i < lines; ++i) text += " \n";
+  for (int i = 0; i < leading; ++i) text += " \n";
   return text + credits;
 }
 
-int CreditsDialog::ScrollLinesOf(int lines, int visible) {
-  // With 1.3 alone the last lines of a long text would never come into view.
-  return std::max(static_cast<int>(static_cast<float>(lines) * kScrollLinesPerLine), 2 * lines - visible / 2);
+int CreditsDialog::LeadingLinesOf(int boxTop, int enterY, int lineHeight) {
+  if (lineHeight <= 0 || enterY <= boxTop) return 0;
+  return (enterY - boxTop) / lineHeight;
+}
+
+int CreditsDialog::ScrollLinesOf(int leading, int lines) {
+  return std::max(0, leading) + std::max(0, lines);
 }
 
 CreditsDialog::CreditsDialog(int argument) : mOk(MakeDialogButton(150, 270, GetText("ok"))) {
@@ -56,8 +59,11 @@ CreditsDialog::CreditsDialog(int argument) : mOk(MakeDialogButton(150, 270, GetT
   mLayout.reset(CreateTextLayout(credits, mWidth - 100, mHeight - 80, TTextLayout::kCenter, kGameFontFile,
                                  kGameFontSize, &ink));
   const int lines = mLayout ? mLayout->GetLineCount() : 0;
-  mScrollText = ScrollTextOf(credits, lines);
-  mScrollLines = ScrollLinesOf(lines, (mHeight - 3 - kTextTop) / kGameFontSize);
+  // Starting a whole text's height below the box, the credits would leave it
+  // empty for most of a pass: they start where the lower decoration begins.
+  const int leading = LeadingLinesOf(kTextTop, LowerDecorationTop(), mLayout ? mLayout->GetFontSize() : 0);
+  mScrollText = ScrollTextOf(credits, leading);
+  mScrollLines = ScrollLinesOf(leading, lines);
   mVersionText = TString("v") + GetConfig("version");
 }
 
@@ -77,14 +83,23 @@ void CreditsDialog::Draw() {
     DrawLaidOutText(*mLayout, TRect(kTextLeft, kTextTop, 800, mHeight - 3), 1.0f, 0, 1, nullptr);
     mLayout->SetFirstLine(0);
   }
-  // The decorations stand where they would on a full display with the dialog
-  // centred, and cover the text where it comes in and goes out.
-  const int left = 231 - (800 - mWidth) / 2;
-  DrawDecoration(mTop, left, 169 - (600 - mHeight) / 2);
-  DrawDecoration(mBottom, left, 378 - (600 - mHeight) / 2);
+  DrawDecoration(mTop, DecorationLeft(), UpperDecorationTop());
+  DrawDecoration(mBottom, DecorationLeft(), LowerDecorationTop());
   DrawText(mVersionText, kVersionX, static_cast<float>(mHeight - 20), kVersionScale, GetColor(kBodyTextColor),
            -1);
   mOk.Draw();
+}
+
+// The decorations stand where they would on a full display with the dialog
+// centred, and cover the text where it comes in and goes out.
+int CreditsDialog::DecorationLeft() const {
+  return 231 - (800 - mWidth) / 2;
+}
+int CreditsDialog::UpperDecorationTop() const {
+  return 169 - (600 - mHeight) / 2;
+}
+int CreditsDialog::LowerDecorationTop() const {
+  return 378 - (600 - mHeight) / 2;
 }
 
 void CreditsDialog::OnMouseDown(int, int) {

@@ -29,14 +29,24 @@ class CreditsDialog : public CDialog {
   int GetScrollLines() const { return mScrollLines; }
   const TString& GetVersionText() const { return mVersionText; }
 
-  // The scroll text for credits laid out in `lines` lines: that many empty
-  // lines first, so the credits start below the box; and the scroll length:
-  // 1.3 times the lines, or, for credits much taller than the box that shows
-  // `visible` lines, as far as brings the last line to the box's middle.
-  static TString ScrollTextOf(const TString& credits, int lines);
-  static int ScrollLinesOf(int lines, int visible);
+  // The scroll text: `leading` empty lines, then the credits. The empty
+  // lines fill the box down to the lower decoration, so the credits come in
+  // from under it as soon as the dialog opens.
+  static TString ScrollTextOf(const TString& credits, int leading);
+  // The empty lines that put the first line of the text `boxTop` pixels down
+  // at `enterY`, where the text comes into view; none when the box starts
+  // below it or the lines have no height.
+  static int LeadingLinesOf(int boxTop, int enterY, int lineHeight);
+  // The scroll length of one pass, in lines: far enough that the last of the
+  // credits' `lines` lines has passed the top of the box.
+  static int ScrollLinesOf(int leading, int lines);
 
  private:
+  // Where the decorations stand, local to the dialog.
+  int DecorationLeft() const;
+  int UpperDecorationTop() const;
+  int LowerDecorationTop() const;
+
   ImageButton mOk;
   // The game's centred font, but aligned to the top of its box: the scroll
   // text is far taller than the box, and a text centred on the box would

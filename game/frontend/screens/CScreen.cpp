@@ -41,6 +41,11 @@ void CScreen::ResetHold() {
 }
 
 void CScreen::MouseDown(int x, int y) {
+  // A button stays pressed after its click until the pointer moves, and takes
+  // a press only while lit: a press is first a move to its point, so that a
+  // button the pointer rests on takes every click there, and one the pointer
+  // is not on takes none, whatever an earlier press or key left it in.
+  MouseMove(x, y);
   if (mDialog)
     mDialog->MouseDown(x, y);
   else

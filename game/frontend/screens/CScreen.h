@@ -36,6 +36,7 @@ class CScreen {
   virtual void OnWheel(bool) {}
 
   // Input routers: to the open dialog when there is one, else to the screen.
+  // A press goes out as a move to its point first.
   void MouseDown(int x, int y);
   void MouseUp(int x, int y);
   void MouseMove(int x, int y);

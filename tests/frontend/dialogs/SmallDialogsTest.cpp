@@ -17,15 +17,27 @@ namespace {
 
 using CreditsDialogTest = DialogFixture;
 
-TEST_F(CreditsDialogTest, ScrollTextStartsOneBoxBelowAndRunsThirtyPercentLonger) {
+// The empty lines before the credits in the scroll text, each a blank and a break.
+int LeadingLines(const CreditsDialog& d) {
+  const std::string text = d.GetScrollText().CStr();
+  int lines = 0;
+  while (text.compare(2 * size_t(lines), 2, " \n") == 0) ++lines;
+  return lines;
+}
+
+TEST_F(CreditsDialogTest, ScrollTextStartsWhereTheTextComesIntoView) {
   EXPECT_STREQ(CreditsDialog::ScrollTextOf("A\nB", 3).CStr(), " \n \n \nA\nB");
   EXPECT_STREQ(CreditsDialog::ScrollTextOf("A", 0).CStr(), "A");
-  // Credits about as tall as the box scroll 1.3 times their lines.
-  EXPECT_EQ(CreditsDialog::ScrollLinesOf(20, 30), 26);
-  EXPECT_EQ(CreditsDialog::ScrollLinesOf(7, 10), 9);  // 9.1, truncated
-  EXPECT_EQ(CreditsDialog::ScrollLinesOf(0, 10), 0);
-  // Longer ones scroll until their last line stands in the box's middle.
-  EXPECT_EQ(CreditsDialog::ScrollLinesOf(31, 10), 57);
+  struct Case {
+    int boxTop, enterY, lineHeight, leading;
+  } cases[] = {{62, 233, 24, 7}, {62, 86, 24, 1}, {62, 85, 24, 0},
+               {62, 62, 24, 0},  {62, 40, 24, 0}, {62, 233, 0, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CreditsDialog::LeadingLinesOf(c.boxTop, c.enterY, c.lineHeight), c.leading)
+        << c.boxTop << " " << c.enterY << " " << c.lineHeight;
+  // One pass runs until the last line has left the box at its top.
+  EXPECT_EQ(CreditsDialog::ScrollLinesOf(7, 31), 38);
+  EXPECT_EQ(CreditsDialog::ScrollLinesOf(0, 0), 0);
 }
 
 TEST_F(CreditsDialogTest, BuiltFromTheCreditsTextAndTheVersion) {
@@ -36,18 +48,17 @@ TEST_F(CreditsDialogTest, BuiltFromTheCreditsTextAndTheVersion) {
   EXPECT_EQ(d->GetWidth(), 440);
   EXPECT_EQ(d->GetHeight(), 310);
   EXPECT_EQ(std::make_pair(d->OkButton().x, d->OkButton().y), std::make_pair(150, 270));
-  // As many empty lines as the credits take lines in the centred game font
-  // in a box of (440 - 100) x (310 - 80).
+  // The text box starts at 62 and the lower decoration at 233: seven lines of
+  // the 24-pixel game font between them.
+  const int leading = LeadingLines(*d);
+  EXPECT_EQ(leading, 7);
+  EXPECT_EQ(d->GetScrollText().CStr() + 2 * leading, std::string(GetText("credits text").CStr()));
+  // The credits' lines in the centred game font in a box of (440 - 100) x (310 - 80).
   const TColor ink(0, 0, 0, 1);
   std::unique_ptr<TTextLayout> probe(CreateTextLayout(GetText("credits text"), 340, 230,
                                                       TTextLayout::kCenter | TTextLayout::kMiddle,
                                                       kGameFontFile, kGameFontSize, &ink));
-  const std::string text = d->GetScrollText().CStr();
-  size_t lines = 0;
-  while (text.compare(2 * lines, 2, " \n") == 0) ++lines;
-  EXPECT_EQ(lines, size_t(probe->GetLineCount()));
-  EXPECT_EQ(text.substr(2 * lines), GetText("credits text").CStr());
-  EXPECT_EQ(d->GetScrollLines(), CreditsDialog::ScrollLinesOf(int(lines), (310 - 3 - 62) / kGameFontSize));
+  EXPECT_EQ(d->GetScrollLines(), leading + probe->GetLineCount());
 }
 
 // In one pass of the scroll every line of the credits, the blank ones between
@@ -57,6 +68,7 @@ TEST_F(CreditsDialogTest, EveryLineComesIntoViewInOnePass) {
   ASSERT_TRUE(d);
   const std::string text = GetText("credits text").CStr();
   const int credits = 1 + int(std::count(text.begin(), text.end(), '\n'));
+  const int leading = LeadingLines(*d);
   std::set<int> seen;
   WatchLaidOutTexts([&](const LaidOutTextDraw& draw) {
     const TTextLayout& l = *draw.layout;
@@ -74,8 +86,8 @@ TEST_F(CreditsDialogTest, EveryLineComesIntoViewInOnePass) {
     Tick(*screen, 25);
   }
   WatchLaidOutTexts(nullptr);
-  const int total = 2 * credits;  // the leading empty lines, then the credits
-  for (int i = credits; i < total; ++i) EXPECT_TRUE(seen.count(i)) << "credits line " << i - credits + 1;
+  for (int i = leading; i < leading + credits; ++i)
+    EXPECT_TRUE(seen.count(i)) << "credits line " << i - leading + 1;
 }
 
 TEST_F(CreditsDialogTest, ScrollWrapsAfterFiveThousandTicks) {
@@ -92,11 +104,11 @@ TEST_F(CreditsDialogTest, ScrollWrapsAfterFiveThousandTicks) {
 }
 
 // Pixels of the body text's brown ink (115, 54, 15) in the credits' text box,
-// between the two decorations.
+// between the two decorations (local 64 to 233).
 int InkInTextBox(const gfx::ArgbImage& image, const CDialog& d) {
   int n = 0;
   const int left = 400 - d.GetWidth() / 2, top = 320 - d.GetHeight() / 2;
-  for (int y = top + 80; y < top + 220; ++y)
+  for (int y = top + 64; y < top + 233; ++y)
     for (int x = left + 60; x < left + d.GetWidth() - 60; ++x) {
       const uint32_t p = image.At(x, y);
       const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
@@ -105,11 +117,16 @@ int InkInTextBox(const gfx::ArgbImage& image, const CDialog& d) {
   return n;
 }
 
-// The credits start below the box and come into view as they scroll.
-TEST_F(CreditsDialogTest, CreditsScrollIntoView) {
+// The credits come in from under the lower decoration as the dialog opens:
+// within a second of the request the first line shows, and the box fills as
+// they scroll.
+TEST_F(CreditsDialogTest, CreditsShowWithinASecond) {
   auto* d = Open<CreditsDialog>("CreditsDialog", 0);
-  EXPECT_LT(InkInTextBox(DrawScreen(*screen), *d), 20);
-  Tick(*screen, 4000);
+  Tick(*screen, 100 - kOpenTicks);
+  const gfx::ArgbImage second = DrawScreen(*screen);
+  EXPECT_GT(InkInTextBox(second, *d), 40);
+  if (HasFailure()) SaveFrame(second, "credits-after-a-second");
+  Tick(*screen, 1000);
   EXPECT_GT(InkInTextBox(DrawScreen(*screen), *d), 500);
 }
 

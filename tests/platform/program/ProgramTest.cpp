@@ -1,5 +1,6 @@
 // Runs the game program: the single-instance lock file is named after the
-// product and the user and goes on a clean exit; a sound device that cannot
+// product and the user and goes on a clean exit; a "-wd=" folder it cannot
+// use ends it with status 1 and says which; a sound device that cannot
 // open is one line in the log and nothing on standard error; SIGTERM and a
 // closed window end it while a script keeps it busy; a destroyed host
 // window ends the embedded program cleanly, whenever it goes.
@@ -124,9 +125,44 @@ TEST(Program, NoSoundDeviceIsOneLineInTheLog) {
   // ALSA with a device that does not exist: its library complains on standard error.
   program.Start({}, {"SDL_VIDEODRIVER=dummy", "VANTOREL_AUDIO=", "SDL_AUDIODRIVER=alsa",
                      "AUDIODEV=vantorel-no-such-device"});
-  EXPECT_TRUE(program.WaitFor([&] { return program.Log().find("sound off: no output device") != std::string::npos; },
-                              30000))
+  EXPECT_TRUE(program.WaitFor(
+      [&] { return program.Log().find("sound off: no output device") != std::string::npos; }, 30000))
       << program.Log();
+  kill(program.Pid(), SIGTERM);
+  EXPECT_EQ(program.WaitForExit(30000), 0);
+  EXPECT_EQ(program.Errors(), "");
+}
+
+// "-wd=" names the folder the game runs in. One that does not exist, or that
+// holds none of the game's data, ends the program at once with status 1,
+// naming the folder on standard error; the log records the switch either way.
+TEST(Program, AWorkingFolderItCannotUseEndsItWithStatusOne) {
+  struct Case {
+    const char* name;
+    bool made;
+    const char* reason;
+  } cases[] = {{"no-such-folder", false, "No such file or directory"},
+               {"empty", true, "no \"assets\" folder"}};
+  for (const Case& c : cases) {
+    Program program;
+    const std::string folder = program.Root() + "/" + c.name;
+    if (c.made) std::filesystem::create_directories(folder);
+    program.Start({"-wd=" + folder}, kHeadless);
+    EXPECT_EQ(program.WaitForExit(30000), 1) << c.name;
+    const std::string errors = program.Errors();
+    EXPECT_NE(errors.find("\"" + folder + "\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+    EXPECT_NE(program.Log().find("Switching current directory to: " + folder), std::string::npos)
+        << program.Log();
+  }
+  // The build's own folder holds the data: the game runs there.
+  Program program;
+  const std::string own = std::filesystem::path(VANTOREL_PROGRAM).parent_path().string();
+  program.Start({"-wd=" + own}, kHeadless);
+  ASSERT_TRUE(
+      program.WaitFor([&] { return program.Log().find("Vantorel, version") != std::string::npos; }, 30000))
+      << program.Errors();
+  EXPECT_NE(program.Log().find("Switching current directory to: " + own), std::string::npos) << program.Log();
   kill(program.Pid(), SIGTERM);
   EXPECT_EQ(program.WaitForExit(30000), 0);
   EXPECT_EQ(program.Errors(), "");
