@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test while it compiles the Release configuration (tests included; they do
-# not run twice) and a small ThreadSanitizer build at the lowest priority, then runs the
-# sound, host-channel and host-control tests in the ThreadSanitizer build. Every stage
-# runs even when an earlier one failed (but for the tests of a build that did not
-# build); the run ends with the list of failed stages and exits 1 when there is one.
+# runs every test while it compiles the Release configuration (tests, developer tools and
+# benchmarks included; none of them runs there) and a small ThreadSanitizer build at the
+# lowest priority, then runs the sound, host-channel and host-control tests in the
+# ThreadSanitizer build. Every stage runs even when an earlier one failed (but for the
+# tests of a build that did not build); the run ends with the list of failed stages and
+# exits 1 when there is one.
 # Arguments go to the main ctest run.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -23,10 +24,11 @@ stage() {  # stage NAME COMMAND...: runs the command, notes NAME when it fails, 
   fi
 }
 
-# gcc at -O3 warns where the sanitizer build does not; every warning is an error.
+# gcc at -O3 warns where the sanitizer build does not; every warning is an error. The
+# benchmarks are compiled here so that every configuration the README names is built.
 release=${RELEASE_BUILD_DIR:-build-release}
 build_release() {
-  cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BENCH=OFF &&
+  cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_TOOLS=ON -DVANTOREL_BENCH=ON &&
     cmake --build "$release"
 }
 # A small ThreadSanitizer build of the tests whose threads share state: the sound

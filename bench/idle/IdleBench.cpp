@@ -46,7 +46,8 @@ bool Measure(GameSession& game, const char* screen, double seconds) {
   e2e::KeepShot(game.Capture(), screen);
   const double before = CpuSeconds(game.Pid());
   const auto start = std::chrono::steady_clock::now();
-  GameSession::Pause(int(seconds * 1000));
+  // The figure is CPU time over wall time: the wall's clock measures it.
+  GameSession::PauseOnWall(int(seconds * 1000));
   const double after = CpuSeconds(game.Pid());
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (before < 0 || after < 0) {
@@ -89,31 +90,31 @@ int main(int argc, char** argv) {
   // loading has ended and the menu is up.
   for (int i = 0; i < 12; ++i) {
     game.Click(60, 300);
-    GameSession::Pause(1200);
+    game.Pause(1200);
   }
   e2e::ParkPointer(game);
-  GameSession::Pause(2000);
+  game.Pause(2000);
   if (!Measure(game, "menu", seconds)) return 1;
 
   // The rules page, and back.
   game.Click(e2e::kMenuX, e2e::kMenuHowToPlayY);
   e2e::ParkPointer(game);
-  GameSession::Pause(4000);
+  game.Pause(4000);
   if (!Measure(game, "rules page", seconds)) return 1;
   e2e::Key(game, XK_Escape);
-  GameSession::Pause(4000);
+  game.Pause(4000);
 
   // The arcade in single play, with its preview, and back.
   game.Click(e2e::kMenuX, e2e::kMenuStartY);
   e2e::ParkPointer(game);
-  GameSession::Pause(2500);
+  game.Pause(2500);
   game.Click(320, 315);  // "single play"
   e2e::ParkPointer(game);
-  GameSession::Pause(5000);
+  game.Pause(5000);
   if (!Measure(game, "arcade with its preview", seconds)) return 1;
   game.Click(117, 573);  // "back"
   e2e::ParkPointer(game);
-  GameSession::Pause(4000);
+  game.Pause(4000);
 
   // Level 1 of the adventure: Enter through the menu, the start dialog and
   // the story page, then "continue" on the rules page a fresh profile is
@@ -121,11 +122,11 @@ int main(int argc, char** argv) {
   game.MovePointer(400, 300);
   for (int i = 0; i < 3; ++i) {
     game.PressKey(XK_Return);
-    GameSession::Pause(2500);
+    game.Pause(2500);
   }
   game.Click(574, 573);
   e2e::ParkPointer(game);
-  GameSession::Pause(5000);
+  game.Pause(5000);
   if (!Measure(game, "game screen, level 1, hint", seconds)) return 1;
   return 0;
 }

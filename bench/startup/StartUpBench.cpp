@@ -3,6 +3,8 @@
 // root is painted magenta; the window shows that colour until the program
 // presents its first frame. Fresh per-user folders each run, the window mode
 // stored, silent audio. Prints each run and the median (goal: under 500 ms).
+// Each run also gives the CPU time the program had spent by its first frame,
+// which a loaded machine stretches far less than the wall's time.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,9 +42,27 @@ double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
+// The process's user plus system time in milliseconds, or -1.
+double CpuMs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return -1;
+  // Fields after the command's closing parenthesis; utime and stime are the
+  // 14th and 15th of the whole line.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int k = 3; k <= 15 && rest >> field; ++k) {
+    if (k == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+    if (k == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return 1000.0 * double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 // One start: milliseconds to the first frame, or a negative number on
-// failure; `windowMs` gets the time to the mapped window.
-double OneRun(Display* x, const std::string& display, double* windowMs) {
+// failure; `windowMs` gets the time to the mapped window, `cpuMs` the
+// program's CPU time by the first frame.
+double OneRun(Display* x, const std::string& display, double* windowMs, double* cpuMs) {
   std::string folder = (fs::temp_directory_path() / "vantorel-startup-XXXXXX").string();
   if (!mkdtemp(folder.data())) return -1;
   const fs::path root = folder;
@@ -64,6 +86,7 @@ double OneRun(Display* x, const std::string& display, double* windowMs) {
       if (image) XDestroyImage(image);
       if (drawn) {
         result = Ms(start);
+        *cpuMs = CpuMs(pid);
         break;
       }
     }
@@ -106,22 +129,25 @@ int main(int argc, char** argv) {
   // The pointer off the window, so the drawn cursor never stands for a frame.
   XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 2, 2);
   XSync(x, False);
-  std::vector<double> times;
+  std::vector<double> times, cpuTimes;
   for (int i = 0; i < runs; ++i) {
-    double windowMs = 0;
-    const double ms = OneRun(x, display, &windowMs);
+    double windowMs = 0, cpuMs = 0;
+    const double ms = OneRun(x, display, &windowMs, &cpuMs);
     if (ms < 0) {
       fprintf(stderr, "bench_startup: run %d showed no frame within 20 s\n", i + 1);
       break;
     }
-    printf("run %d: window after %.0f ms, first frame after %.0f ms\n", i + 1, windowMs, ms);
+    printf("run %d: window after %.0f ms, first frame after %.0f ms (%.0f ms of CPU)\n", i + 1, windowMs, ms,
+           cpuMs);
     times.push_back(ms);
+    cpuTimes.push_back(cpuMs);
   }
   XCloseDisplay(x);
   xvfb::Stop(server);
   if (times.size() != static_cast<size_t>(runs)) return 1;
   std::sort(times.begin(), times.end());
-  printf("start to first frame: median %.0f ms over %d runs (goal: under 500 ms)\n", times[times.size() / 2],
-         runs);
+  std::sort(cpuTimes.begin(), cpuTimes.end());
+  printf("start to first frame: median %.0f ms over %d runs (goal: under 500 ms), %.0f ms of CPU\n",
+         times[times.size() / 2], runs, cpuTimes[cpuTimes.size() / 2]);
   return 0;
 }

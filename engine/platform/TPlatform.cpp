@@ -204,12 +204,19 @@ void TPlatform::OpenUrl(const TString& address) {
     LogMessage("Not opening a link that is not http or https: %.80s", address.CStr());
     return;
   }
-  std::string program;
-  if (embedded) {
-    program = ReadHostProgram(GetCommandLine()).CStr();
-    if (program.empty()) program = "xdg-open";
+  std::string program = embedded ? ReadHostProgram(GetCommandLine()).CStr() : "";
+  if (program.empty()) program = "xdg-open";
+  const sys::LinkOpen opened = sys::OpenLink(url, program);
+  if (opened == sys::LinkOpen::kStarted) return;
+  // A player clicking a link that does nothing learns why once, on the terminal too.
+  if (opened == sys::LinkOpen::kNoOpener && !mToldNoLinkOpener) {
+    mToldNoLinkOpener = true;
+    const std::string why = "No program to open links with: " + program + " cannot be run" +
+                            (program == "xdg-open" ? " (Debian's package xdg-utils has it)" : "");
+    std::fprintf(stderr, "vantorel: %s\n", why.c_str());
+    LogMessage("%s", why.c_str());
   }
-  if (!sys::OpenLink(url, program)) LogMessage("Cannot open link %.80s", address.CStr());
+  LogMessage("Cannot open link %.80s", address.CStr());
 }
 
 bool TPlatform::SetClipboardText(const TString& text) { return win::SetClipboardText(text.CStr()); }

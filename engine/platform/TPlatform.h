@@ -152,6 +152,7 @@ class TPlatform {
   std::atomic<uint64_t> mPointer{0};  // x in the low 32 bits, y in the high 32 bits
   bool mSystemCursorRegistered = false;
   bool mSystemPointerShown = true;
+  bool mToldNoLinkOpener = false;  // a missing link opener is reported once a run
   sys::InstanceLock mLock;
   std::mutex mMouseMutex;  // the display and window manager as the cursor thread sees them
   std::thread mMouseThread;

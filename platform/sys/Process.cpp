@@ -21,7 +21,11 @@ int Spawn(const std::string& program, const std::vector<std::string>& args) {
   const int rc = program.find('/') == std::string::npos
                      ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
                      : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  return rc == 0 ? static_cast<int>(pid) : -1;
+  if (rc != 0) {
+    errno = rc;
+    return -1;
+  }
+  return static_cast<int>(pid);
 }
 
 int WaitProcess(int pid) {
@@ -46,13 +50,13 @@ bool IsWebLink(const std::string& url) {
   return true;
 }
 
-bool OpenLink(const std::string& url, const std::string& program) {
-  if (!IsWebLink(url)) return false;
+LinkOpen OpenLink(const std::string& url, const std::string& program) {
+  if (!IsWebLink(url)) return LinkOpen::kNotWebLink;
   const int pid = Spawn(program.empty() ? "xdg-open" : program, {url});
-  if (pid <= 0) return false;
+  if (pid <= 0) return errno == ENOENT || errno == EACCES ? LinkOpen::kNoOpener : LinkOpen::kFailed;
   // Nobody waits for the opener; reap it so it does not linger as a zombie.
   std::thread([pid] { WaitProcess(pid); }).detach();
-  return true;
+  return LinkOpen::kStarted;
 }
 
 }  // namespace sys

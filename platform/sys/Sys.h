@@ -130,14 +130,22 @@ class Library {
 
 // ---- processes and links -----------------------------------------------------------------
 // Starts `program` with `args` (argv[1..]) without a shell. A program name without '/'
-// is looked up on PATH. Answers the process id, or -1.
+// is looked up on PATH. Answers the process id, or -1 with errno saying why (ENOENT:
+// no such program).
 int Spawn(const std::string& program, const std::vector<std::string>& args);
 // Waits for a spawned process; answers its exit code (-1 when it did not exit normally).
 int WaitProcess(int pid);
 // True for an "http://" or "https://" address (case-insensitive scheme) with no control
 // characters: the only links the program opens.
 bool IsWebLink(const std::string& url);
+// What became of a link given to OpenLink.
+enum class LinkOpen {
+  kStarted,     // the opener runs with the link
+  kNotWebLink,  // refused: not a link IsWebLink accepts
+  kNoOpener,    // the opener is not there, or cannot be run
+  kFailed,      // the opener could not be started for another reason
+};
 // Opens a web link with `program` (xdg-open when empty), the link as its one argument.
-bool OpenLink(const std::string& url, const std::string& program = std::string());
+LinkOpen OpenLink(const std::string& url, const std::string& program = std::string());
 
 }  // namespace sys

@@ -215,7 +215,18 @@ TEST(SysLinks, OnlyWebLinksAreOpened) {
       {"-rf http://x", false},        {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(sys::IsWebLink(c.url), c.ok) << c.url;
-  EXPECT_FALSE(sys::OpenLink("ftp://example.org", "/bin/true"));
+}
+
+// A missing opener is told apart from a refused link, by path and on PATH alike.
+TEST(SysLinks, OpenLinkTellsAMissingOpener) {
+  const struct { const char* url; const char* opener; sys::LinkOpen result; } cases[] = {
+      {"http://example.org", "/bin/true", sys::LinkOpen::kStarted},
+      {"ftp://example.org", "/bin/true", sys::LinkOpen::kNotWebLink},
+      {"http://example.org", "/no/such/opener", sys::LinkOpen::kNoOpener},
+      {"http://example.org", "vantorel-no-such-opener", sys::LinkOpen::kNoOpener},
+      {"http://example.org", "/etc/passwd", sys::LinkOpen::kNoOpener},  // not a program
+  };
+  for (const auto& c : cases) EXPECT_EQ(sys::OpenLink(c.url, c.opener), c.result) << c.url << " " << c.opener;
 }
 
 TEST(SysProcess, SpawnPassesOneArgumentWithoutAShell) {
