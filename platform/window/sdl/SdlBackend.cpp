@@ -3,6 +3,7 @@
 #include "platform/sys/Sys.h"
 #include "platform/window/Backend.h"
 #include "platform/window/sdl/KeyMap.h"
+#include "platform/window/sdl/TerminationWatch.h"
 #include "platform/window/x11/EmbedOwner.h"
 #include "platform/window/x11/XBridge.h"
 #include "platform/window/x11/XEventGate.h"
@@ -122,6 +123,7 @@ class SdlBackend final : public WindowBackend {
   void PumpNative() {
     xgate::Draining draining;
     SDL_PumpEvents();
+    termwatch::Pumped();
   }
   void HandleWindowEvent(const SDL_WindowEvent& ev);
   bool PointerInWindow(HWND h, int* x, int* y);
@@ -191,6 +193,7 @@ bool SdlBackend::Start() {
     sys::SleepMs(50);
   }
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  termwatch::Start();
   SDL_StartTextInput();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && SDL_strcmp(driver, "x11") == 0) {
@@ -200,6 +203,7 @@ bool SdlBackend::Start() {
     if (mHelper && SDL_GetWindowWMInfo(mHelper, &info) && info.subsystem == SDL_SYSWM_X11) {
       mDisplay = info.info.x11.display;
       mHelperX = info.info.x11.window;
+      xbridge::Prepare(mDisplay);
       xgate::Install(mDisplay);
     }
   }
@@ -207,6 +211,7 @@ bool SdlBackend::Start() {
 }
 
 SdlBackend::~SdlBackend() {
+  termwatch::Stop();
   while (!mNative.empty()) DestroyNative(mNative.begin()->first);
   if (mHelper) SDL_DestroyWindow(mHelper);
   xgate::Remove();
@@ -389,6 +394,7 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
     case SDL_QUIT: {
       // A termination signal: every window is asked to close, as by its close box.
       mQuitSeen = true;
+      termwatch::QuitTaken();
       std::vector<HWND> windows;
       for (const auto& entry : mNative) windows.push_back(entry.first);
       for (HWND h : windows) InputClose(h);

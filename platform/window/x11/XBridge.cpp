@@ -110,6 +110,10 @@ int Decode(void* display, const void* xevent, Packet* p) {
   return 0;
 }
 
+void Prepare(void* display) {
+  if (display) AtomsOf(static_cast<Display*>(display));
+}
+
 void ForgiveWindowErrors(unsigned long window) {
   gForgiven.insert(window);
   if (gForgiving) return;
