@@ -11,7 +11,7 @@
 
 namespace win::termwatch {
 
-constexpr int kStuckMs = 700;
+constexpr int kStuckMs = 500;
 constexpr int kEndingMs = 5000;
 
 // Chains to the handlers SDL installed for SIGTERM and SIGINT (a signal left
