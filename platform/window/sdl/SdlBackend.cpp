@@ -34,6 +34,9 @@ namespace {
 constexpr long kEmbeddedInput = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                                 PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
                                 ExposureMask | StructureNotifyMask | KeymapStateMask;
+// Events taken a pump from the connection that owns windows inside host
+// windows: the host's messages, a few a second when it is not flooded.
+constexpr int kOwnedBatch = 64;
 // Messages from other processes that arrive while a send waits, kept for the
 // next pump; past this many, later ones are dropped.
 constexpr size_t kDeferredMost = 4096;
@@ -295,7 +298,7 @@ void SdlBackend::Pump() {
   // Taken without pumping again: SDL_PollEvent would read the next batch.
   SDL_Event ev;
   while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(ev);
-  mOwner.Take(xgate::kBatchEvents, [this](HWND target, const xbridge::Packet& p) { HandlePacket(target, p); });
+  mOwner.Take(kOwnedBatch, [this](HWND target, const xbridge::Packet& p) { HandlePacket(target, p); });
 }
 
 // SDL's own wait wakes itself by sending an X event to one of our windows over a
