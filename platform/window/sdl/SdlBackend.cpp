@@ -171,6 +171,9 @@ class SdlBackend final : public WindowBackend {
   std::deque<std::pair<HWND, xbridge::Packet>> mDeferred;
   int mSendDepth = 0;
   bool mQuitSeen = false;
+  // A termination signal came while the X connection was flooded: frames are
+  // no longer shown and windows no longer taken down (each needs a round trip).
+  bool mXAbandoned = false;
   static constexpr uint32_t kQuitLookMs = 2;
   uint32_t mQuitLookedAt = 0;
 };
@@ -215,6 +218,8 @@ bool SdlBackend::Start() {
 
 SdlBackend::~SdlBackend() {
   termwatch::Stop();
+  // The X server takes the windows down with the connection when the process ends.
+  if (mXAbandoned) return;
   while (!mNative.empty()) DestroyNative(mNative.begin()->first);
   if (mHelper) SDL_DestroyWindow(mHelper);
   xgate::Remove();
@@ -269,6 +274,11 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
 void SdlBackend::DestroyNative(HWND hwnd) {
   auto it = mNative.find(hwnd);
   if (it == mNative.end()) return;
+  if (mXAbandoned) {
+    mNative.erase(it);
+    mEntered.erase(hwnd);
+    return;
+  }
   if (it->second.gone) {
     // SDL still tidies up after a window the server no longer has.
     xbridge::IgnoreErrors ignore(mDisplay);
@@ -398,6 +408,9 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
       // A termination signal: every window is asked to close, as by its close box.
       mQuitSeen = true;
       termwatch::QuitTaken();
+      // A flood from another client may hold every round trip on SDL's
+      // connection for as long as it lasts: the program ends without one.
+      mXAbandoned = xgate::Held() > 0 || xgate::Totals().coalesced + xgate::Totals().dropped > 0;
       std::vector<HWND> windows;
       for (const auto& entry : mNative) windows.push_back(entry.first);
       for (HWND h : windows) InputClose(h);
@@ -688,6 +701,7 @@ std::vector<WindowBackend::Monitor> SdlBackend::Monitors() {
 }
 
 bool SdlBackend::Present(HWND h, const void* pixels, int width, int height, int pitch) {
+  if (mXAbandoned) return false;
   SDL_Window* w = SdlWindowOf(h);
   SDL_Surface* target = w ? SDL_GetWindowSurface(w) : nullptr;
   if (!target) return false;
