@@ -546,8 +546,9 @@ namespace {
 
 // Native input is read only while the program keeps up with it: with this
 // many messages waiting, a flood of input from outside would only lengthen the
-// queue (and a program that waits for its page takes one a millisecond). Once the program is asked to quit, none is read: the quit comes
-// after the messages already queued, and could otherwise wait for ever.
+// queue (a program that waits for its page takes one a millisecond). Once the
+// program is asked to quit, none is read: the quit comes after the messages
+// already queued, and could otherwise wait for ever.
 constexpr size_t kInputBacklog = 64;
 
 bool NativeInputWanted() {

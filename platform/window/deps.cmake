@@ -3,4 +3,5 @@
 pkg_check_modules(VANTOREL_SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(VANTOREL_X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(VANTOREL_XCB REQUIRED IMPORTED_TARGET xcb)
-target_link_libraries(platform PUBLIC PkgConfig::VANTOREL_SDL2 PkgConfig::VANTOREL_X11 PkgConfig::VANTOREL_XCB)
+target_link_libraries(platform PUBLIC PkgConfig::VANTOREL_SDL2 PkgConfig::VANTOREL_X11
+  PkgConfig::VANTOREL_XCB)

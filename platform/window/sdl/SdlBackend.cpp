@@ -156,7 +156,7 @@ class SdlBackend final : public WindowBackend {
   // close request has arrived, or waits in the SDL queue.
   bool QuitQueued();
 
-  xbridge::EmbedOwner mOwner;      // owns windows made inside host windows
+  xbridge::EmbedOwner mOwner;     // owns windows made inside host windows
   SDL_Window* mHelper = nullptr;  // hidden; gives SDL's X connection and receives replies
   Display* mDisplay = nullptr;
   unsigned long mHelperX = 0;
@@ -251,7 +251,8 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
     // reported at the next pump instead.
     XWindowAttributes attributes;
     if (XGetWindowAttributes(mDisplay, rec.embeddedX, &attributes))
-      XSelectInput(mDisplay, rec.embeddedX, (attributes.your_event_mask & ~PropertyChangeMask) | kEmbeddedInput);
+      XSelectInput(mDisplay, rec.embeddedX,
+                   (attributes.your_event_mask & ~PropertyChangeMask) | kEmbeddedInput);
     rec.gone = !xbridge::WindowExists(mDisplay, rec.embeddedX);
     if (!rec.window && !rec.gone) {
       XDestroyWindow(mDisplay, rec.embeddedX);

@@ -77,7 +77,8 @@ void Run() {
     const bool late = takenAt ? now - takenAt >= kEndingMs
                               : now - progressAt >= kStuckMs || now - signalledAt >= kEndingMs;
     if (!late) continue;
-    static const char kLine[] = "vantorel: the termination request could not be taken in time; ending at once\n";
+    static const char kLine[] =
+        "vantorel: the termination request could not be taken in time; ending at once\n";
     [[maybe_unused]] const ssize_t n = write(2, kLine, sizeof kLine - 1);
     _exit(0);
   }

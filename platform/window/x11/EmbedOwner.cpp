@@ -45,10 +45,10 @@ unsigned long EmbedOwner::MakeChild(unsigned long parent, int x, int y, int widt
   const xcb_window_t window = xcb_generate_id(c);
   // Black, without a border, as the window SDL would show before the first frame.
   const uint32_t values[] = {0, 0};
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, static_cast<xcb_window_t>(parent), static_cast<int16_t>(x),
-                    static_cast<int16_t>(y), static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL,
-                    values);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, static_cast<xcb_window_t>(parent),
+                    static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                    static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                    XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL, values);
   xcb_map_window(c, window);
   Sync(c);
   return window;
