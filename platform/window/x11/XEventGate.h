@@ -16,6 +16,9 @@
 // trips) Xlib's queue may hold kQueuedMost events. Held events beyond
 // kHeldMost are dropped, but for a window's real destruction, which is never
 // lost, and mapping changes read outside a pump, which SDL may be waiting for.
+// The gate bounds what is kept, not how long Xlib reads: while a flood fills
+// the socket faster than it is read, a read (and a round trip, whose answer
+// comes behind the flood) lasts as long (see sdl/TerminationWatch.h).
 //
 // The functions take an X `Display*` as void*, so that callers need no X11
 // header. One display at a time; main thread only, as the X connection is.
