@@ -139,7 +139,8 @@ bool PageSession::Pump(int ms) {
   const uint32_t start = sys::Ticks();
   for (;;) {
     if (*mStop || TimedOut()) return false;
-    mPage.ReadEvents();
+    // Closing the page's window ends the run, whatever its steps still wait for.
+    if (!mPage.ReadEvents() && mPage.ClosedFromOutside()) return false;
     const uint32_t spent = sys::Ticks() - start;
     if (spent >= static_cast<uint32_t>(ms)) return true;
     pollfd fds[2] = {{mControl ? mApi->descriptor(mControl) : -1, POLLIN, 0},
@@ -153,7 +154,12 @@ bool PageSession::Pump(int ms) {
 bool PageSession::Run(const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     if (!RunStep(step)) {
-      fprintf(stderr, "pagehost: step on line %d (%s) failed\n", step.line, step.verb.c_str());
+      if (mPage.ClosedFromOutside()) {
+        fprintf(stderr, "pagehost: the page window was closed at the step on line %d (%s)\n", step.line,
+                step.verb.c_str());
+      } else {
+        fprintf(stderr, "pagehost: step on line %d (%s) failed\n", step.line, step.verb.c_str());
+      }
       return false;
     }
   }

@@ -92,9 +92,11 @@ bool PageWindow::ReadEvents() {
   while (XPending(d) > 0) {
     XEvent ev;
     XNextEvent(d, &ev);
-    if (ev.type == ClientMessage && static_cast<unsigned long>(ev.xclient.data.l[0]) == mDeleteAtom)
-      mOpen = false;
-    if (ev.type == DestroyNotify && ev.xdestroywindow.window == mWindow) mOpen = false;
+    const bool closed =
+        (ev.type == ClientMessage && static_cast<unsigned long>(ev.xclient.data.l[0]) == mDeleteAtom) ||
+        (ev.type == DestroyNotify && ev.xdestroywindow.window == mWindow && mWindow);
+    if (closed) mOpen = false;
+    mClosed = mClosed || closed;
   }
   return mOpen;
 }

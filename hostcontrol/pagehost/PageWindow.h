@@ -19,6 +19,9 @@ class PageWindow {
   int Descriptor() const;
   // Reads the page's events; false once the user closed the window or it is gone.
   bool ReadEvents();
+  // True once the user closed the window or another client destroyed it (not
+  // by Destroy).
+  bool ClosedFromOutside() const { return mClosed; }
   void Destroy();
   // Writes the window's picture, children included, as a PNG.
   bool Shot(const std::string& path, std::string* error);
@@ -30,6 +33,7 @@ class PageWindow {
   unsigned long mWindow = 0;
   unsigned long mDeleteAtom = 0;
   bool mOpen = false;
+  bool mClosed = false;
   int mWidth = 0, mHeight = 0;
 };
 

@@ -19,9 +19,10 @@ const char kUsage[] =
     "usage: pagehost [--control LIB.so] [--param NAME=VALUE]... [--size WxH] [--steps FILE] [--timeout MS]\n"
     "       pagehost URL\n"
     "Shows a page window with the host control in it. Without --steps it answers the game as a simple page\n"
-    "would until the window is closed. Steps (one a line): wait-event PREFIX MS, wait-state STATE MS,\n"
-    "call METHOD [ARG], invoke ID [ARG]..., names NAME..., typeinfo INDEX, sleep MS, shot FILE.png,\n"
-    "destroy-page, release. The control is LIB.so, else libvantorelctl.so beside pagehost.\n";
+    "would until the window is closed; closing it ends a run of steps too. Steps (one a line):\n"
+    "wait-event PREFIX MS, wait-state STATE MS, call METHOD [ARG], invoke ID [ARG]..., names NAME...,\n"
+    "typeinfo INDEX, sleep MS, shot FILE.png, destroy-page, release. The control is LIB.so, else\n"
+    "libvantorelctl.so beside pagehost.\n";
 
 std::atomic<bool> gStop{false};
 

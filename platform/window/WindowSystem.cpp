@@ -542,8 +542,26 @@ void* NativeWindow(HWND hwnd) { return Find(hwnd) ? B().Native(hwnd) : nullptr; 
 
 // ---- messages -----------------------------------------------------------------------
 
+namespace {
+
+// Native input is read only while the program keeps up with it: with this
+// many messages waiting, a flood of input from outside would only lengthen the
+// queue (a program that waits for its page takes one a millisecond). Once the
+// program is asked to quit, none is read: the quit comes after the messages
+// already queued, and could otherwise wait for ever.
+constexpr size_t kInputBacklog = 64;
+
+bool NativeInputWanted() {
+  State& s = S();
+  if (s.quitPosted) return false;
+  std::lock_guard<std::mutex> lock(s.queueMutex);
+  return s.queue.size() < kInputBacklog;
+}
+
+}  // namespace
+
 bool PeekMessage(Msg* msg, bool remove) {
-  B().Pump();
+  if (NativeInputWanted()) B().Pump();
   if (TakeQueued(msg, remove) || TakeSynthetic(msg, remove)) {
     if (remove) NoteTaken(*msg);
     return true;

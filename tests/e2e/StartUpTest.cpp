@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/GameSession.h"
+#include "support/XFloodRun.h"
 
 namespace {
 
@@ -83,6 +84,26 @@ TEST(PlayThrough, EndsPromptlyOnSigterm) {
   ASSERT_TRUE(game.PointerSpriteFollows(300, 300, 450, 250, 30)) << game.Log();
   game.Terminate();
   EXPECT_EQ(game.WaitForExit(10.0), 0) << game.Log();
+}
+
+// Another client on the display floods the game's own window with property
+// changes or synthetic events: SIGTERM still ends the game within about a
+// second (a flood once kept it running for minutes).
+TEST(PlayThrough, EndsPromptlyOnSigtermUnderAnXFlood) {
+  for (const char* flood : {"properties", "events"}) {
+    GameSession game;
+    SKIP_WITHOUT_DISPLAY(game);
+    ASSERT_TRUE(game.Start()) << flood;
+    ASSERT_TRUE(game.PointerSpriteFollows(300, 300, 450, 250, 30)) << flood << "\n" << game.Log();
+    const pid_t flooder = testsupport::StartXFlood(game.WindowId(), flood, game.DisplayName());
+    game.Pause(2000);
+    const pid_t pid = game.Pid();
+    game.Terminate();
+    const bool ended = testsupport::EndsWithin(pid, 2.0 * testsupport::BuildTimeScale());
+    testsupport::StopXFlood(flooder);
+    EXPECT_TRUE(ended) << flood;
+    EXPECT_EQ(game.WaitForExit(10.0), 0) << flood << "\n" << game.Log();
+  }
 }
 
 // In test mode the program's own window stands in for the host's; it is

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -250,6 +251,61 @@ TEST_F(PageHost, AKilledPageTakesTheGameAlong) {
   }
   EXPECT_TRUE(gone);
   if (!gone) kill(pids[0], SIGKILL);
+}
+
+// Closing the page's window ends a run of steps at once, whatever its step
+// waits for: the window manager's close request, or another client
+// destroying the window. Its steps once ran on to their end.
+TEST_F(PageHost, ClosingThePageEndsTheSteps) {
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const auto pageWindow = [d] {
+    Window root = 0, parent = 0, *list = nullptr, found = 0;
+    unsigned count = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &list, &count);
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(d, list[i], &name) && name && std::string(name) == "pagehost") found = list[i];
+      if (name) XFree(name);
+    }
+    if (list) XFree(list);
+    return found;
+  };
+  for (const bool destroyed : {false, true}) {
+    const char* how = destroyed ? "destroyed by another client" : "closed";
+    const pid_t page =
+        StartPage(TEST_CONTROL, {}, destroyed ? "wait-event NoSuchEvent 60000\n" : "sleep 60000\n");
+    Window window = 0;
+    for (int i = 0; i < 600 && !window; ++i) {
+      if (!Matching(ReadAll(mFolder / "out.txt"), "state running").empty()) window = pageWindow();
+      if (!window) usleep(50 * 1000);
+    }
+    ASSERT_NE(window, 0u) << how << "\n" << ReadAll(mFolder / "out.txt") << ReadAll(mFolder / "err.txt");
+    if (destroyed) {
+      XDestroyWindow(d, window);
+    } else {
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.window = window;
+      e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+      e.xclient.format = 32;
+      e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+      XSendEvent(d, window, False, NoEventMask, &e);
+    }
+    XSync(d, False);
+    const auto start = std::chrono::steady_clock::now();
+    const PageRun run = Finish(page);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 1) << how << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("the page window was closed at the step on line 1"), std::string::npos)
+        << how << "\n"
+        << run.err;
+    EXPECT_LT(seconds, 20.0) << how;
+    EXPECT_NE(run.err.find("the game exited with 0"), std::string::npos) << how << "\n" << run.err;
+    EXPECT_TRUE(LeftBehind().empty()) << how;
+  }
+  XCloseDisplay(d);
 }
 
 // Two controls in one page: two folders, two games, and both cleaned up.

@@ -6,13 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/gfx/SurfacePng.h"
+#include "support/GameTime.h"
+#include "support/XFloodRun.h"
 #include "tests/hostcontrol/support/PageHostRun.h"
+
+// After every other header: Xlib's macros would clash with them.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -22,6 +28,29 @@ using pagetest::PageRun;
 using pagetest::ReadAll;
 
 class WebEdition : public pagetest::PageHostFixture {};
+
+// The game's window in the page: the page's window, named "pagehost", holds
+// the control's, which holds the game's. 0 while there is none.
+unsigned long GameWindowInPage(Display* d) {
+  const auto children = [d](Window w) {
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(d, w, &root, &parent, &list, &count) && list) found.assign(list, list + count);
+    if (list) XFree(list);
+    return found;
+  };
+  for (const Window top : children(DefaultRootWindow(d))) {
+    char* name = nullptr;
+    const bool page = XFetchName(d, top, &name) && name && std::string(name) == "pagehost";
+    if (name) XFree(name);
+    if (!page) continue;
+    const std::vector<Window> control = children(top);
+    const std::vector<Window> game = control.empty() ? std::vector<Window>() : children(control[0]);
+    return game.empty() ? 0 : game[0];
+  }
+  return 0;
+}
 
 TEST_F(WebEdition, TheGameRunsInThePageAndLeavesNothing) {
   const std::string shot = (mFolder / "page.png").string();
@@ -146,6 +175,64 @@ TEST_F(WebEdition, ALiveControlsFolderStays) {
   kill(first, SIGTERM);  // ends its steps; it releases its control on the way out
   Finish(first);
   EXPECT_TRUE(LeftBehind().empty());
+}
+
+// Another client on the display floods the game's window in the page: with
+// property changes, with synthetic events of no meaning to the game, or with
+// the game's own messages (one it answers and otherwise ignores). The game's
+// memory stays where it was, and it ends within about a second of SIGTERM or
+// of its page's end (pagehost killed outright). A flood once grew the game by
+// gigabytes and kept it running for minutes after either.
+TEST_F(WebEdition, AFloodedGameStaysBoundedAndEndsPromptly) {
+  // Freed memory is held back by the address sanitizer up to a quota of
+  // hundreds of megabytes, which would hide what the game keeps.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  mExtraEnv = {std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":quarantine_size_mb=8"};
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // the page's windows go under the test
+  struct Case {
+    const char* flood;
+    bool pageEnds;  // else SIGTERM to the game
+  };
+  for (const Case c : {Case{"properties", false}, Case{"events", true}, Case{"messages", false}}) {
+    const std::string what = std::string(c.flood) + (c.pageEnds ? ", the page ends" : ", SIGTERM");
+    const pid_t page =
+        StartPage(SHIPPED_CONTROL, {"--param", "Corvex=yes"}, "wait-state running 90000\nsleep 120000\n");
+    // Up once it waits for the page's answer to its first event, its window in the page.
+    unsigned long window = 0;
+    for (int i = 0; i < 9000 && !window; ++i) {
+      if (!Matching(ReadAll(mFolder / "out.txt"), "event SessionReady").empty()) window = GameWindowInPage(d);
+      if (!window) usleep(10 * 1000);
+    }
+    const std::vector<int> games = pagetest::GamePids(ReadAll(mFolder / "err.txt"));
+    if (!window || games.size() != 1) {
+      kill(page, SIGKILL);
+      const PageRun failed = Finish(page);
+      FAIL() << what << ": the game did not come up\n" << failed.out << failed.err;
+    }
+    const pid_t game = games[0];
+    const long before = testsupport::ResidentKb(game);
+    const pid_t flood = testsupport::StartXFlood(window, c.flood);
+    sleep(3);
+    const long during = testsupport::ResidentKb(game);
+    if (c.pageEnds) {
+      kill(page, SIGKILL);
+    } else {
+      kill(game, SIGTERM);
+    }
+    const bool ended = testsupport::EndsWithin(game, 2.0 * testsupport::BuildTimeScale());
+    testsupport::StopXFlood(flood);
+    if (!ended) kill(game, SIGKILL);
+    kill(page, SIGTERM);
+    const PageRun run = Finish(page);
+    EXPECT_TRUE(ended) << what << "\n" << run.out << run.err;
+    ASSERT_GT(before, 0) << what;
+    EXPECT_LT(during - before, 48 * 1024)
+        << what << ": " << before << " KiB before the flood, " << during << " KiB in it";
+    EXPECT_EQ(pagetest::ProcessesRunFromUnpackFolders(mFolder), 0) << what;
+  }
+  XCloseDisplay(d);
 }
 
 // Released at once: the unpacking stops, no game starts, and the release is quick.

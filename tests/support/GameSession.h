@@ -384,6 +384,9 @@ class GameSession {
   }
   const fs::path& UserFolder() const { return mUserFolder; }
   pid_t Pid() const { return mPid; }
+  // The X id of the window the session drives.
+  unsigned long WindowId() const { return mWindow; }
+  const std::string& DisplayName() const { return mDisplayName; }
   std::chrono::milliseconds SinceStart() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - mStarted);
   }

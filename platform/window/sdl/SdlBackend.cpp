@@ -3,7 +3,10 @@
 #include "platform/sys/Sys.h"
 #include "platform/window/Backend.h"
 #include "platform/window/sdl/KeyMap.h"
+#include "platform/window/sdl/TerminationWatch.h"
+#include "platform/window/x11/EmbedOwner.h"
 #include "platform/window/x11/XBridge.h"
+#include "platform/window/x11/XEventGate.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -24,12 +27,19 @@
 namespace win {
 namespace {
 
-// What SDL asks of the X server for a window it makes itself: pointer motion,
-// buttons (the wheel among them), keys, enter/leave, focus, exposure and the
-// window's structure.
+// The input a window inside a host window is read for: pointer motion, buttons
+// (the wheel among them), keys, enter/leave, focus, exposure and the window's
+// structure. Not its property changes, which SDL reads only for the window
+// manager's state of a top-level window, and which any client may cause.
 constexpr long kEmbeddedInput = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                                 PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
-                                ExposureMask | StructureNotifyMask | PropertyChangeMask | KeymapStateMask;
+                                ExposureMask | StructureNotifyMask | KeymapStateMask;
+// Events taken a pump from the connection that owns windows inside host
+// windows: the host's messages, a few a second when it is not flooded.
+constexpr int kOwnedBatch = 64;
+// Messages from other processes that arrive while a send waits, kept for the
+// next pump; past this many, later ones are dropped.
+constexpr size_t kDeferredMost = 4096;
 
 struct NativeRec {
   SDL_Window* window = nullptr;
@@ -112,6 +122,12 @@ class SdlBackend final : public WindowBackend {
     return info.info.x11.window;
   }
   void HandleEvent(const SDL_Event& ev);
+  // SDL's reading of its X connection, one batch's worth at most.
+  void PumpNative() {
+    xgate::Draining draining;
+    SDL_PumpEvents();
+    termwatch::Pumped();
+  }
   void HandleWindowEvent(const SDL_WindowEvent& ev);
   bool PointerInWindow(HWND h, int* x, int* y);
   // The model hears the size the window has now (SDL's record, which follows
@@ -131,12 +147,16 @@ class SdlBackend final : public WindowBackend {
   }
   // Answers true when the X event was a reply with `serial` (its result in *result).
   bool HandleXEvent(const SDL_SysWMmsg* msg, uint32_t serial = 0, LRESULT* result = nullptr);
+  // A message from another process to an own window, delivered now or, while a
+  // send waits, by the next pump.
+  void HandlePacket(HWND target, const xbridge::Packet& p);
   // A message from another process to an own window: sent ones are answered.
   void Deliver(HWND target, const xbridge::Packet& p);
   // True when the program is being asked to end: a termination signal or a
   // close request has arrived, or waits in the SDL queue.
   bool QuitQueued();
 
+  xbridge::EmbedOwner mOwner;     // owns windows made inside host windows
   SDL_Window* mHelper = nullptr;  // hidden; gives SDL's X connection and receives replies
   Display* mDisplay = nullptr;
   unsigned long mHelperX = 0;
@@ -151,6 +171,9 @@ class SdlBackend final : public WindowBackend {
   std::deque<std::pair<HWND, xbridge::Packet>> mDeferred;
   int mSendDepth = 0;
   bool mQuitSeen = false;
+  // A termination signal came while the X connection was flooded: frames are
+  // no longer shown and windows no longer taken down (each needs a round trip).
+  bool mXAbandoned = false;
   static constexpr uint32_t kQuitLookMs = 2;
   uint32_t mQuitLookedAt = 0;
 };
@@ -176,6 +199,7 @@ bool SdlBackend::Start() {
     sys::SleepMs(50);
   }
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  termwatch::Start();
   SDL_StartTextInput();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && SDL_strcmp(driver, "x11") == 0) {
@@ -185,14 +209,20 @@ bool SdlBackend::Start() {
     if (mHelper && SDL_GetWindowWMInfo(mHelper, &info) && info.subsystem == SDL_SYSWM_X11) {
       mDisplay = info.info.x11.display;
       mHelperX = info.info.x11.window;
+      xbridge::Prepare(mDisplay);
+      xgate::Install(mDisplay);
     }
   }
   return true;
 }
 
 SdlBackend::~SdlBackend() {
+  termwatch::Stop();
+  // The X server takes the windows down with the connection when the process ends.
+  if (mXAbandoned) return;
   while (!mNative.empty()) DestroyNative(mNative.begin()->first);
   if (mHelper) SDL_DestroyWindow(mHelper);
+  xgate::Remove();
   SDL_StopTextInput();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The last user of SDL also closes what SDL opened for itself (its D-Bus link).
@@ -204,17 +234,16 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
   NativeRec rec;
   HWND id = 0;
   if (foreignParent) {
-    // The child is made on SDL's own X connection, so that messages other processes
-    // send to it arrive in SDL's event stream; SDL then adopts it.
-    if (!mDisplay) return 0;
+    // The child is made on a connection of its own (see x11/EmbedOwner.h), which
+    // hears the messages other processes send it; SDL then adopts it, and its
+    // input is selected on SDL's connection.
+    if (!mDisplay || !mOwner.Open(DisplayString(mDisplay))) return 0;
     // The host may destroy its window, and this one with it, at any moment: X
     // errors about either fail quietly from the first request on, SDL's too (it
     // asks about the parent when it works out where the window is).
     xbridge::ForgiveWindowErrors(foreignParent);
-    rec.embeddedX = XCreateSimpleWindow(mDisplay, foreignParent, x, y, w, h, 0, 0, 0);
+    rec.embeddedX = mOwner.MakeChild(foreignParent, x, y, w, h);
     xbridge::ForgiveWindowErrors(rec.embeddedX);
-    XMapWindow(mDisplay, rec.embeddedX);
-    XSync(mDisplay, False);
     rec.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(rec.embeddedX));
     // SDL selects no input on a window it adopts: the input of a window it makes
     // itself is asked for here, on top of what SDL selected, and with it the
@@ -222,7 +251,8 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
     // reported at the next pump instead.
     XWindowAttributes attributes;
     if (XGetWindowAttributes(mDisplay, rec.embeddedX, &attributes))
-      XSelectInput(mDisplay, rec.embeddedX, attributes.your_event_mask | kEmbeddedInput);
+      XSelectInput(mDisplay, rec.embeddedX,
+                   (attributes.your_event_mask & ~PropertyChangeMask) | kEmbeddedInput);
     rec.gone = !xbridge::WindowExists(mDisplay, rec.embeddedX);
     if (!rec.window && !rec.gone) {
       XDestroyWindow(mDisplay, rec.embeddedX);
@@ -245,6 +275,11 @@ HWND SdlBackend::CreateNative(HWND foreignParent, const std::string& title, int 
 void SdlBackend::DestroyNative(HWND hwnd) {
   auto it = mNative.find(hwnd);
   if (it == mNative.end()) return;
+  if (mXAbandoned) {
+    mNative.erase(it);
+    mEntered.erase(hwnd);
+    return;
+  }
   if (it->second.gone) {
     // SDL still tidies up after a window the server no longer has.
     xbridge::IgnoreErrors ignore(mDisplay);
@@ -260,19 +295,21 @@ void SdlBackend::DestroyNative(HWND hwnd) {
   mEntered.erase(hwnd);
 }
 
+// One batch of native input (see x11/XEventGate.h): however busy the X
+// connection, a pump ends, and what the program hears of it is bounded.
 void SdlBackend::Pump() {
   for (HWND h : std::exchange(mLost, {})) InputDestroyed(h);
-  SDL_Event ev;
-  for (;;) {
-    if (!mDeferred.empty()) {
-      const auto [target, packet] = mDeferred.front();
-      mDeferred.pop_front();
-      if (IsOwnWindow(target)) Deliver(target, packet);
-      continue;
-    }
-    if (!SDL_PollEvent(&ev)) break;
-    HandleEvent(ev);
+  while (!mDeferred.empty()) {
+    const auto [target, packet] = mDeferred.front();
+    mDeferred.pop_front();
+    if (IsOwnWindow(target)) Deliver(target, packet);
   }
+  xgate::BeginBatch();
+  PumpNative();
+  // Taken without pumping again: SDL_PollEvent would read the next batch.
+  SDL_Event ev;
+  while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(ev);
+  mOwner.Take(kOwnedBatch, [this](HWND target, const xbridge::Packet& p) { HandlePacket(target, p); });
 }
 
 // SDL's own wait wakes itself by sending an X event to one of our windows over a
@@ -286,8 +323,11 @@ void SdlBackend::Wait(uint32_t ms) {
   if (!mLost.empty()) return;
   const uint32_t start = SDL_GetTicks();
   for (;;) {
-    SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || !mDeferred.empty()) return;
+    PumpNative();
+    // Events held back from a full batch wait for the next pump.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || !mDeferred.empty() || xgate::Held() > 0 ||
+        mOwner.HasQueued())
+      return;
     const uint32_t waited = SDL_GetTicks() - start;
     if (waited >= ms) return;
     if (!mDisplay) {
@@ -297,11 +337,14 @@ void SdlBackend::Wait(uint32_t ms) {
     // What the pump left in Xlib's queue was read from the socket already.
     XFlush(mDisplay);
     if (XEventsQueued(mDisplay, QueuedAlready) > 0) continue;
-    pollfd fds[2] = {{ConnectionNumber(mDisplay), POLLIN, 0}, {MessageWakeFd(), POLLIN, 0}};
-    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, int(ms - waited));
-    // A signal (a termination request) or a post from another thread ends the
-    // wait; X traffic is pumped first, as it may be only replies or errors.
-    if (ready < 0 || (ready > 0 && (fds[1].revents & POLLIN))) return;
+    pollfd fds[3] = {{ConnectionNumber(mDisplay), POLLIN, 0},
+                     {MessageWakeFd(), POLLIN, 0},
+                     {mOwner.Descriptor(), POLLIN, 0}};
+    const int ready = poll(fds, 3, int(ms - waited));
+    // A signal (a termination request), a post from another thread or a
+    // message to a window inside a host window ends the wait; SDL's traffic
+    // is pumped first, as it may be only replies or errors.
+    if (ready < 0 || (ready > 0 && ((fds[1].revents | fds[2].revents) & POLLIN))) return;
     if (ready == 0) return;
   }
 }
@@ -365,6 +408,10 @@ void SdlBackend::HandleEvent(const SDL_Event& ev) {
     case SDL_QUIT: {
       // A termination signal: every window is asked to close, as by its close box.
       mQuitSeen = true;
+      termwatch::QuitTaken();
+      // A flood from another client may hold every round trip on SDL's
+      // connection for as long as it lasts: the program ends without one.
+      mXAbandoned = xgate::Held() > 0 || xgate::Totals().coalesced + xgate::Totals().dropped > 0;
       std::vector<HWND> windows;
       for (const auto& entry : mNative) windows.push_back(entry.first);
       for (HWND h : windows) InputClose(h);
@@ -541,16 +588,18 @@ bool SdlBackend::HandleXEvent(const SDL_SysWMmsg* msg, uint32_t serial, LRESULT*
     if (result) *result = static_cast<int32_t>(p.lParam);
     return true;
   }
-  if (kind != 1) return false;
-  const HWND target = xe.xclient.window;
-  if (!IsOwnWindow(target)) return false;
+  if (kind == 1) HandlePacket(xe.xclient.window, p);
+  return false;
+}
+
+void SdlBackend::HandlePacket(HWND target, const xbridge::Packet& p) {
+  if (!IsOwnWindow(target)) return;
   if (p.message == WM_CLOSE || p.message == WM_QUIT) mQuitSeen = true;
   if (mSendDepth > 0) {
-    mDeferred.emplace_back(target, p);
+    if (mDeferred.size() < kDeferredMost) mDeferred.emplace_back(target, p);
   } else {
     Deliver(target, p);
   }
-  return false;
 }
 
 void SdlBackend::Deliver(HWND target, const xbridge::Packet& p) {
@@ -572,7 +621,7 @@ bool SdlBackend::QuitPending() {
   const uint32_t now = sys::Ticks();
   if (now - mQuitLookedAt >= kQuitLookMs) {
     mQuitLookedAt = now;
-    SDL_PumpEvents();
+    PumpNative();
   }
   return QuitQueued();
 }
@@ -600,9 +649,13 @@ bool SdlBackend::SendForeign(HWND h, uint32_t m, WPARAM wp, LPARAM lp, uint32_t 
   ++mSendDepth;
   bool answered = false;
   for (;;) {
-    SDL_PumpEvents();
-    const int n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT);
-    for (int i = 0; i < n; ++i) answered |= HandleXEvent(events[i].syswm.msg, serial, result);
+    // A batch at a time, each one taken whole, so that the answer is reached
+    // behind whatever else arrived first.
+    xgate::BeginBatch();
+    PumpNative();
+    for (int n; (n = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT)) > 0;) {
+      for (int i = 0; i < n; ++i) answered |= HandleXEvent(events[i].syswm.msg, serial, result);
+    }
     if (answered || sys::Ticks() - start >= timeoutMs || QuitQueued()) break;
     sys::SleepMs(1);
   }
@@ -649,6 +702,7 @@ std::vector<WindowBackend::Monitor> SdlBackend::Monitors() {
 }
 
 bool SdlBackend::Present(HWND h, const void* pixels, int width, int height, int pitch) {
+  if (mXAbandoned) return false;
   SDL_Window* w = SdlWindowOf(h);
   SDL_Surface* target = w ? SDL_GetWindowSurface(w) : nullptr;
   if (!target) return false;

@@ -44,11 +44,29 @@ class TrapErrors {
   int (*mOld)(Display*, XErrorEvent*);
 };
 
-bool SendClient(Display* d, Window w, const char* atomName, const long (&data)[5]) {
+// The bridge's two atoms, asked of the server once per display: interning is a
+// round trip, and every round trip reads all the events the server has for us
+// ahead of its answer. Per thread, as the connections are.
+struct Atoms {
+  Display* display = nullptr;
+  Atom message = None, reply = None;
+};
+
+const Atoms& AtomsOf(Display* d) {
+  thread_local Atoms atoms;
+  if (atoms.display != d) {
+    atoms.message = XInternAtom(d, kMessageAtom, False);
+    atoms.reply = XInternAtom(d, kReplyAtom, False);
+    atoms.display = d;
+  }
+  return atoms;
+}
+
+bool SendClient(Display* d, Window w, Atom atom, const long (&data)[5]) {
   XEvent ev{};
   ev.xclient.type = ClientMessage;
   ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(d, atomName, False);
+  ev.xclient.message_type = atom;
   ev.xclient.format = 32;
   for (int i = 0; i < 5; ++i) ev.xclient.data.l[i] = data[i];
   TrapErrors trap(d);
@@ -61,12 +79,16 @@ bool SendClient(Display* d, Window w, const char* atomName, const long (&data)[5
 bool Post(void* display, unsigned long window, const Packet& p) {
   const long data[5] = {static_cast<long>(p.message), static_cast<long>(p.wParam), static_cast<long>(p.lParam),
                         static_cast<long>(p.replyTo), static_cast<long>(p.serial)};
-  return display && window && SendClient(static_cast<Display*>(display), window, kMessageAtom, data);
+  if (!display || !window) return false;
+  Display* d = static_cast<Display*>(display);
+  return SendClient(d, window, AtomsOf(d).message, data);
 }
 
 bool Reply(void* display, unsigned long window, uint32_t serial, uint32_t result) {
   const long data[5] = {static_cast<long>(serial), static_cast<long>(result), 0, 0, 0};
-  return display && window && SendClient(static_cast<Display*>(display), window, kReplyAtom, data);
+  if (!display || !window) return false;
+  Display* d = static_cast<Display*>(display);
+  return SendClient(d, window, AtomsOf(d).reply, data);
 }
 
 int Decode(void* display, const void* xevent, Packet* p) {
@@ -74,17 +96,22 @@ int Decode(void* display, const void* xevent, Packet* p) {
   if (!display || ev->type != ClientMessage || ev->xclient.format != 32) return 0;
   Display* d = static_cast<Display*>(display);
   const auto word = [&](int i) { return static_cast<uint32_t>(ev->xclient.data.l[i]); };
-  if (ev->xclient.message_type == XInternAtom(d, kMessageAtom, False)) {
+  const Atoms& atoms = AtomsOf(d);
+  if (ev->xclient.message_type == atoms.message) {
     *p = Packet{word(0), word(1), word(2), static_cast<unsigned long>(ev->xclient.data.l[3]), word(4)};
     return 1;
   }
-  if (ev->xclient.message_type == XInternAtom(d, kReplyAtom, False)) {
+  if (ev->xclient.message_type == atoms.reply) {
     *p = Packet{};
     p->serial = word(0);
     p->lParam = word(1);
     return 2;
   }
   return 0;
+}
+
+void Prepare(void* display) {
+  if (display) AtomsOf(static_cast<Display*>(display));
 }
 
 void ForgiveWindowErrors(unsigned long window) {

@@ -26,6 +26,11 @@ struct Packet {
 // Sends a message packet to `window`; false on an X error (no such window).
 bool Post(void* display, unsigned long window, const Packet& packet);
 bool Reply(void* display, unsigned long window, uint32_t serial, uint32_t result);
+// Asks the server for the bridge's atoms on `display` now, while it is quiet:
+// interning is a round trip, and a round trip reads every event the server
+// holds for the connection ahead of its answer. Decode and the sends intern
+// them on first use otherwise.
+void Prepare(void* display);
 // Decodes an XEvent (passed as void*). Answers 1 for a message, 2 for a reply, 0 otherwise;
 // a reply is returned in packet.serial and packet.lParam (the result).
 int Decode(void* display, const void* xevent, Packet* packet);

@@ -97,6 +97,7 @@ class PageHostFixture : public ::testing::Test {
     spec.env = {"XDG_RUNTIME_DIR=" + (mFolder / "run").string(), "TMPDIR=" + (mFolder / "tmp").string(),
                 "XDG_DATA_HOME=" + (mFolder / "data").string(), "VANTOREL_AUDIO=null",
                 "LSAN_OPTIONS=suppressions=" VANTOREL_SOURCE_DIR "/tests/platform/page/lsan.supp"};
+    spec.env.insert(spec.env.end(), mExtraEnv.begin(), mExtraEnv.end());
     spec.outFile = (mFolder / "out.txt").string();
     spec.errFile = (mFolder / "err.txt").string();
     spec.timeoutSeconds = 200;
@@ -134,6 +135,7 @@ class PageHostFixture : public ::testing::Test {
   }
 
   fs::path mFolder;
+  std::vector<std::string> mExtraEnv;  // more "K=V" for the pages a test starts
 };
 
 }  // namespace pagetest

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -12,7 +13,10 @@
 #include "platform/sys/Sys.h"
 #include "platform/window/Window.h"
 #include "platform/window/XTestDisplay.h"
+#include "platform/window/x11/XEventGate.h"
+#include "support/XFloodRun.h"
 // After Xlib's own headers.
+#include <SDL2/SDL_syswm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -273,6 +277,42 @@ TEST_F(SdlWindow, TypedLettersBeyondAsciiArriveAsTheirCharacters) {
   }
   EXPECT_EQ(chars, (std::vector<unsigned>{0xE9, 0xFC}));
   win::DestroyWindow(w);
+}
+
+// Another client floods a window with property changes or synthetic events:
+// what the program holds of them stays bounded (Xlib's queue, the events held
+// back for later batches), repeats take the place of what they repeat, and a
+// look at the queue ends while the flood goes on. (Once, a look went on for as
+// long as the flood lasted, and the queue grew without bound.)
+TEST_F(SdlWindow, AFloodedWindowIsReadInBoundedBatches) {
+  for (const char* flood : {"properties", "events"}) {
+    const win::HWND w = win::CreateWindow("Test", "t", win::WS_VISIBLE, 0, 0, 200, 100, 0);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(win::NativeWindow(w)), &info));
+    Display* sdlDisplay = info.info.x11.display;
+    const win::xgate::Counts before = win::xgate::Totals();
+    const pid_t flooder = testsupport::StartXFlood(w, flood);
+    uint32_t longest = 0;
+    size_t mostHeld = 0;
+    int mostQueued = 0;
+    win::Msg msg;
+    for (uint32_t start = sys::Ticks(); sys::Ticks() - start < 3000;) {
+      const uint32_t lookStart = sys::Ticks();
+      while (win::PeekMessage(&msg, true)) win::DispatchMessage(msg);
+      longest = std::max(longest, sys::Ticks() - lookStart);
+      mostHeld = std::max(mostHeld, win::xgate::Held());
+      mostQueued = std::max(mostQueued, XQLength(sdlDisplay));
+      win::WaitMessage(5);
+    }
+    testsupport::StopXFlood(flooder);
+    const win::xgate::Counts after = win::xgate::Totals();
+    win::DestroyWindow(w);
+    EXPECT_LT(longest, 2000u) << flood;
+    EXPECT_LE(mostHeld, win::xgate::kHeldMost) << flood;
+    EXPECT_LE(mostQueued, win::xgate::kQueuedMost) << flood;
+    EXPECT_GT(after.coalesced + after.dropped, before.coalesced + before.dropped) << flood;
+  }
 }
 
 }  // namespace
