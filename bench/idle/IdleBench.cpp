@@ -17,6 +17,7 @@
 
 #include "e2e/ScreenWatch.h"
 #include "support/GameSession.h"
+#include "support/ProcessCpu.h"
 // After Xlib's own headers.
 #include <X11/keysym.h>
 
@@ -24,31 +25,14 @@ namespace {
 
 using e2e::GameSession;
 
-// The process's user plus system time in seconds.
-double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return -1;
-  // Fields after the command's closing parenthesis; utime and stime are
-  // the 14th and 15th of the whole line.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int k = 3; k <= 15 && rest >> field; ++k) {
-    if (k == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
-    if (k == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
 // Keeps a picture of each screen measured in $VANTOREL_E2E_SHOTS, if set.
 bool Measure(GameSession& game, const char* screen, double seconds) {
   e2e::KeepShot(game.Capture(), screen);
-  const double before = CpuSeconds(game.Pid());
+  const double before = testsupport::ProcessCpuSeconds(game.Pid());
   const auto start = std::chrono::steady_clock::now();
   // The figure is CPU time over wall time: the wall's clock measures it.
   GameSession::PauseOnWall(int(seconds * 1000));
-  const double after = CpuSeconds(game.Pid());
+  const double after = testsupport::ProcessCpuSeconds(game.Pid());
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (before < 0 || after < 0) {
     std::printf("%-28s the program is gone\n", screen);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/ProcessCpu.h"
 #include "support/WindowedPreference.h"
 // Xlib last: its macros clash with other headers.
 #include "support/VirtualDisplay.h"
@@ -42,22 +43,8 @@ double Ms(Clock::time_point from) {
   return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
 
-// The process's user plus system time in milliseconds, or -1.
-double CpuMs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return -1;
-  // Fields after the command's closing parenthesis; utime and stime are the
-  // 14th and 15th of the whole line.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int k = 3; k <= 15 && rest >> field; ++k) {
-    if (k == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
-    if (k == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
-  }
-  return 1000.0 * double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
+// The process's user plus system time in milliseconds, or a negative number.
+double CpuMs(pid_t pid) { return 1000.0 * testsupport::ProcessCpuSeconds(pid); }
 
 // One start: milliseconds to the first frame, or a negative number on
 // failure; `windowMs` gets the time to the mapped window, `cpuMs` the

@@ -16,19 +16,17 @@ namespace {
 using e2e::Box;
 using e2e::GameSession;
 using e2e::Shot;
+using e2e::kArcadeButtons;
+using e2e::kArrowY;
+using e2e::kNextX;
+using e2e::kPreviousX;
 
 #define SKIP_WITHOUT_DISPLAY(session)                                  \
   if (const std::string why = (session).Unavailable(); !why.empty()) { \
     GTEST_SKIP() << why;                                               \
   }
 
-// ---- The start dialog ------------------------------------------------------------
-// Its "single play" and "challenge" buttons.
-constexpr Box kStartArcadeRow{250, 295, 295, 40};
-constexpr int kSinglePlayX = 320, kArcadeButtonsY = 315;
-
 // ---- The arcade ------------------------------------------------------------------
-constexpr Box kArcadeButtons{0, 545, 800, 55};
 // The level's title and the player's best there, with the level arrows.
 constexpr Box kArcadeTitle{200, 398, 400, 80};
 // The board of the preview, inside its frame.
@@ -36,7 +34,6 @@ constexpr Box kPreviewBoard{290, 160, 210, 200};
 // The second line of the lock's text ("Unlock in Adventure mode"), white.
 constexpr Box kLockText{250, 268, 300, 32};
 constexpr int kPlayX = 687, kBackX = 117, kSwitchModeX = 405, kArcadeButtonY = 573;
-constexpr int kPreviousX = 335, kNextX = 463, kArrowY = 416;
 
 // ---- The game screen -------------------------------------------------------------
 // The level-complete dialog's button row: the left button of two, and the one
@@ -56,21 +53,9 @@ bool Locked(const Shot& shot) {
   return e2e::Count(shot, kLockText, e2e::IsWhite) > 150;
 }
 
-// From the menu through the start dialog to the arcade in single mode.
+// From the menu to the arcade in single mode, its preview and texts faded in.
 ::testing::AssertionResult OpenArcade(GameSession& game, const Shot& menu, Shot* arcade) {
-  game.Click(e2e::kMenuX, e2e::kMenuStartY);
-  e2e::ParkPointer(game);
-  Shot dialog;
-  if (!e2e::WaitForChange(game, menu, kStartArcadeRow, &dialog, 30)) {
-    e2e::KeepShot(menu, "no-start-dialog-menu");
-    e2e::KeepShot(game.Capture(), "no-start-dialog");
-    return ::testing::AssertionFailure() << "no start dialog";
-  }
-  game.Click(kSinglePlayX, kArcadeButtonsY);
-  e2e::ParkPointer(game);
-  if (!e2e::WaitForHandOver(game, kArcadeButtons, arcade))
-    return ::testing::AssertionFailure() << "no arcade";
-  // The preview and its texts fade in.
+  if (auto opened = e2e::OpenArcade(game, menu, arcade); !opened) return opened;
   if (!e2e::WaitForRest(game, kArcadeTitle, 30, arcade)) return ::testing::AssertionFailure() << "no title";
   return ::testing::AssertionSuccess();
 }

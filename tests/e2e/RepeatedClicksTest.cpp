@@ -19,27 +19,18 @@ using e2e::Shot;
   }
 
 // ---- The arcade ------------------------------------------------------------------
-// The start dialog's "single play" button and its row; the arcade's own
-// button row.
-constexpr Box kStartArcadeRow{250, 295, 295, 40};
-constexpr int kSinglePlayX = 320, kArcadeButtonsY = 315;
-constexpr Box kArcadeButtons{0, 545, 800, 55};
 // The level's title between the two level arrows, which a resting pointer
-// lights or presses; the arrows themselves.
+// lights or presses.
 constexpr Box kLevelTitle{362, 398, 74, 36};
-constexpr int kPreviousX = 335, kNextX = 463, kArrowY = 416;
+using e2e::kArrowY;
+using e2e::kNextX;
+using e2e::kPreviousX;
 
+// From the first menu to the arcade, its level's title faded in.
 ::testing::AssertionResult OpenArcade(GameSession& game, Shot* arcade) {
   Shot menu;
   if (!e2e::WaitForFirstMenu(game, &menu)) return ::testing::AssertionFailure() << "no menu";
-  game.Click(e2e::kMenuX, e2e::kMenuStartY);
-  e2e::ParkPointer(game);
-  if (!e2e::WaitForChange(game, menu, kStartArcadeRow, nullptr, 30))
-    return ::testing::AssertionFailure() << "no start dialog";
-  game.Click(kSinglePlayX, kArcadeButtonsY);
-  e2e::ParkPointer(game);
-  if (!e2e::WaitForHandOver(game, kArcadeButtons, arcade))
-    return ::testing::AssertionFailure() << "no arcade";
+  if (auto opened = e2e::OpenArcade(game, menu, arcade); !opened) return opened;
   if (!e2e::WaitForRest(game, kLevelTitle, 30, arcade)) return ::testing::AssertionFailure() << "no title";
   return ::testing::AssertionSuccess();
 }

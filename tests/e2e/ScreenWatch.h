@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/GameSession.h"
 
 namespace e2e {
@@ -297,6 +299,31 @@ inline constexpr int kMenuStartY = 281, kMenuHallOfFameY = 328, kMenuHowToPlayY 
 inline bool WaitForFirstMenu(GameSession& game, Shot* menu) {
   ParkPointer(game);
   return WaitForHandOver(game, kMenuTop, menu, 120);
+}
+
+// ---- The arcade ------------------------------------------------------------------
+// The start dialog's "single play" and "challenge" row and button; the arcade's
+// own button row; its level arrows.
+inline constexpr Box kStartArcadeRow{250, 295, 295, 40};
+inline constexpr int kSinglePlayX = 320, kArcadeButtonsY = 315;
+inline constexpr Box kArcadeButtons{0, 545, 800, 55};
+inline constexpr int kPreviousX = 335, kNextX = 463, kArrowY = 416;
+
+// From the menu through the start dialog to the arcade in single mode, once
+// its button row has come in; the preview may still be fading in.
+inline ::testing::AssertionResult OpenArcade(GameSession& game, const Shot& menu, Shot* arcade) {
+  game.Click(kMenuX, kMenuStartY);
+  ParkPointer(game);
+  Shot dialog;
+  if (!WaitForChange(game, menu, kStartArcadeRow, &dialog, 30)) {
+    KeepShot(menu, "no-start-dialog-menu");
+    KeepShot(game.Capture(), "no-start-dialog");
+    return ::testing::AssertionFailure() << "no start dialog";
+  }
+  game.Click(kSinglePlayX, kArcadeButtonsY);
+  ParkPointer(game);
+  if (!WaitForHandOver(game, kArcadeButtons, arcade)) return ::testing::AssertionFailure() << "no arcade";
+  return ::testing::AssertionSuccess();
 }
 
 // ---- The way through the first adventure level -----------------------------------
