@@ -54,7 +54,7 @@ bool Locked(const Shot& shot) {
 }
 
 // From the menu to the arcade in single mode, its preview and texts faded in.
-::testing::AssertionResult OpenArcade(GameSession& game, const Shot& menu, Shot* arcade) {
+::testing::AssertionResult OpenArcadeAtRest(GameSession& game, const Shot& menu, Shot* arcade) {
   if (auto opened = e2e::OpenArcade(game, menu, arcade); !opened) return opened;
   if (!e2e::WaitForRest(game, kArcadeTitle, 30, arcade)) return ::testing::AssertionFailure() << "no title";
   return ::testing::AssertionSuccess();
@@ -103,7 +103,7 @@ TEST(ArcadeAndRules, AFreshProfileFindsTheFirstLevelLockedAndPreviousLeadsToTheL
   ASSERT_TRUE(game.Start());
   Shot menu, level0;
   ASSERT_TRUE(e2e::WaitForFirstMenu(game, &menu)) << game.Log();
-  ASSERT_TRUE(OpenArcade(game, menu, &level0)) << game.Log();
+  ASSERT_TRUE(OpenArcadeAtRest(game, menu, &level0)) << game.Log();
   e2e::KeepShot(level0, "arcade-level0");
   EXPECT_TRUE(Locked(level0));
 
@@ -135,7 +135,7 @@ TEST(ArcadeAndRules, TheCheatWordOpensEveryLevelAndPlayStartsTheChosenOneInSingl
   ASSERT_TRUE(game.Start(options));
   Shot menu, level0;
   ASSERT_TRUE(e2e::WaitForFirstMenu(game, &menu)) << game.Log();
-  ASSERT_TRUE(OpenArcade(game, menu, &level0)) << game.Log();
+  ASSERT_TRUE(OpenArcadeAtRest(game, menu, &level0)) << game.Log();
   ASSERT_TRUE(Locked(level0));
   const double lockedBrightness = e2e::MeanBrightness(level0, kPreviewBoard);
 
