@@ -64,6 +64,10 @@ bool Locked(const Shot& shot) {
 // has faded in.
 bool StepLevel(GameSession& game, int arrowX, int times, const Shot& before, Shot* after) {
   for (int i = 0; i < times; ++i) e2e::Press(game, arrowX, kArrowY);
+  // The game takes a click's place from where the pointer is when it handles
+  // the click: the pointer stays on the arrow until the game has run long
+  // enough to handle every press, however late a loaded machine lets it.
+  game.Pause(300);
   e2e::ParkPointer(game);
   return e2e::WaitForChange(game, before, kArcadeTitle, after, 30);
 }
