@@ -157,14 +157,6 @@ bool DeleteOnce(const std::string& path, std::string* error) {
   return DeleteIn(parent.Get(), path.substr(slash + 1), nullptr, error);
 }
 
-std::string Resolved(const std::string& path) {
-  char* resolved = path.empty() || path[0] != '/' ? nullptr : realpath(path.c_str(), nullptr);
-  if (!resolved) return std::string();
-  std::string real(resolved);
-  free(resolved);
-  return real;
-}
-
 // Creates the file `leaf` of `folder`, fills it and closes it; 0 or the error
 // number. Calls only what is safe after a fork in a process with threads.
 int WriteNewFile(int folder, const char* leaf, const char* bytes, size_t size) {
@@ -187,9 +179,7 @@ int WriteNewFile(int folder, const char* leaf, const char* bytes, size_t size) {
 }  // namespace
 
 bool IsPrivateRootPath(const std::string& path) {
-  const std::string real = Resolved(path);
-  std::string error;
-  Fd fd(real.empty() ? -1 : sys::OpenKeptFolder(real, &error));
+  Fd fd(sys::OpenKeptFolder(path));
   return fd.Get() >= 0;
 }
 
@@ -198,13 +188,8 @@ UnpackRoot::~UnpackRoot() {
 }
 
 bool UnpackRoot::Open(const std::string& path, std::string* error) {
-  const std::string real = Resolved(path);
-  if (real.empty()) {
-    *error = path.empty() || path[0] != '/' ? "\"" + path + "\" is not an absolute path"
-                                            : Errno("cannot resolve " + path);
-    return false;
-  }
-  Fd fd(sys::OpenKeptFolder(real, error));
+  std::string real;
+  Fd fd(sys::OpenKeptFolder(path, error, &real));
   if (fd.Get() < 0) return false;
   struct statvfs vfs {};
   if (faccessat(fd.Get(), ".", W_OK | X_OK, 0) != 0 || fstatvfs(fd.Get(), &vfs) != 0) {

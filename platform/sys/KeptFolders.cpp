@@ -19,16 +19,18 @@ bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user) {
   return (mode & (S_IWGRP | S_IWOTH)) == 0 || (mode & S_ISVTX) != 0;
 }
 
-int OpenKeptFolder(const std::string& path, std::string* error) {
+int OpenKeptFolder(const std::string& path, std::string* error, std::string* resolvedPath) {
   std::string ignored;
   if (!error) error = &ignored;
   char* resolved = path.empty() || path[0] != '/' ? nullptr : realpath(path.c_str(), nullptr);
   if (!resolved) {
-    *error = "\"" + path + "\" cannot be resolved to an absolute path";
+    *error = path.empty() || path[0] != '/' ? "\"" + path + "\" is not an absolute path"
+                                            : "cannot resolve " + path + ": " + std::strerror(errno);
     return -1;
   }
   const std::string real(resolved);
   free(resolved);
+  if (resolvedPath) *resolvedPath = real;
   constexpr int kStepFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   const uid_t user = geteuid();
   // "/" first, then one step at a time, each opened below the one checked

@@ -62,8 +62,9 @@ bool FolderKeepsEntriesOf(uid_t owner, mode_t mode, uid_t user);
 // descriptor when it and every folder above it keep this user's entries; each
 // step is opened below the one checked before it, never through a link. -1 when
 // the path fails the rule or cannot be opened, with the reason in `error` when it
-// is given. The caller closes the descriptor.
-int OpenKeptFolder(const std::string& path, std::string* error = nullptr);
+// is given; `resolvedPath`, when given, gets the resolved path that was checked.
+// The caller closes the descriptor.
+int OpenKeptFolder(const std::string& path, std::string* error = nullptr, std::string* resolvedPath = nullptr);
 
 // ---- single instance ------------------------------------------------------------
 // A per-user lock held by this process while the object lives: flock on a file
